@@ -1,0 +1,115 @@
+#include "core/pages/page_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tomelet {
+
+namespace {
+const QString kLineBreak = QStringLiteral("\r\n");
+}
+
+QString collapseLineFeedRuns(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    const QChar* data = text.constData();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        // A line feed followed by another line feed is dropped: of a run only the last stays.
+        if (data[i] == u'\n' && i + 1 < n && data[i + 1] == u'\n') continue;
+        out.append(data[i]);
+    }
+    return out;
+}
+
+std::vector<TextPiece> piecesFor(qsizetype length) {
+    std::vector<TextPiece> pieces;
+    if (length <= kLongestWholeText) {
+        pieces.push_back({0, length});
+        return pieces;
+    }
+    const qsizetype count = (length + kPieceSize - 1) / kPieceSize;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype start = i * kPieceSize;
+        pieces.push_back({start, std::min(kPieceSize, length - start)});
+    }
+    return pieces;
+}
+
+QString makePage(const QString& body, const QString& spaces, int number) {
+    const QString num = QString::number(number);
+    QString page;
+    page.reserve(body.size() + spaces.size() + num.size() + 6);
+    page += kLineBreak;
+    page += body;
+    page += kLineBreak;
+    page += kLineBreak;
+    page += spaces;
+    page += num;
+    return page;
+}
+
+long long roundHalfEven(double value) { return std::llrint(std::nearbyint(value)); }
+
+int linesPerPageFor(double boxHeight, double lineHeight) {
+    if (!(lineHeight > 0) || !std::isfinite(boxHeight)) return kSmallestLineBudget;
+    const long long lines = roundHalfEven(boxHeight / lineHeight) - kLinesKeptFree;
+    return static_cast<int>(std::clamp<long long>(lines, kSmallestLineBudget, 1 << 20));
+}
+
+void BookmarkSearch::pageMade(int pageCount, qsizetype pageLength) {
+    if (m_target != 0 || m_bookmark <= 0) return;
+    m_total += pageLength;
+    if (m_total >= m_bookmark) m_target = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
+}
+
+void PageLayoutEngine::storePage(QString page) {
+    const qsizetype length = page.size();
+    const auto index = static_cast<size_t>(m_pageCount);
+    if (m_pages.size() <= index) m_pages.resize(index + 1);
+    m_pages[index] = std::move(page);
+    ++m_pageCount;
+    m_search.pageMade(m_pageCount, length);
+}
+
+bool PageLayoutEngine::cutPages(int linesPerPage, const QString& spaces, PageLayoutHooks& hooks) {
+    while (m_box.hasMoreLinesThan(linesPerPage)) {
+        const qsizetype k = m_box.lineStart(linesPerPage - 1);
+        const int target = m_search.targetPage();
+        storePage(makePage(m_box.takeFront(k), spaces, m_pageCount + 1));
+        hooks.pageMade(m_pageCount, target);
+        if (!hooks.letEventsRun()) return false;
+    }
+    return true;
+}
+
+bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark,
+                           PageLayoutHooks& hooks) {
+    linesPerPage = std::max(linesPerPage, kSmallestLineBudget);
+    m_search = BookmarkSearch(bookmark);
+    m_pageCount = 0;
+    // Earlier pages are dropped rather than kept beyond the new count: nothing reads them.
+    m_pages.clear();
+    m_box.clear();
+
+    if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
+    for (const TextPiece& piece : piecesFor(text.size())) {
+        m_box.append(piece.start == 0 && piece.length == text.size() ? text
+                                                                      : text.mid(piece.start, piece.length));
+        if (!hooks.letEventsRun()) return false;
+        if (!cutPages(linesPerPage, spaces, hooks)) return false;
+    }
+
+    // The closing page: what is left, padded until the box would show more lines than the budget.
+    m_box.append(kLineBreak);
+    while (m_box.lineCount() < linesPerPage + 1) m_box.append(kLineBreak);
+    QString last = m_box.takeFront(m_box.text().size());
+    last += kLineBreak;
+    last += kLineBreak;
+    last += spaces;
+    last += QString::number(m_pageCount + 1);
+    storePage(std::move(last));
+    return true;
+}
+
+}  // namespace tomelet

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+#include "core/pages/measuring_box.h"
+
+namespace tomelet {
+
+// Texts shorter than this are laid out whole (after their line-feed runs are collapsed); longer ones
+// are fed to the measuring box in pieces.
+inline constexpr qsizetype kLongestWholeText = 32766;
+inline constexpr qsizetype kPieceSize = 30000;
+// Lines of a page box kept free of text: the leading empty line, the gap and the footer live there.
+inline constexpr int kLinesKeptFree = 4;
+// The smallest line budget: with fewer lines a page would take no text and the layout never ends.
+inline constexpr int kSmallestLineBudget = 2;
+
+struct TextPiece {
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool operator==(const TextPiece&) const = default;
+};
+
+// Wherever two line feeds stand next to each other the first is removed, so a run of line feeds
+// becomes one; a carriage return between them keeps them apart.
+QString collapseLineFeedRuns(const QString& text);
+
+// How a text of `length` characters is fed to the measuring box.
+std::vector<TextPiece> piecesFor(qsizetype length);
+
+// A page made while the text lasts: CR LF, the body (the box's first lines), CR LF CR LF, the space
+// string and the page number.
+QString makePage(const QString& body, const QString& spaces, int number);
+
+// Lines per page for a page box `boxHeight` high when one line is `lineHeight` high (any unit):
+// the nearest whole number of lines (a half to the even neighbour) less the lines kept free, and
+// never less than the smallest budget.
+int linesPerPageFor(double boxHeight, double lineHeight);
+
+// Rounds to the nearest whole number, an exact half to the even neighbour.
+long long roundHalfEven(double value);
+
+// Finds the page that holds the bookmark as pages are made: the running total of page lengths is
+// compared with the bookmark after each page.
+class BookmarkSearch {
+public:
+    explicit BookmarkSearch(qint64 bookmark) : m_bookmark(bookmark) {}
+    // Counts the page just made (`pageCount` pages exist now, `pageLength` characters in the last).
+    void pageMade(int pageCount, qsizetype pageLength);
+    // The left-hand page of the spread holding the bookmark, 0 while unknown.
+    int targetPage() const { return m_target; }
+
+private:
+    qint64 m_bookmark = 0;
+    qint64 m_total = 0;
+    int m_target = 0;
+};
+
+// What the engine tells its caller while it runs.
+class PageLayoutHooks {
+public:
+    virtual ~PageLayoutHooks() = default;
+    // A page made while the text lasts has been stored; `pageCount` pages exist. `target` is the
+    // bookmark's page as known before this page was counted (0 when not known yet).
+    virtual void pageMade(int pageCount, int target) = 0;
+    // Lets pending events run. Returning false stops the layout where it is.
+    virtual bool letEventsRun() = 0;
+};
+
+// Cuts a text into pages through a measuring box. Each page but the last holds the box's first
+// `linesPerPage - 1` lines; the closing page holds what is left, padded with line breaks.
+class PageLayoutEngine {
+public:
+    PageLayoutEngine(MeasuringBox& box, std::vector<QString>& pages, int& pageCount)
+        : m_box(box), m_pages(pages), m_pageCount(pageCount) {}
+
+    // Lays out `text`. A text of at most kLongestWholeText characters is first collapsed (see
+    // collapseLineFeedRuns); `text` then holds the collapsed text. Returns false when the hooks
+    // stopped the layout before its end.
+    bool run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark, PageLayoutHooks& hooks);
+
+    // The bookmark's left-hand page as found so far, 0 when none.
+    int targetPage() const { return m_search.targetPage(); }
+
+private:
+    bool cutPages(int linesPerPage, const QString& spaces, PageLayoutHooks& hooks);
+    void storePage(QString page);
+
+    MeasuringBox& m_box;
+    std::vector<QString>& m_pages;
+    int& m_pageCount;
+    BookmarkSearch m_search{0};
+};
+
+}  // namespace tomelet

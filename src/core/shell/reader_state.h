@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <array>
+#include <vector>
+
+namespace tomelet {
+
+// One row of the bookshelf: the book's path, its title, and the file name of its own preference file.
+struct BookEntry {
+    QString path;
+    QString title;
+    QString prfName;
+};
+
+// File kinds as the rich-text control takes them.
+enum FileKindValue : int { RichTextKind = 0, PlainTextKind = 1 };
+
+// The reader's shared state. Owned by BookMain for the whole run and handed by reference to the
+// parts that read or write it.
+struct ReaderState {
+    bool IndexButtonFlag = false;
+    bool ListChoiceMade = false;
+    bool ListDialogDone = false;
+    QString CurrentFile;
+    bool BookIsListed = false;
+    QString ProgramDir;
+    QString PrfDir;
+    QString BookDir;
+    QString TempFile;
+    QString BookListFile;
+    QString LayoutFile;
+    int CurrentBookNumber = 0;
+    int LastBookIndex = -1;
+    std::vector<BookEntry> BookTable;
+    bool PageBusy = false;
+    bool BookIsOpen = false;
+    int PageCount = 0;
+    int CurrentPage = 0;
+    // Page n is element n - 1. Grows with the book: a book of any length is laid out whole.
+    std::vector<QString> Pages;
+    int FileKind = RichTextKind;
+    int LinesPerPage = 0;
+};
+
+}  // namespace tomelet

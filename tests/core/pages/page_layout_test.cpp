@@ -1,0 +1,282 @@
+#include "core/pages/page_layout.h"
+
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "core/pages/char_grid_box.h"
+
+namespace tomelet {
+namespace {
+
+using testing::CharGridBox;
+
+// Records what the engine reports, and feeds the box's text through a counting proxy.
+class RecordingHooks : public PageLayoutHooks {
+public:
+    void pageMade(int pageCount, int target) override { made.push_back({pageCount, target}); }
+    bool letEventsRun() override { return ++eventRuns <= stopAfter || stopAfter < 0; }
+
+    std::vector<std::pair<int, int>> made;
+    int eventRuns = 0;
+    int stopAfter = -1;
+};
+
+// A box that remembers the size of every piece it was given.
+class PieceRecordingBox : public CharGridBox {
+public:
+    using CharGridBox::CharGridBox;
+    void append(const QString& text) override {
+        appended.push_back(text.size());
+        CharGridBox::append(text);
+    }
+    std::vector<qsizetype> appended;
+};
+
+struct Layout {
+    std::vector<QString> pages;
+    int pageCount = 0;
+    int target = 0;
+    bool finished = false;
+};
+
+Layout layOut(QString text, int width, int linesPerPage, const QString& spaces = "  ", qint64 bookmark = 0) {
+    CharGridBox box(width);
+    Layout result;
+    PageLayoutEngine engine(box, result.pages, result.pageCount);
+    RecordingHooks hooks;
+    result.finished = engine.run(text, linesPerPage, spaces, bookmark, hooks);
+    result.target = engine.targetPage();
+    return result;
+}
+
+QString repeatLines(int count, const QString& line = "word") {
+    QStringList lines;
+    for (int i = 0; i < count; ++i) lines << line + QString::number(i);
+    return lines.join("\r\n");
+}
+
+TEST(PageText, EmptyTextGivesOneClosingPageOfLineBreaks) {
+    const Layout l = layOut("", 20, 5, "   ");
+    ASSERT_EQ(l.pageCount, 1);
+    // The closing page: the box padded until it shows 6 lines (5 line breaks), the gap, the footer.
+    EXPECT_EQ(l.pages[0], QString("\r\n").repeated(5) + "\r\n\r\n" + "   1");
+}
+
+TEST(PageText, PagesCarryLeadingBreakLinesGapSpacesAndNumber) {
+    // 7 short lines, budget 3: pages take 2 lines each while more than 3 lines remain.
+    const Layout l = layOut(repeatLines(7), 40, 3, " ");
+    ASSERT_EQ(l.pageCount, 3);
+    EXPECT_EQ(l.pages[0], "\r\nword0\r\nword1\r\n\r\n\r\n 1");
+    EXPECT_EQ(l.pages[1], "\r\nword2\r\nword3\r\n\r\n\r\n 2");
+    // The closing page has no leading break; the rest is padded to 4 lines.
+    EXPECT_EQ(l.pages[2], "word4\r\nword5\r\nword6\r\n\r\n\r\n 3");
+}
+
+TEST(PageText, EachPageButTheLastHoldsBudgetLessOneLines) {
+    const Layout l = layOut(repeatLines(200), 40, 33);
+    ASSERT_GT(l.pageCount, 3);
+    for (int i = 0; i + 1 < l.pageCount; ++i) {
+        const QString& page = l.pages[static_cast<size_t>(i)];
+        const QString body = page.mid(2, page.lastIndexOf("\r\n\r\n") - 2);
+        EXPECT_EQ(body.count("\r\n"), 32) << "page " << i + 1;  // 32 lines, each with its break
+        EXPECT_TRUE(page.startsWith("\r\n"));
+        EXPECT_TRUE(page.endsWith(QString::number(i + 1)));
+    }
+}
+
+TEST(PageText, WrappedLinesAreCutAtTheBoxsOwnLineStarts) {
+    // Width 10: "aaaa bbbb cccc dddd" wraps as "aaaa bbbb " / "cccc dddd".
+    const Layout l = layOut("aaaa bbbb cccc dddd eeee ffff gggg", 10, 3, "");
+    ASSERT_EQ(l.pageCount, 2);
+    EXPECT_EQ(l.pages[0], "\r\naaaa bbbb cccc dddd \r\n\r\n1");
+    EXPECT_EQ(l.pages[1], "eeee ffff gggg\r\n\r\n\r\n\r\n2");
+}
+
+TEST(PageText, OnePageBookAndTwoPageBook) {
+    EXPECT_EQ(layOut(repeatLines(3), 40, 10).pageCount, 1);
+    const Layout two = layOut(repeatLines(12), 40, 10);
+    ASSERT_EQ(two.pageCount, 2);
+    EXPECT_FALSE(two.pages[1].startsWith("\r\n"));
+}
+
+TEST(PageText, BodiesJoinedGiveBackTheText) {
+    const QString text = repeatLines(500, "some words that wrap around the narrow box ");
+    const Layout l = layOut(text, 17, 9);
+    QString joined;
+    for (int i = 0; i < l.pageCount; ++i) {
+        const QString& page = l.pages[static_cast<size_t>(i)];
+        const qsizetype footer = page.lastIndexOf("\r\n\r\n");
+        joined += (i + 1 < l.pageCount) ? page.mid(2, footer - 2) : page.left(footer);
+    }
+    // The closing page adds line breaks of its own after the text.
+    ASSERT_TRUE(joined.startsWith(text));
+    EXPECT_TRUE(QString(joined.mid(text.size())).remove("\r\n").isEmpty());
+}
+
+TEST(LineBudget, BelowTwoIsRaisedToTwoAndTheLayoutEnds) {
+    for (int budget : {-3, 0, 1}) {
+        const Layout l = layOut(repeatLines(5), 40, budget, "");
+        ASSERT_TRUE(l.finished);
+        ASSERT_EQ(l.pageCount, 4) << budget;  // one line a page while more than two lines remain
+        EXPECT_EQ(l.pages[0], "\r\nword0\r\n\r\n\r\n1");
+    }
+}
+
+TEST(LineBudget, LinesPerPageRoundsHalfToEvenLessFour) {
+    struct Case {
+        double height, line;
+        int expected;
+    } cases[] = {
+        {700, 20, 31},   // 35
+        {690, 20, 30},   // 34.5 -> 34
+        {710, 20, 32},   // 35.5 -> 36
+        {100, 20, 2},    // 5 - 4 = 1, raised to 2
+        {0, 20, 2},      // nothing fits
+        {100, 0, 2},     // no line height
+    };
+    for (const Case& c : cases) EXPECT_EQ(linesPerPageFor(c.height, c.line), c.expected) << c.height;
+}
+
+TEST(Pieces, LengthRulesAtTheLimits) {
+    struct Case {
+        qsizetype length;
+        std::vector<TextPiece> pieces;
+    } cases[] = {
+        {0, {{0, 0}}},
+        {32766, {{0, 32766}}},
+        {32767, {{0, 30000}, {30000, 2767}}},
+        {60000, {{0, 30000}, {30000, 30000}}},
+        {60001, {{0, 30000}, {30000, 30000}, {60000, 1}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(piecesFor(c.length), c.pieces) << c.length;
+}
+
+TEST(Pieces, ShortTextIsCollapsedLongTextIsFedUnchangedInPieces) {
+    QString shortText = QString("x\n\n\ny").leftJustified(32766, u'z');
+    PieceRecordingBox box(80);
+    std::vector<QString> pages;
+    int count = 0;
+    PageLayoutEngine engine(box, pages, count);
+    RecordingHooks hooks;
+    QString text = shortText;
+    engine.run(text, 50, "", 0, hooks);
+    EXPECT_EQ(text, QString("x\ny").leftJustified(32764, u'z'));
+    EXPECT_EQ(box.appended.front(), 32764);
+
+    QString longText = QString("x\n\n\ny").leftJustified(32767, u'z');
+    PieceRecordingBox box2(80);
+    PageLayoutEngine engine2(box2, pages, count);
+    text = longText;
+    engine2.run(text, 50, "", 0, hooks);
+    EXPECT_EQ(text, longText);
+    ASSERT_GE(box2.appended.size(), 2u);
+    EXPECT_EQ(box2.appended[0], 30000);
+    EXPECT_EQ(box2.appended[1], 2767);
+}
+
+TEST(Pieces, ACutAcrossAPieceBoundaryLosesNoCharacter) {
+    // A long text fed in pieces: the box keeps what was left of one piece in front of the next.
+    const QString text = repeatLines(9000, "piece boundary text ");
+    ASSERT_GT(text.size(), kLongestWholeText);
+    const Layout l = layOut(text, 23, 11);
+    QString joined;
+    for (int i = 0; i + 1 < l.pageCount; ++i) {
+        const QString& page = l.pages[static_cast<size_t>(i)];
+        joined += page.mid(2, page.lastIndexOf("\r\n\r\n") - 2);
+    }
+    const QString& last = l.pages.back();
+    joined += last.left(last.lastIndexOf("\r\n\r\n"));
+    EXPECT_TRUE(joined.startsWith(text));
+}
+
+TEST(LineFeedCollapse, RunsBecomeOneCarriageReturnsKeepThemApart) {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"a\n\nb", "a\nb"},         {"a\n\n\n\nb", "a\nb"}, {"a\r\n\r\nb", "a\r\n\r\nb"},
+        {"a\n\r\nb", "a\n\r\nb"},  {"\n\n", "\n"},        {"", ""},
+        {"a\r\n\n\nb", "a\r\nb"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(collapseLineFeedRuns(c.in), QString(c.out)) << c.in;
+}
+
+TEST(Bookmark, TargetIsTheOddPageOfTheSpreadAndIsReportedOnePageLater) {
+    const QString text = repeatLines(200);
+    const Layout plain = layOut(text, 40, 6);
+    ASSERT_GT(plain.pageCount, 10);
+    qint64 throughSeven = 0;
+    for (int i = 0; i < 7; ++i) throughSeven += plain.pages[static_cast<size_t>(i)].size();
+
+    struct Case {
+        qint64 bookmark;
+        int target;
+    } cases[] = {
+        {throughSeven, 7},       // exactly pages 1..7
+        {throughSeven + 1, 7},   // reached within page 8: spread 7-8
+        {1, 1},
+        {0, 0},                  // no bookmark
+        {-5, 0},
+        {throughSeven * 1000, 0},  // beyond the book
+    };
+    for (const Case& c : cases) {
+        CharGridBox box(40);
+        std::vector<QString> pages;
+        int count = 0;
+        PageLayoutEngine engine(box, pages, count);
+        RecordingHooks hooks;
+        QString t = text;
+        engine.run(t, 6, "  ", c.bookmark, hooks);
+        EXPECT_EQ(engine.targetPage(), c.target) << c.bookmark;
+        if (c.bookmark == throughSeven) {
+            // Known when page 7 is made, so handed over with page 8.
+            EXPECT_EQ(hooks.made[6], std::make_pair(7, 0));
+            EXPECT_EQ(hooks.made[7], std::make_pair(8, 7));
+        }
+        if (c.bookmark == throughSeven + 1) {
+            // Reached within page 8: known then, handed over with page 9.
+            EXPECT_EQ(hooks.made[7], std::make_pair(8, 0));
+            EXPECT_EQ(hooks.made[8], std::make_pair(9, 7));
+        }
+    }
+}
+
+TEST(Bookmark, ReachedWithinTheClosingPageFindsItsSpread) {
+    const Layout plain = layOut(repeatLines(30), 40, 6);  // 6 pages, the 6th the closing one
+    ASSERT_EQ(plain.pageCount, 6);
+    qint64 all = 0;
+    for (const QString& p : plain.pages) all += p.size();
+    EXPECT_EQ(layOut(repeatLines(30), 40, 6, "  ", all).target, 5);
+}
+
+TEST(Hooks, StoppingEndsTheLayoutAtOnce) {
+    CharGridBox box(40);
+    std::vector<QString> pages;
+    int count = 0;
+    PageLayoutEngine engine(box, pages, count);
+    RecordingHooks hooks;
+    hooks.stopAfter = 3;
+    QString text = repeatLines(400);
+    EXPECT_FALSE(engine.run(text, 6, "", 0, hooks));
+    EXPECT_LT(count, 5);
+}
+
+TEST(Hooks, ALaterLayoutStartsAfreshAndDropsOldPages) {
+    CharGridBox box(40);
+    std::vector<QString> pages;
+    int count = 0;
+    PageLayoutEngine engine(box, pages, count);
+    RecordingHooks hooks;
+    QString text = repeatLines(400);
+    engine.run(text, 6, "", 0, hooks);
+    const int first = count;
+    QString small = "tiny";
+    engine.run(small, 6, "", 0, hooks);
+    EXPECT_GT(first, 1);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(pages.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tomelet
