@@ -1,0 +1,82 @@
+#include "ui/shell/qt_prompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace tomelet {
+
+namespace {
+QString displayed(const QString& text) {
+    QString out = text;
+    out.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    out.replace(u'\r', u'\n');
+    return out;
+}
+
+QString titleOr(const QString& title) { return title.isEmpty() ? QApplication::applicationName() : title; }
+
+// "*.txt" matching any letter case: "*.[tT][xX][tT]".
+QString anyCase(const QString& extension) {
+    QString pattern = QStringLiteral("*.");
+    for (QChar c : extension) pattern += QStringLiteral("[%1%2]").arg(c.toLower()).arg(c.toUpper());
+    return pattern;
+}
+}  // namespace
+
+MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
+    QMessageBox box(QMessageBox::NoIcon, titleOr(title), displayed(text),
+                    buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
+                    m_parent);
+    if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    const int result = box.exec();
+    if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
+    return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+}
+
+QString QtPrompts::input(const QString& prompt, const QString& title, const QString& defaultText) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(m_parent, titleOr(title), displayed(prompt), QLineEdit::Normal, defaultText, &ok);
+    return ok ? text : QString();
+}
+
+QStringList QtPrompts::fileFilters() {
+    const struct {
+        const char* description;
+        const char* extension;
+    } kinds[] = {{"ASCII Text File", "txt"},
+                 {"Rich Text File", "rtf"},
+                 {"Hypertext Markup Language", "html"},
+                 {"Hypertext Markup Language", "htm"},
+                 {"P C G I", "pcgi"}};
+    QStringList filters;
+    for (const auto& kind : kinds)
+        filters << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kind.description),
+                                                 anyCase(QString::fromLatin1(kind.extension)));
+    return filters;
+}
+
+QString QtPrompts::openFileName() {
+    QFileDialog dialog(m_parent);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setNameFilters(fileFilters());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
+    return dialog.selectedFiles().constFirst();
+}
+
+void QtPrompts::chooseFont(QString& face, double& size) {
+    QFont initial;
+    if (!face.isEmpty()) initial.setFamily(face);
+    if (size > 0) initial.setPointSizeF(size);
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, initial, m_parent);
+    if (!ok) return;
+    face = chosen.family();
+    size = chosen.pointSizeF();
+}
+
+}  // namespace tomelet

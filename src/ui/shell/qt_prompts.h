@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/shell/prompts.h"
+
+namespace tomelet {
+
+// The prompts as real Qt dialogs.
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
+    void setParent(QWidget* parent) { m_parent = parent; }
+
+    MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title) override;
+    QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
+    QString openFileName() override;
+    void chooseFont(QString& face, double& size) override;
+
+    // The file dialog's name filters: five kinds of book, each matching any letter case.
+    static QStringList fileFilters();
+
+private:
+    QPointer<QWidget> m_parent;
+};
+
+}  // namespace tomelet

@@ -1,0 +1,20 @@
+#include "ui/shell/twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "core/pages/page_layout.h"
+
+namespace tomelet {
+
+double twipsPerPixel() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const double dpi = screen ? screen->logicalDotsPerInchX() : 96.0;
+    return 1440.0 / (dpi > 0 ? dpi : 96.0);
+}
+
+int toPixels(double twips) { return static_cast<int>(roundHalfEven(twips / twipsPerPixel())); }
+
+double toTwips(double pixels) { return pixels * twipsPerPixel(); }
+
+}  // namespace tomelet

@@ -1,0 +1,61 @@
+#include "support/program_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "support/scripted_prompts.h"
+#include "ui/shell/book_main.h"
+
+namespace tomelet::testing {
+
+const QStringList& ProgramDir::bitmapNames() {
+    static const QStringList names = {"open.bmp",  "close.bmp", "addlist.bmp", "bookmark.bmp",
+                                      "index.bmp", "chfont.bmp", "quit.bmp"};
+    return names;
+}
+
+ProgramDir::ProgramDir(const QStringList& without) : m_previous(QDir::currentPath()) {
+    for (const QString& name : bitmapNames()) {
+        if (without.contains(name)) continue;
+        const QString from = QStringLiteral(TOMELET_ICON_DIR "/") + name;
+        if (!QFile::copy(from, path() + name)) qFatal("cannot copy %s", qPrintable(from));
+    }
+    QDir::setCurrent(m_dir.path());
+}
+
+ProgramDir::~ProgramDir() { QDir::setCurrent(m_previous); }
+
+QString ProgramDir::path() const { return m_dir.path() + u'/'; }
+
+void ProgramDir::write(const QString& name, const QByteArray& bytes) const {
+    QFile f(path() + name);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(name));
+}
+
+QByteArray ProgramDir::read(const QString& name) const {
+    QFile f(path() + name);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return f.readAll();
+}
+
+QByteArray corpusFile(const QString& relativePath) {
+    QFile f(QStringLiteral(TOMELET_CORPUS_DIR "/") + relativePath);
+    if (!f.open(QIODevice::ReadOnly)) {
+        QTest::qFail(qPrintable(QStringLiteral("corpus file missing: ") + f.fileName()), __FILE__, __LINE__);
+        return QByteArray();
+    }
+    return f.readAll();
+}
+
+std::unique_ptr<BookMain> startReader(ScriptedPrompts& prompts, QSize innerSize) {
+    auto main = std::make_unique<BookMain>(prompts);
+    if (!main->load()) return nullptr;
+    main->showNormal();
+    main->resize(innerSize);
+    QCoreApplication::processEvents();
+    return main;
+}
+
+}  // namespace tomelet::testing

@@ -1,0 +1,351 @@
+// Start-up, the toolbar, quitting and the display font, on a real BookMain in a fresh program
+// directory.
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include "core/shelf/book_list_file.h"
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/rich_text_control.h"
+
+using namespace tomelet;
+using namespace tomelet::testing;
+
+namespace {
+
+const QStringList kKeys = {"open", "close", "addtolist", "bookmark", "index", "changefont", "quit"};
+
+QStringList enabledKeys(const BookMain& main) {
+    QStringList on;
+    for (const QString& key : kKeys)
+        if (QAction* a = main.toolbarButton(key); a && a->isEnabled()) on << key;
+    return on;
+}
+
+QByteArray bookPrf(const QString& face, const QString& size, const QStringList& rest = {"Books in list:",
+                                                                                       "End of book list."}) {
+    QByteArray out = "Font = " + face.toUtf8() + "\r\nFont size =" + size.toUtf8() + "\r\n";
+    for (const QString& line : rest) out += line.toUtf8() + "\r\n";
+    return out;
+}
+
+// Clicks the toolbar button of `key` as a user would.
+void clickToolbar(BookMain& main, const QString& key) {
+    auto* toolbar = main.findChild<QToolBar*>("Toolbar");
+    QAction* action = main.toolbarButton(key);
+    QVERIFY(toolbar && action);
+    QWidget* button = toolbar->widgetForAction(action);
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+QString otherFace(const QString& than) {
+    for (const QString& face : {QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans Mono")})
+        if (face != than && QFontDatabase::families().contains(face)) return face;
+    return QString();
+}
+
+}  // namespace
+
+class ShellTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
+        m_prompts.clear();
+    }
+
+    void firstStartPreparesTheProgramDirectory() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QVERIFY(QFileInfo(dir.path() + "books").isDir());
+        const QString face = BookMain::designFace();
+        QCOMPARE(dir.read("Book.prf"),
+                 "Font = " + face.toUtf8() + "\r\nFont size =8.25\r\nBooks in list:\r\nEnd of book list.\r\n");
+        QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
+        QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
+        QCOMPARE(main->state().ProgramDir, dir.path());
+        QCOMPARE(main->state().BookDir, dir.path() + "books/");
+        QCOMPARE(main->state().BookListFile, dir.path() + "Book.prf");
+        QCOMPARE(main->state().TempFile, dir.path() + "temp.tmp");
+        QCOMPARE(main->state().LayoutFile, dir.path() + "LayOut.prf");
+        QCOMPARE(enabledKeys(*main), QStringList({"open", "changefont", "quit"}));
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().family(), face);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 8.25);
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page2")->font().italic());
+        QVERIFY(!main->findChild<QPlainTextEdit*>("Page0")->font().italic());
+        QVERIFY(!main->findChild<QWidget*>("PageSlider")->isVisible());
+        QVERIFY(!main->findChild<QWidget*>("TurnPage0")->isVisible());
+        QVERIFY(!main->findChild<QWidget*>("TurnPage1")->isVisible());
+        QVERIFY(main->findChild<QLabel*>("PageLabel")->text().isEmpty());
+        QVERIFY(m_prompts.records().empty());
+    }
+
+    void toolbarHasSevenButtonsInOrderWithTooltips() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const auto actions = main->findChild<QToolBar*>("Toolbar")->actions();
+        QStringList keys, tips;
+        for (QAction* a : actions) {
+            keys << a->objectName();
+            tips << a->toolTip();
+            QVERIFY(!a->icon().isNull());
+            QVERIFY(a->text().isEmpty() || a->iconText() == a->text());
+        }
+        QCOMPARE(keys, kKeys);
+        QCOMPARE(tips, QStringList({"View the Reading List", "Close current book",
+                                    "Add this book to your reading list", "Place a bookmark here", "Show the index",
+                                    "Change the display font", "Exit program"}));
+        // The hidden command buttons: only the first and the last enabled.
+        QStringList captions;
+        for (int i = 0; i < 7; ++i) {
+            auto* b = main->findChild<QPushButton*>(QString("Button%1").arg(i));
+            QVERIFY(b && !b->isVisible());
+            QCOMPARE(b->isEnabled(), i == 0 || i == 6);
+            captions << b->text();
+        }
+        QCOMPARE(captions, QStringList({"&Open", "&New", "&Save", "&Close", "&Read", "&Test", "&Quit"}));
+    }
+
+    void missingBitmapEndsStartUp_data() {
+        QTest::addColumn<QString>("missing");
+        for (const QString& name : ProgramDir::bitmapNames()) QTest::newRow(qPrintable(name)) << name;
+    }
+    void missingBitmapEndsStartUp() {
+        QFETCH(QString, missing);
+        ProgramDir dir({missing});
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        BookMain main(m_prompts);
+        QVERIFY(!main.load());
+        QVERIFY(!main.isVisible());
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+        QCOMPARE(m_prompts.records()[0].text,
+                 QString("Some or all of the program's files are missing\rfrom the program directory, please reinstall."));
+        QCOMPARE(m_prompts.records()[0].title, QString("Tomelet"));
+        QVERIFY(m_prompts.records()[0].buttons == MessageButtons::Ok);
+        // Nothing saved: no preference file written by a shutdown.
+        main.close();
+        QVERIFY(!main.hasEnded());
+    }
+
+    void emptyBitmapCountsAsMissing() {
+        ProgramDir dir({"quit.bmp"});
+        dir.write("quit.bmp", "");
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        BookMain main(m_prompts);
+        QVERIFY(!main.load());
+    }
+
+    void quitAnsweredNoGoesOnYesSavesTheFont() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        dir.write("Book.prf", bookPrf("Old Face", "3", {"Books in list:", "x-792ff-BK0.PRF-792ff-A", "End of book list."}));
+        m_prompts.answerMessage(MessageAnswer::No);
+        clickToolbar(*main, "quit");
+        QVERIFY(!main->hasEnded());
+        QVERIFY(main->isVisible());
+        QCOMPARE(m_prompts.records().back().text, QString("Quit now?"));
+        QVERIFY(m_prompts.records().back().buttons == MessageButtons::YesNo);
+        QCOMPARE(m_prompts.records().back().title, QString("Tomelet"));
+        QVERIFY(dir.read("Book.prf").startsWith("Font = Old Face"));
+
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        clickToolbar(*main, "quit");
+        QVERIFY(main->hasEnded());
+        QVERIFY(!main->isVisible());
+        // The font lines are rewritten; the shelf is kept as it was.
+        QCOMPARE(dir.read("Book.prf"), bookPrf(BookMain::designFace(), "8.25",
+                                               {"Books in list:", "x-792ff-BK0.PRF-792ff-A", "End of book list."}));
+        QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
+    }
+
+    void closeBoxQuitsWithoutAskingAndSaves() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QFile::remove(dir.path() + "Book.prf");
+        main->close();
+        QVERIFY(main->hasEnded());
+        QVERIFY(m_prompts.records().empty());
+        QVERIFY(dir.read("Book.prf").startsWith("Font = " + BookMain::designFace().toUtf8()));
+    }
+
+    void unusableFontLinesKeepTheDesignFont_data() {
+        QTest::addColumn<QByteArray>("prf");
+        QTest::addColumn<QString>("face");  // empty: the design face
+        QTest::newRow("default") << bookPrf("Default", " Default") << QString();
+        QTest::newRow("garbage") << QByteArray("Font = \x01\x02zz-not-a-face\r\nFont size =twelve\r\nBooks in list:\r\n")
+                                 << QString();
+        QTest::newRow("zero size") << bookPrf("", "0") << QString();
+        QTest::newRow("negative size") << bookPrf("Default", "-12") << QString();
+        QTest::newRow("no equals") << QByteArray("Font\r\nFont size\r\n") << QString();
+        QTest::newRow("one line") << QByteArray("Font = DejaVu Serif") << QString("DejaVu Serif");
+        QTest::newRow("binary") << QByteArray("\xff\xfe\x00\x01\r\n\x80\x81", 8) << QString();
+    }
+    void unusableFontLinesKeepTheDesignFont() {
+        QFETCH(QByteArray, prf);
+        QFETCH(QString, face);
+        ProgramDir dir;
+        dir.write("Book.prf", prf);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QFont f = main->findChild<QPlainTextEdit*>("Page0")->font();
+        QCOMPARE(f.pointSizeF(), 8.25);
+        QCOMPARE(f.family(), face.isEmpty() ? BookMain::designFace() : face);
+        QCOMPARE(dir.read("Book.prf"), prf);  // start-up does not rewrite it
+    }
+
+    void savedFontIsInUseAtStartUp() {
+        ProgramDir dir;
+        const QString face = otherFace(BookMain::designFace());
+        QVERIFY(!face.isEmpty());
+        dir.write("Book.prf", bookPrf(face, "12"));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        for (const char* name : {"Page0", "Page1", "Page2", "WidthTestLabel", "HeightTestLabel"}) {
+            QWidget* w = main->findChild<QWidget*>(name);
+            QCOMPARE(w->font().family(), face);
+            QCOMPARE(w->font().pointSizeF(), 12.0);
+            QCOMPARE(w->font().italic(), QByteArray(name) == "Page2");
+        }
+    }
+
+    void fontDialogCancelledOrUnchangedChangesNothing() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QByteArray before = dir.read("Book.prf");
+        QFile::remove(dir.path() + "Book.prf");
+
+        m_prompts.cancelFont();
+        clickToolbar(*main, "changefont");
+        // The size is preset, the face is not (the dialog starts empty at its first use).
+        QCOMPARE(m_prompts.lastFontSizeShown, 8.25);
+        QCOMPARE(m_prompts.lastFontFaceShown, QString());
+        QVERIFY(!QFileInfo::exists(dir.path() + "Book.prf"));
+
+        m_prompts.answerFont(BookMain::designFace(), 8.25);
+        clickToolbar(*main, "changefont");
+        QVERIFY(!QFileInfo::exists(dir.path() + "Book.prf"));
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 8.25);
+        // The dialog remembers the face of its last use.
+        m_prompts.cancelFont();
+        clickToolbar(*main, "changefont");
+        QCOMPARE(m_prompts.lastFontFaceShown, BookMain::designFace());
+        Q_UNUSED(before);
+    }
+
+    void fontDialogChangeAppliesSavesAndLaysOutAgain() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QString text;
+        for (int i = 0; i < 600; ++i) text += QString("Line %1 of a book that needs several pages.\r\n").arg(i);
+        dir.write("book.txt", text.toUtf8());
+        QVERIFY(main->SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
+        main->LoadPageArray();
+        const int pagesBefore = main->state().PageCount;
+        QVERIFY(pagesBefore > 2);
+
+        const QString face = otherFace(BookMain::designFace());
+        m_prompts.answerFont(face, 16);
+        clickToolbar(*main, "changefont");
+        for (const char* name : {"Page0", "Page1", "Page2", "WidthTestLabel", "HeightTestLabel"}) {
+            QCOMPARE(main->findChild<QWidget*>(name)->font().family(), face);
+            QCOMPARE(main->findChild<QWidget*>(name)->font().pointSizeF(), 16.0);
+        }
+        QVERIFY(main->findChild<QWidget*>("Page2")->font().italic());
+        QCOMPARE(dir.read("Book.prf"),
+                 "Font = " + face.toUtf8() + "\r\nFont size =16\r\nBooks in list:\r\nEnd of book list.\r\n");
+        QVERIFY(main->state().PageCount > pagesBefore);
+        QCOMPARE(main->state().CurrentPage, 1);
+
+        // A size alone changes too; a size that rounds to 0 does not.
+        m_prompts.answerFont(face, 9.75);
+        clickToolbar(*main, "changefont");
+        QVERIFY(dir.read("Book.prf").contains("Font size =9.75\r\n"));
+        m_prompts.answerFont(face, 0.4);
+        clickToolbar(*main, "changefont");
+        QVERIFY(dir.read("Book.prf").contains("Font size =9.75\r\n"));
+
+        // And the chosen font is in use at the next start.
+        main->close();
+        m_prompts.clear();
+        auto again = startReader(m_prompts);
+        QVERIFY(again);
+        QCOMPARE(again->findChild<QPlainTextEdit*>("Page1")->font().family(), face);
+        QCOMPARE(again->findChild<QPlainTextEdit*>("Page1")->font().pointSizeF(), 9.75);
+    }
+
+    void closeCommandAsksAndNoKeepsTheBook() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        dir.write("b.txt", QString("word ").repeated(4000).toUtf8());
+        QVERIFY(main->SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        main->state().CurrentFile = dir.path() + "b.txt";
+        main->ModifyUserInterface(0, dir.path() + "b.txt");
+        main->LoadPageArray();
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - b"));
+        const QStringList before = enabledKeys(*main);
+        QVERIFY(before.contains("close"));
+        const QString left = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
+
+        m_prompts.answerMessage(MessageAnswer::No);
+        clickToolbar(*main, "close");
+        QCOMPARE(m_prompts.records().back().text, QString("Close the current book?"));
+        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(enabledKeys(*main), before);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), left);
+
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        clickToolbar(*main, "close");
+        QVERIFY(!main->state().BookIsOpen);
+        QCOMPARE(main->state().PageCount, 0);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
+        auto* label = main->findChild<QLabel*>("PageLabel");
+        QVERIFY(!label->isVisible());
+        QCOMPARE(label->text(), QString("0 of 0"));
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
+        QVERIFY(!main->findChild<QWidget*>("PageSlider")->isVisible());
+        QCOMPARE(enabledKeys(*main), QStringList({"open", "changefont", "quit"}));
+
+        // Asked nothing when told not to ask.
+        QVERIFY(main->SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        main->CloseCurrentBook(true);
+        QVERIFY(!main->state().BookIsOpen);
+    }
+
+    void unwritableBookPrfIsToldAndLeftAsItWas() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QByteArray before = dir.read("Book.prf");
+        // temp.tmp cannot be created: a directory of that name stands in its way.
+        QVERIFY(QDir(dir.path()).mkdir("temp.tmp"));
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        main->close();
+        QVERIFY(main->hasEnded());
+        QVERIFY(m_prompts.records().back().text.contains("Book.prf"));
+        QCOMPARE(dir.read("Book.prf"), before);
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(ShellTest)
+#include "shell_test.moc"
