@@ -160,8 +160,24 @@ bool BookMain::load() {
     EnableButtons();
     SetUpPreferences();
     m_toolbar->setFixedHeight(toPixels(630));
-    showMaximized();
-    ResizeHandling();
+    if (fileIsReadable(m_state.LayoutFile)) {
+        SetupPreviousLayout();
+        letEventsRun();
+        if (isMaximized()) {
+            showMaximized();
+        } else if (isMinimized()) {
+            showMinimized();
+        } else {
+            // A window closed in the normal state starts at its designed outer size, centred.
+            show();
+            resize(toPixels(9270) - (frameGeometry().width() - width()),
+                   toPixels(6480) - (frameGeometry().height() - height()));
+            CenterForm(*this);
+        }
+    } else {
+        showMaximized();
+        ResizeHandling();
+    }
     m_toolbar->setFixedHeight(toPixels(630));
     SizeAndPosition();
     m_loaded = true;
@@ -187,6 +203,7 @@ bool BookMain::EndProgram() {
 void BookMain::closeEvent(QCloseEvent* event) {
     if (!m_ended && m_loaded) {
         m_ended = true;
+        SaveCurrentLayout();
         SavePreferences();
         m_state.Pages.clear();
         emit ended();

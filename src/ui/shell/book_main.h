@@ -62,6 +62,8 @@ public:
     // Window layout.
     void SizeAndPosition();
     void ResizeHandling();
+    void SetupPreviousLayout();
+    void SaveCurrentLayout();
     static void CenterForm(QWidget& form);
 
     // Opening.
@@ -100,6 +102,9 @@ protected:
 
 private:
     void buildUi();
+    struct LayoutField;
+    std::vector<LayoutField> layoutFields();
+    void placeCenterLine();
     void applyDisplayFont(const QString& face, double size);
     void setPageLabelText();
     void updateArrows(int leftPage);
@@ -126,6 +131,8 @@ private:
     QString m_dialogFace;
     double m_dialogSize = 0;
 
+    // The fold between the pages, in twips of the inner area.
+    double m_lineX1 = 0, m_lineX2 = 0, m_lineY1 = 0, m_lineY2 = 0;
     double m_lastWidth = 0;
     double m_lastHeight = 0;
     bool m_loaded = false;

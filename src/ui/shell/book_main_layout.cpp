@@ -4,6 +4,8 @@
 #include <QScreen>
 
 #include "core/pages/page_layout.h"
+#include "core/shell/files.h"
+#include "core/shell/layout_file.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shell/book_main.h"
@@ -58,10 +60,95 @@ void BookMain::SizeAndPosition() {
     m_page[2]->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
     m_rtfPage->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
 
-    const double lineBottom = toolbarHeight + pageHeight;
-    place(m_centerLine, halfWidth - toTwips(1), toolbarHeight, toTwips(3), pageHeight);
-    place(m_currentProcessLabel, halfWidth - pageWidth / 2, lineBottom, pageWidth, kPageLabelHeight);
+    m_lineX1 = m_lineX2 = halfWidth;
+    m_lineY1 = toolbarHeight;
+    m_lineY2 = toolbarHeight + pageHeight;
+    placeCenterLine();
+    place(m_currentProcessLabel, halfWidth - pageWidth / 2, m_lineY2, pageWidth, kPageLabelHeight);
     setUpdatesEnabled(true);
+}
+
+void BookMain::placeCenterLine() {
+    const int x = toPixels(std::min(m_lineX1, m_lineX2));
+    const int top = toPixels(std::min(m_lineY1, m_lineY2));
+    m_centerLine->setGeometry(x - 1, top, toPixels(std::abs(m_lineX2 - m_lineX1)) + 3,
+                              std::max(0, toPixels(std::abs(m_lineY2 - m_lineY1))));
+}
+
+// One line of LayOut.prf: how it is read off the window, and how it is applied (none: read and
+// ignored).
+struct BookMain::LayoutField {
+    std::function<double()> get;
+    std::function<void(int)> set;
+};
+
+std::vector<BookMain::LayoutField> BookMain::layoutFields() {
+    auto left = [](QWidget* w) {
+        return LayoutField{[w] { return toTwips(w->x()); }, [w](int v) { w->move(toPixels(v), w->y()); }};
+    };
+    auto top = [](QWidget* w) {
+        return LayoutField{[w] { return toTwips(w->y()); }, [w](int v) { w->move(w->x(), toPixels(v)); }};
+    };
+    auto width = [](QWidget* w) {
+        return LayoutField{[w] { return toTwips(w->width()); },
+                           [w](int v) { w->resize(std::max(0, toPixels(v)), w->height()); }};
+    };
+    auto height = [](QWidget* w) {
+        return LayoutField{[w] { return toTwips(w->height()); },
+                           [w](int v) { w->resize(w->width(), std::max(0, toPixels(v))); }};
+    };
+    auto readOnly = [](std::function<double()> get) { return LayoutField{std::move(get), {}}; };
+    auto line = [this](double BookMain::*member) {
+        return LayoutField{[this, member] { return this->*member; }, [this, member](int v) {
+                               this->*member = v;
+                               placeCenterLine();
+                           }};
+    };
+    return {
+        LayoutField{[this] {
+                        return double(isMinimized() ? MinimizedWindow
+                                                    : isMaximized() ? MaximizedWindow : NormalWindow);
+                    },
+                    [this](int v) {
+                        if (v == MinimizedWindow) setWindowState(Qt::WindowMinimized);
+                        else if (v == MaximizedWindow) setWindowState(Qt::WindowMaximized);
+                        else setWindowState(Qt::WindowNoState);
+                    }},
+        left(m_pageSlider), width(m_pageSlider), top(m_pageSlider),
+        left(m_pageLabel), top(m_pageLabel),
+        left(m_gotoLabel[0]), left(m_gotoLabel[1]), top(m_gotoLabel[0]), top(m_gotoLabel[1]),
+        left(m_turnPage[0]), left(m_turnPage[1]), top(m_turnPage[0]), top(m_turnPage[1]),
+        readOnly([this] { return toTwips(frameGeometry().width()) / 2; }),
+        readOnly([this] { return toTwips(m_page[0]->width()); }),
+        readOnly([this] { return toTwips(m_page[0]->height()); }),
+        readOnly([this] { return toTwips(m_toolbar->height()); }),
+        top(m_page[0]), width(m_page[0]), left(m_page[0]), height(m_page[0]),
+        top(m_page[1]), width(m_page[1]), left(m_page[1]), height(m_page[1]),
+        height(m_page[2]), width(m_page[2]),
+        height(m_rtfPage), width(m_rtfPage),
+        line(&BookMain::m_lineX1), line(&BookMain::m_lineX2), line(&BookMain::m_lineY1), line(&BookMain::m_lineY2),
+        width(m_currentProcessLabel), top(m_currentProcessLabel), left(m_currentProcessLabel),
+    };
+}
+
+void BookMain::SaveCurrentLayout() {
+    LayoutValues values{};
+    const auto fields = layoutFields();
+    for (size_t i = 0; i < fields.size() && i < values.size(); ++i) values[i] = fields[i].get();
+    // A layout that cannot be written is given up quietly: the next start computes the default one.
+    replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values));
+}
+
+void BookMain::SetupPreviousLayout() {
+    const auto lines = readTextLines(m_state.LayoutFile);
+    if (!lines) return;
+    const ReadLayoutValues values = parseLayoutFileLines(*lines);
+    const auto fields = layoutFields();
+    for (size_t i = 0; i < fields.size() && i < values.size(); ++i) {
+        if (values[i] && fields[i].set) fields[i].set(*values[i]);
+        if (i == 0 || i == 13 || i == 17 || i == 29 || i == 36) QCoreApplication::processEvents();
+        if (i == 17) m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
+    }
 }
 
 void BookMain::CenterForm(QWidget& form) {

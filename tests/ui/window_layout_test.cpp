@@ -1,0 +1,343 @@
+// Placing the controls from the window's size, the resize handling, LayOut.prf, and moving through
+// a book with the arrows, the slider and the keys.
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+
+#include "core/pages/page_layout.h"
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "ui/pages/page_slider.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/rich_text_control.h"
+#include "ui/shell/twips.h"
+
+using namespace tomelet;
+using namespace tomelet::testing;
+
+namespace {
+
+QRect expectedRect(double left, double top, double width, double height) {
+    return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+// Gives the reader a book of `count` pages without laying anything out.
+void fakeBook(BookMain& main, int count) {
+    ReaderState& s = main.state();
+    s.Pages.clear();
+    for (int i = 1; i <= count; ++i) s.Pages.push_back(QStringLiteral("page %1").arg(i));
+    s.PageCount = count;
+    s.BookIsOpen = true;
+    main.DisplayPages(1);
+    main.findChild<QWidget*>("PageSlider")->show();
+}
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+QPoint atFraction(QWidget* slider, double fraction) {
+    return QPoint(static_cast<int>(std::lround(fraction * slider->width())), slider->height() / 2);
+}
+
+}  // namespace
+
+class WindowLayoutTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
+        m_prompts.clear();
+    }
+
+    void controlsArePlacedFromTheInnerSize_data() {
+        QTest::addColumn<QSize>("inner");
+        QTest::newRow("1000x700") << QSize(1000, 700);
+        QTest::newRow("odd width, half ends in .5, to even (up)") << QSize(1001, 640);
+        QTest::newRow("odd width, half ends in .5, to even (down)") << QSize(1003, 655);
+        QTest::newRow("large") << QSize(1600, 1000);
+    }
+    void controlsArePlacedFromTheInnerSize() {
+        QFETCH(QSize, inner);
+        ProgramDir dir;
+        auto main = startReader(m_prompts, inner);
+        QVERIFY(main);
+        QCOMPARE(main->size(), inner);
+        const double W = toTwips(inner.width()), H = toTwips(inner.height());
+        const double half = static_cast<double>(roundHalfEven(W / 2));
+        if (std::fmod(W / 2, 1.0) == 0.5) QVERIFY(std::fmod(half, 2.0) == 0);
+        const double pageH = static_cast<double>(roundHalfEven(H - 1260));
+        const double arrow = toTwips(17);
+        QCOMPARE(main->findChild<QToolBar*>("Toolbar")->geometry(), QRect(0, 0, inner.width(), toPixels(630)));
+        QCOMPARE(main->findChild<QWidget*>("Page0")->geometry(), expectedRect(100, 630, half - 200, pageH));
+        QCOMPARE(main->findChild<QWidget*>("Page1")->geometry(), expectedRect(half + 100, 630, half - 200, pageH));
+        QCOMPARE(main->findChild<QWidget*>("Page2")->size(), expectedRect(0, 0, half - 200, pageH).size());
+        QCOMPARE(main->findChild<QWidget*>("RTFPage")->size(), expectedRect(0, 0, half - 200, pageH).size());
+        QCOMPARE(main->findChild<QWidget*>("CurrentProcessLabel")->geometry(),
+                 expectedRect(half - (half - 200) / 2, 630 + pageH, half - 200, 255));
+        QCOMPARE(main->findChild<QWidget*>("PageLabel")->geometry(), expectedRect(W - 1095, H - 630, 1095, 255));
+        QCOMPARE(main->findChild<QWidget*>("PageSlider")->geometry(),
+                 expectedRect(arrow, H - 385, W - 2 * arrow, 375));
+        const double arrowTop = H - 385 + (375 - arrow) / 2;
+        QCOMPARE(main->findChild<QWidget*>("TurnPage0")->pos(), QPoint(0, toPixels(arrowTop)));
+        QCOMPARE(main->findChild<QWidget*>("TurnPage1")->pos(), QPoint(toPixels(W - arrow), toPixels(arrowTop)));
+        QCOMPARE(main->findChild<QWidget*>("GotoLabel0")->pos(), QPoint(toPixels(10), toPixels(H - 630)));
+        // The fold stands at HalfWidth from the pages' top to their bottom.
+        const QRect fold = main->findChild<QWidget*>("CenterLine")->geometry();
+        QCOMPARE(fold.center().x(), toPixels(half));
+        QCOMPARE(fold.top(), toPixels(630));
+        QCOMPARE(fold.height(), toPixels(pageH));
+    }
+
+    void windowNeverGetsSmallerThanItsLeast() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        main->resize(100, 80);
+        QCoreApplication::processEvents();
+        QVERIFY(main->frameGeometry().width() >= toPixels(5500));
+        QVERIFY(main->frameGeometry().height() >= toPixels(3500));
+        QVERIFY(main->findChild<QWidget*>("Page0")->height() > 0);
+    }
+
+    void resizeLaysTheBookOutAgainAndShowsTheFirstSpread() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts, QSize(1000, 700));
+        QVERIFY(main);
+        QString text;
+        for (int i = 0; i < 3000; ++i) text += QStringLiteral("Line %1 of the book\r\n").arg(i);
+        main->RTFPage().setText(text);
+        main->state().BookIsOpen = true;
+        main->LoadPageArray();
+        const int before = main->state().PageCount;
+        main->DisplayPages(5);
+        main->resize(1000, 500);
+        QCoreApplication::processEvents();
+        QVERIFY(main->state().PageCount > before);
+        QCOMPARE(main->state().CurrentPage, 1);
+
+        // The same outer size again, or a minimised window, lays nothing out.
+        main->DisplayPages(3);
+        const QString shown = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
+        main->ResizeHandling();
+        QCOMPARE(main->state().CurrentPage, 3);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), shown);
+        main->showMinimized();
+        QCoreApplication::processEvents();
+        main->ResizeHandling();
+        QCOMPARE(main->state().CurrentPage, 3);
+        main->showNormal();
+        QCoreApplication::processEvents();
+        if (main->size() == QSize(1000, 500)) QCOMPARE(main->state().CurrentPage, 3);
+    }
+
+    void layoutFileRoundTripKeepsTheWindowState() {
+        ProgramDir dir;
+        {
+            auto main = startReader(m_prompts, QSize(900, 650));
+            QVERIFY(main);
+            main->close();
+        }
+        const QByteArray written = dir.read("LayOut.prf");
+        QCOMPARE(written.count("\r\n"), 37);
+        QVERIFY(written.startsWith("0\r\n"));
+        QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
+        auto again = std::make_unique<BookMain>(m_prompts);
+        QVERIFY(again->load());
+        // Started normal at the designed size.
+        QCOMPARE(again->frameGeometry().size(), QSize(toPixels(9270), toPixels(6480)));
+        QVERIFY(!again->isMaximized());
+        again->resize(900, 650);
+        QCoreApplication::processEvents();
+        const QRect page1 = again->findChild<QWidget*>("Page1")->geometry();
+        QCOMPARE(page1, expectedRect(static_cast<double>(roundHalfEven(toTwips(900) / 2)) + 100, 630,
+                                     static_cast<double>(roundHalfEven(toTwips(900) / 2)) - 200,
+                                     static_cast<double>(roundHalfEven(toTwips(650) - 1260))));
+        again->close();
+
+        // Closed maximised: starts maximised.
+        QByteArray maximised = dir.read("LayOut.prf");
+        maximised[0] = '2';
+        dir.write("LayOut.prf", maximised);
+        auto third = std::make_unique<BookMain>(m_prompts);
+        QVERIFY(third->load());
+        QVERIFY(third->isMaximized());
+    }
+
+    void badLayoutFilesDoNotStopStartUp_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("short") << QByteArray("0\r\n120\r\n");
+        QTest::newRow("not numbers") << QByteArray("x\r\n").repeated(37);
+        QTest::newRow("out of range") << QByteArray("0\r\n") + QByteArray("99999\r\n").repeated(36);
+        QTest::newRow("negative sizes") << QByteArray("0\r\n") + QByteArray("-30000\r\n").repeated(36);
+        QTest::newRow("binary") << QByteArray("\x00\xff\xfe\r\n\x01", 6);
+    }
+    void badLayoutFilesDoNotStopStartUp() {
+        QFETCH(QByteArray, file);
+        ProgramDir dir;
+        dir.write("LayOut.prf", file);
+        auto main = startReader(m_prompts, QSize(1000, 700));
+        QVERIFY(main);
+        QCOMPARE(main->findChild<QWidget*>("Page0")->geometry(),
+                 expectedRect(100, 630, static_cast<double>(roundHalfEven(toTwips(1000) / 2)) - 200,
+                              static_cast<double>(roundHalfEven(toTwips(700) - 1260))));
+    }
+
+    void unwritableLayoutFileStillSavesThePreferences() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QVERIFY(QDir(dir.path()).mkdir("LayOut.prf"));
+        QFile::remove(dir.path() + "Book.prf");
+        main->close();
+        QVERIFY(main->hasEnded());
+        QVERIFY(dir.read("Book.prf").startsWith("Font = "));
+    }
+
+    void sliderFractionsPickTheSpread_data() {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<double>("fraction");
+        QTest::addColumn<int>("shown");
+        QTest::addColumn<QString>("hint");
+        QTest::newRow("100 pages, middle") << 100 << 0.5 << 49 << "50";
+        QTest::newRow("100 pages, half a page in: rounds to 0") << 100 << 0.005 << 1 << "";
+        QTest::newRow("99 pages, right end") << 99 << 0.996 << 99 << "99";
+        QTest::newRow("10 pages, a third") << 10 << 0.33 << 3 << "3";
+    }
+    void sliderFractionsPickTheSpread() {
+        QFETCH(int, pages);
+        QFETCH(double, fraction);
+        QFETCH(int, shown);
+        QFETCH(QString, hint);
+        ProgramDir dir;
+        auto main = startReader(m_prompts, QSize(1015, 700));
+        QVERIFY(main);
+        fakeBook(*main, pages);
+        auto* slider = main->findChild<PageSlider*>("PageSlider");
+        // Exact fractions: ask the handler with the pointer where the fraction puts it.
+        const double width = slider->width();
+        const QPoint pos(static_cast<int>(fraction * width), 3);
+        QCOMPARE(main->GetSliderFraction(pos), pos.x() / width);
+        QVERIFY(main->GetSliderFraction(QPoint(pos.x(), -1)) == 0);
+        QVERIFY(main->GetSliderFraction(QPoint(0, 3)) == 0);
+        QVERIFY(main->GetSliderFraction(QPoint(slider->width(), 3)) == 0);
+        main->PageSliderMouseMove(Qt::NoButton, pos);
+        auto* goTo = main->findChild<QLabel*>("GotoLabel1");
+        QCOMPARE(goTo->isVisible(), !hint.isEmpty());
+        if (!hint.isEmpty()) QCOMPARE(goTo->text(), hint);
+        main->PageSliderMouseDown(Qt::LeftButton, pos);
+        QCOMPARE(main->state().CurrentPage, shown);
+        // The pointer over a page hides the hint.
+        sendMouse(main->findChild<QPlainTextEdit*>("Page0")->viewport(), QEvent::MouseMove, QPoint(20, 20),
+                  Qt::NoButton, Qt::NoButton);
+        QVERIFY(!goTo->isVisible());
+    }
+
+    void dragReleaseAndBusy() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        fakeBook(*main, 100);
+        auto* slider = main->findChild<PageSlider*>("PageSlider");
+        sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.2), Qt::LeftButton, Qt::LeftButton);
+        QCOMPARE(main->state().CurrentPage, 19);
+        sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.6), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(main->state().CurrentPage, 59);
+        // Dragged out of the strip: the fraction is 0, page 1.
+        sendMouse(slider, QEvent::MouseMove, QPoint(-5, 3), Qt::NoButton, Qt::LeftButton);
+        QCOMPARE(main->state().CurrentPage, 1);
+        sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.8), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(main->state().CurrentPage, 79);
+        // Moving without a button only shows the hint.
+        sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.3), Qt::NoButton, Qt::NoButton);
+        QCOMPARE(main->state().CurrentPage, 79);
+        // The right button does not jump on its press, but its release does.
+        sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.4), Qt::RightButton, Qt::RightButton);
+        QCOMPARE(main->state().CurrentPage, 79);
+        sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.4), Qt::RightButton, Qt::NoButton);
+        QCOMPARE(main->state().CurrentPage, 39);
+        // While the display is busy the press, move and keys are ignored; the release is not.
+        main->state().PageBusy = true;
+        sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.9), Qt::LeftButton, Qt::LeftButton);
+        sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.7), Qt::NoButton, Qt::LeftButton);
+        QTest::keyClick(slider, Qt::Key_Home);
+        QCOMPARE(main->state().CurrentPage, 39);
+        sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.9), Qt::LeftButton, Qt::NoButton);
+        QCOMPARE(main->state().CurrentPage, 89);
+    }
+
+    void keysAtBothEnds_data() {
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("10: PgDn on 9") << 10 << 9 << int(Qt::Key_PageDown) << 9;
+        QTest::newRow("10: PgDn on 7") << 10 << 7 << int(Qt::Key_PageDown) << 9;
+        QTest::newRow("10: Right on 7") << 10 << 7 << int(Qt::Key_Right) << 9;
+        QTest::newRow("10: End") << 10 << 1 << int(Qt::Key_End) << 9;
+        QTest::newRow("11: End") << 11 << 1 << int(Qt::Key_End) << 11;
+        QTest::newRow("11: PgDn on 9") << 11 << 9 << int(Qt::Key_PageDown) << 11;
+        QTest::newRow("11: PgDn on 11") << 11 << 11 << int(Qt::Key_PageDown) << 11;
+        QTest::newRow("PgUp on 1") << 10 << 1 << int(Qt::Key_PageUp) << 1;
+        QTest::newRow("Left on 5") << 10 << 5 << int(Qt::Key_Left) << 3;
+        QTest::newRow("Home") << 11 << 9 << int(Qt::Key_Home) << 1;
+        QTest::newRow("Up does nothing") << 10 << 5 << int(Qt::Key_Up) << 5;
+        QTest::newRow("Down does nothing") << 10 << 5 << int(Qt::Key_Down) << 5;
+    }
+    void keysAtBothEnds() {
+        QFETCH(int, pages);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, shown);
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        fakeBook(*main, pages);
+        main->DisplayPages(start);
+        auto* slider = main->findChild<QWidget*>("PageSlider");
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key(key));
+        QCOMPARE(main->state().CurrentPage, shown);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page %1").arg(shown));
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page1")->toPlainText(),
+                 shown < pages ? QString("page %1").arg(shown + 1) : QString());
+    }
+
+    void keysOnAPageBoxDoNotTurnPages() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        fakeBook(*main, 10);
+        auto* page = main->findChild<QPlainTextEdit*>("Page0");
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_PageDown);
+        QCOMPARE(main->state().CurrentPage, 1);
+    }
+
+    void sliderMarkerFollowsTheSpread() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        fakeBook(*main, 100);
+        auto* slider = main->findChild<PageSlider*>("PageSlider");
+        const QImage first = slider->grab().toImage();
+        main->DisplayPages(51);
+        const QImage middle = slider->grab().toImage();
+        QVERIFY(first != middle);
+        // The marker stands where the spread lies: near the middle of the strip.
+        const int y = slider->height() / 2;
+        QVERIFY(middle.pixelColor(slider->width() / 2 + 1, y) != middle.pixelColor(slider->width() / 4, y));
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(WindowLayoutTest)
+#include "window_layout_test.moc"
