@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace tomelet {
+
+// Text of a plain-text book file. The encoding comes from the byte order mark when there is one
+// (UTF-8, UTF-16 LE or BE; the mark is not part of the text); without one the bytes are read as
+// UTF-8 when they are valid UTF-8 and as CP1252 otherwise (Latin-1 text reads the same, and the
+// bytes 0x80-0x9F get their CP1252 meaning: 0x80 is the euro sign). Malformed parts of a file that
+// has a mark become U+FFFD. Every line break (CR LF, lone LF, lone CR) comes out as CR LF.
+QString decodeText(const QByteArray& bytes);
+
+// True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF,
+// no sequence cut short at the end).
+bool isValidUtf8(const char* data, qsizetype size);
+
+// Rewrites every line break of `text` (CR LF, lone LF, lone CR) as CR LF.
+void normaliseLineBreaks(QString& text);
+
+}  // namespace tomelet
