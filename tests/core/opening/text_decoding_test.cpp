@@ -1,0 +1,227 @@
+#include "core/opening/text_decoding.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <string_view>
+
+#include "core/opening/code_pages.h"
+
+namespace tomelet {
+namespace {
+
+std::string escaped(const QString& text) {
+    std::string result;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x20 && u < 0x7F) {
+            result += static_cast<char>(u);
+        } else {
+            char buffer[12];
+            std::snprintf(buffer, sizeof buffer, "<%04X>", static_cast<unsigned>(u));
+            result += buffer;
+        }
+    }
+    return result;
+}
+
+struct Case {
+    const char* what;
+    QByteArray bytes;
+    std::u16string_view text;
+};
+
+QString fromView(std::u16string_view text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+TEST(DecodeText, PicksTheEncoding) {
+    const Case cases[] = {
+        {"empty", "", u""},
+        {"ASCII", "plain", u"plain"},
+        {"UTF-8 without a mark", "caf\xc3\xa9 \xe2\x82\xac", u"caf\u00E9 \u20AC"},
+        {"UTF-8 four-byte sequence", "\xf0\x9f\x98\x80", u"\U0001F600"},
+        {"UTF-8 mark",
+         "\xef\xbb\xbf"
+         "caf\xc3\xa9",
+         u"caf\u00E9"},
+        {"UTF-8 mark only", "\xef\xbb\xbf", u""},
+        {"UTF-8 mark, then invalid bytes",
+         "\xef\xbb\xbf"
+         "a\xff",
+         u"a\uFFFD"},
+        {"UTF-16 LE",
+         QByteArray("\xff\xfe"
+                    "A\0\xe9\0\xac\x20",
+                    8),
+         u"A\u00E9\u20AC"},
+        {"UTF-16 BE", QByteArray("\xfe\xff\0A\0\xe9\x20\xac", 8), u"A\u00E9\u20AC"},
+        {"UTF-16 LE surrogate pair", QByteArray("\xff\xfe\x3d\xd8\x00\xde", 6), u"\U0001F600"},
+        {"UTF-16 lone surrogate",
+         QByteArray("\xff\xfe\x3d\xd8"
+                    "A\0",
+                    6),
+         u"\uFFFDA"},
+        {"UTF-16 odd last byte",
+         QByteArray("\xff\xfe"
+                    "A\0B",
+                    5),
+         u"A\uFFFD"},
+        {"UTF-16 mark only", "\xff\xfe", u""},
+        {"Latin-1 bytes", "caf\xe9 se\xf1or", u"caf\u00E9 se\u00F1or"},
+        {"CP1252 bytes", "\x80 \x93q\x94 \x85", u"\u20AC \u201Cq\u201D \u2026"},
+        {"CP1252 holes stay C1 controls", "\x81\x8d\x8f\x90\x9d", u"\u0081\u008D\u008F\u0090\u009D"},
+        {"one bad byte makes the whole file CP1252", "\xc3\xa9 \xe9", u"\u00C3\u00A9 \u00E9"},
+        {"overlong UTF-8 is not UTF-8", "\xc0\xaf", u"\u00C0\u00AF"},
+        {"UTF-8 surrogate is not UTF-8", "\xed\xa0\x80", u"\u00ED\u00A0\u20AC"},
+        {"past U+10FFFF is not UTF-8", "\xf4\x90\x80\x80", u"\u00F4\u0090\u20AC\u20AC"},
+        {"cut-short UTF-8 is not UTF-8", "ab\xe2\x82", u"ab\u00E2\u201A"},
+        {"a lone continuation byte", "a\xa9", u"a\u00A9"},
+        {"NUL bytes are kept", QByteArray("a\0b", 3), std::u16string_view(u"a\0b", 3)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(escaped(decodeText(c.bytes)), escaped(fromView(c.text))) << c.what;
+    }
+}
+
+TEST(DecodeText, WritesEveryLineBreakAsCrLf) {
+    const Case cases[] = {
+        {"LF", "a\nb\n", u"a\r\nb\r\n"},
+        {"CR", "a\rb\r", u"a\r\nb\r\n"},
+        {"CR LF stays", "a\r\nb", u"a\r\nb"},
+        {"mixed", "a\rb\nc\r\nd\n\re", u"a\r\nb\r\nc\r\nd\r\n\r\ne"},
+        {"LF CR is two breaks", "a\n\rb", u"a\r\n\r\nb"},
+        {"CR CR LF", "a\r\r\nb", u"a\r\n\r\nb"},
+        {"only breaks", "\n\r\r\n", u"\r\n\r\n\r\n"},
+        {"UTF-16 LF",
+         QByteArray("\xff\xfe"
+                    "a\0\n\0b\0",
+                    8),
+         u"a\r\nb"},
+        {"CP1252 CR", "\xe9\r\xe9", u"\u00E9\r\n\u00E9"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(escaped(decodeText(c.bytes)), escaped(fromView(c.text))) << c.what;
+    }
+}
+
+TEST(IsValidUtf8, AcceptsTheWholeRangeAndNothingElse) {
+    const std::pair<QByteArray, bool> cases[] = {
+        {"", true},
+        {"\x7f", true},
+        {"\xc2\x80", true},
+        {"\xdf\xbf", true},
+        {"\xe0\xa0\x80", true},
+        {"\xed\x9f\xbf", true},
+        {"\xee\x80\x80", true},
+        {"\xf0\x90\x80\x80", true},
+        {"\xf4\x8f\xbf\xbf", true},
+        {"\xc1\xbf", false},
+        {"\xe0\x9f\xbf", false},
+        {"\xf0\x8f\xbf\xbf", false},
+        {"\xed\xbf\xbf", false},
+        {"\xf8\x88\x80\x80\x80", false},
+        {"\xc2", false},
+        {"\xc2\x41", false},
+        {"\x80", false},
+        {"\xfe", false},
+    };
+    for (const auto& [bytes, valid] : cases) {
+        EXPECT_EQ(isValidUtf8(bytes.constData(), bytes.size()), valid) << bytes.toHex().constData();
+    }
+}
+
+TEST(CodePageDecoder, DecodesRunsAndRecoversFromBadBytes) {
+    CodePageDecoder decoder;
+    const auto decode = [&](const QByteArray& bytes, int codePage) {
+        QString out = QStringLiteral(">");
+        decoder.decode(bytes.constData(), bytes.size(), codePage, out);
+        return escaped(out);
+    };
+    EXPECT_EQ(decode("\xcf\xf0", 1251), escaped(QString::fromUtf16(u">\u041F\u0440")));
+    EXPECT_EQ(decode("\xd6\xd0x\xce\xc4", 936), escaped(QString::fromUtf16(u">\u4E2Dx\u6587")));
+    EXPECT_EQ(decode("\xd6", 936), escaped(QString::fromUtf16(u">\uFFFD")));
+    EXPECT_EQ(decode("\x82\xa0\xff\x82\xa2", 932), escaped(QString::fromUtf16(u">\u3042\uFFFD\u3044")));
+    EXPECT_EQ(decode("\xe2\x82\xac", kUtf8CodePage), escaped(QString::fromUtf16(u">\u20AC")));
+    EXPECT_EQ(decode("\x80", 77777), escaped(QString::fromUtf16(u">\u20AC")));
+    EXPECT_EQ(decode("\x80", 0), escaped(QString::fromUtf16(u">\u20AC")));
+    // The same decoder, asked again for a page it has open, gives the same answer.
+    EXPECT_EQ(decode("\xd6\xd0", 936), escaped(QString::fromUtf16(u">\u4E2D")));
+}
+
+// --- The books of the corpus ----------------------------------------------------------------------
+
+struct Book {
+    const char* file;
+    const char16_t* phrase;
+};
+
+void PrintTo(const Book& book, std::ostream* os) { *os << book.file; }
+
+class CorpusBook : public testing::TestWithParam<Book> {};
+
+qsizetype lineBreaksIn(const QByteArray& bytes) {
+    qsizetype count = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\r') {
+            ++count;
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else if (bytes[i] == '\n') {
+            ++count;
+        }
+    }
+    return count;
+}
+
+TEST_P(CorpusBook, DecodesWholeWithCrLfLineBreaks) {
+    QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/") + QString::fromLatin1(GetParam().file));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QByteArray bytes = file.readAll();
+    const QString text = decodeText(bytes);
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_NE(text.at(0), QChar(0xFEFF));
+    EXPECT_FALSE(text.contains(QChar(0xFEFF)));
+    EXPECT_FALSE(text.contains(QChar(0xFFFD)));
+    EXPECT_TRUE(text.contains(QString::fromUtf16(GetParam().phrase)));
+    static const QRegularExpression loneBreak(QStringLiteral("\r(?!\n)|(?<!\r)\n"));
+    EXPECT_FALSE(text.contains(loneBreak));
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), lineBreaksIn(bytes));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Corpus, CorpusBook,
+    testing::Values(Book{"pg2600-war-and-peace.txt",
+                         u"\u201CWell, Prince, so Genoa and Lucca are now just family estates"},
+                    Book{"pg2701-moby-dick.txt", u"Call me Ishmael. Some years ago\u2014never mind"},
+                    Book{"pg2000-don-quijote.iso-8859-1.txt",
+                         u"En un lugar de la Mancha, de cuyo nombre no quiero acordarme"},
+                    Book{"pg24264-hong-lou-meng.zh.txt",
+                         u"\u7B2C\u4E00\u56DE\u3000\u7504\u58EB\u96B1\u5922\u5E7B\u8B58\u901A\u9748"},
+                    Book{"pg17989-monte-cristo-tome1.fr.txt", u"\u00ABAm\u00E8ne et cargue partout!\u00BB"}),
+    [](const testing::TestParamInfo<Book>& info) {
+        std::string name = info.param.file;
+        name = name.substr(0, name.find('-', 2));
+        return name;
+    });
+
+TEST(CorpusBooks, LatinOneAndChineseTextsKeepTheirCharacters) {
+    QFile quijote(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2000-don-quijote.iso-8859-1.txt"));
+    ASSERT_TRUE(quijote.open(QIODevice::ReadOnly));
+    const QString spanish = decodeText(quijote.readAll());
+    EXPECT_GT(spanish.count(QString::fromUtf16(u"se\u00F1or")), 1000);
+    EXPECT_TRUE(spanish.contains(QString::fromUtf16(u"\u00BFQu\u00E9")));
+    EXPECT_TRUE(spanish.contains(QStringLiteral("Quijote")));
+
+    QFile chinese(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg24264-hong-lou-meng.zh.txt"));
+    ASSERT_TRUE(chinese.open(QIODevice::ReadOnly));
+    const QString text = decodeText(chinese.readAll());
+    EXPECT_TRUE(text.contains(QString::fromUtf16(u"\u7D05\u6A13\u5922")));
+    // The file starts with an empty line, then chapter 1.
+    EXPECT_TRUE(text.startsWith(QString::fromUtf16(u"\r\n\u7B2C\u4E00\u56DE")));
+}
+
+}  // namespace
+}  // namespace tomelet
