@@ -11,10 +11,12 @@
 
 #include "core/opening/path_names.h"
 #include "core/pages/page_layout.h"
+#include "core/notes/bookmark.h"
 #include "core/shelf/book_list_file.h"
 #include "core/shell/files.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
+#include "ui/shelf/book_list_form.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 
@@ -136,6 +138,7 @@ void BookMain::buildUi() {
     }
 
     applyDisplayFont(designFace(), kDesignSize);
+    m_bookListForm = std::make_unique<BookListForm>(*this, m_state);
 }
 
 QString BookMain::designFace() {
@@ -292,6 +295,8 @@ void BookMain::ToolbarButtonClick(const QString& key) {
         ButtonClick(7);
     } else if (key == u"changefont") {
         ChangeUserFont();
+    } else if (key == u"bookmark") {
+        AddABookMark();
     }
 }
 
@@ -375,35 +380,47 @@ void BookMain::ChangeUserFont() {
 
 // ---- opening ----
 
-QString BookMain::OfferBookList() {
-    // Until the bookshelf exists, the drive browser is the way to a book.
-    const QString path = m_prompts.openFileName();
-    if (path.isEmpty()) return QString();
-    CloseCurrentBook(true);
-    m_state.CurrentFile = path;
-    m_state.BookIsListed = false;
-    return path;
-}
+QString BookMain::OfferBookList() { return m_bookListForm->OfferBookList(); }
 
 void BookMain::OpenAndLoadABook() {
     const QString path = OfferBookList();
     if (path.isEmpty()) return;
     m_state.CurrentFile = path;
     const QString extension = FileExtension(path);
-    if (extension == u"TXT") m_state.FileKind = PlainTextKind;
-    else if (extension == u"RTF") m_state.FileKind = RichTextKind;
+    if (extension == u"TXT") {
+        m_state.FileKind = PlainTextKind;
+    } else if (extension == u"RTF") {
+        m_state.FileKind = RichTextKind;
+    } else if (extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
+        // Markup books are turned into text before they open; until that conversion exists they
+        // are refused with a message rather than shown with their tags.
+        m_state.BookIsOpen = false;
+        m_prompts.message(QStringLiteral("Markup files cannot be opened yet: ") + GetShortName(path),
+                          MessageButtons::Ok, kTitle);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     UpdateProcessLabel(QStringLiteral("Opening Book"));
     if (SuccessfullyOpenedFile(m_state.CurrentFile, m_state.FileKind)) {
         DisableButtons();
-        const bool titled = m_state.BookIsListed && m_state.CurrentBookNumber >= 0 &&
-                            static_cast<size_t>(m_state.CurrentBookNumber) < m_state.BookTable.size() &&
-                            !m_state.BookTable[static_cast<size_t>(m_state.CurrentBookNumber)].title.isEmpty();
-        ModifyUserInterface(0, titled ? m_state.BookTable[static_cast<size_t>(m_state.CurrentBookNumber)].title.trimmed()
+        const int row = m_state.CurrentBookNumber;
+        const bool titled = m_state.BookIsListed && row >= 0 && static_cast<size_t>(row) < m_state.BookTable.size() &&
+                            !m_state.BookTable[static_cast<size_t>(row)].title.isEmpty();
+        ModifyUserInterface(0, titled ? m_state.BookTable[static_cast<size_t>(row)].title.trimmed()
                                       : m_state.CurrentFile);
         UpdateProcessLabel(QStringLiteral("Formatting pages"));
         LoadPageArray();
-        m_state.IndexButtonFlag = !m_state.BookIsListed;
+        if (m_state.BookIsListed) {
+            m_state.IndexButtonFlag = false;
+            UpdateProcessLabel(QStringLiteral("Loading index"));
+            if (m_state.PageCount > 2) toolbarButton(QStringLiteral("index"))->setEnabled(true);
+        } else {
+            m_state.IndexButtonFlag = true;
+        }
+    } else {
+        // The shelf marked the book open before it was loaded; nothing is open after a failed load.
+        m_state.BookIsOpen = false;
+        EnableButtons();
     }
     QApplication::restoreOverrideCursor();
     UpdateProcessLabel(QString());
@@ -431,6 +448,26 @@ void BookMain::ModifyUserInterface(int changeWhat, const QString& incomingValue)
         setWindowTitle(kProgramCaption);
         EnableButtons();
     }
+}
+
+// ---- bookmarks ----
+
+void BookMain::AddABookMark() {
+    const int row = m_state.CurrentBookNumber;
+    if (row < 0 || static_cast<size_t>(row) >= m_state.BookTable.size()) return;
+    const QString path = m_state.PrfDir + m_state.BookTable[static_cast<size_t>(row)].prfName;
+    const RewriteResult result =
+        placeBookmark(path, m_state.TempFile, bookmarkTotal(m_state.Pages, m_state.CurrentPage));
+    if (result.outcome == RewriteOutcome::Missing)
+        m_prompts.message(QStringLiteral("Please add this book back to your reading list first."), MessageButtons::Ok,
+                          kTitle);
+    else if (result.outcome == RewriteOutcome::Failed)
+        m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, result.error), MessageButtons::Ok, kTitle);
+}
+
+qint64 BookMain::GetBookMark(int bookNumber) const {
+    if (bookNumber < 0 || static_cast<size_t>(bookNumber) >= m_state.BookTable.size()) return 0;
+    return readBookmarkFile(m_state.PrfDir + m_state.BookTable[static_cast<size_t>(bookNumber)].prfName);
 }
 
 // ---- pointer over the window ----

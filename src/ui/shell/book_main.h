@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <memory>
 
 #include "core/shell/reader_state.h"
 #include "ui/shell/prompts.h"
@@ -16,6 +17,7 @@ class QAction;
 
 namespace tomelet {
 
+class BookListForm;
 class PageSlider;
 class RichTextControl;
 class TurnArrow;
@@ -35,6 +37,8 @@ public:
     // True once shutdown has run.
     bool hasEnded() const { return m_ended; }
 
+    Prompts& prompts() { return m_prompts; }
+    BookListForm& bookListForm() { return *m_bookListForm; }
     ReaderState& state() { return m_state; }
     const ReaderState& state() const { return m_state; }
     RichTextControl& RTFPage() { return *m_rtfPage; }
@@ -77,8 +81,11 @@ public:
     void GetPageDim(int& lines, QString& spaces);
     void DisplayPages(int pageNumber);
     bool layoutRunning() const { return m_layoutRunning; }
+
+    // Bookmarks.
+    void AddABookMark();
     // The stored bookmark of a listed book (characters of page text), 0 for none.
-    std::function<qint64(int bookNumber)> GetBookMark = [](int) { return qint64(0); };
+    qint64 GetBookMark(int bookNumber) const;
 
     // Navigation.
     void TurnPageClick(int index);
@@ -125,6 +132,8 @@ private:
     QLabel* m_widthTestLabel = nullptr;
     QLabel* m_heightTestLabel = nullptr;
     RichTextControl* m_rtfPage = nullptr;
+    // The dialogs are windows of their own: disabling the main form must not disable them.
+    std::unique_ptr<BookListForm> m_bookListForm;
     std::array<QPushButton*, 7> m_button{};
 
     // The font dialog keeps the face and size of its last use.

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+#include <QListWidget>
+#include <QPushButton>
+#include <array>
+#include <functional>
+
+namespace tomelet {
+
+class BookMain;
+struct ReaderState;
+
+// The bookshelf dialog: the listed books by title, and the buttons to open one, see its notes,
+// browse the drives for any file, take a book off the shelf, or leave.
+class BookListForm : public QDialog {
+    Q_OBJECT
+public:
+    BookListForm(BookMain& main, ReaderState& state, QWidget* parent = nullptr);
+
+    // Fills BookTable from Book.prf (writing a default Book.prf when it is missing); returns the
+    // number of books read.
+    int LoadBookListForm();
+    // Shows the shelf and waits until it is left; returns the path to open, or "" for none.
+    QString OfferBookList();
+
+    void TitleButtonClick(int index);
+    void BookListClick();
+    void BookListDblClick();
+    void OpeningAFile();
+    bool GetNewFileName();
+
+    QListWidget* bookList() const { return m_bookList; }
+    QPushButton* titleButton(int index) const { return m_titleButton[static_cast<size_t>(index)]; }
+
+    // Runs when the unlisting asks the shelf to take the selected book off; until books can be
+    // taken off, nothing is removed.
+    std::function<void()> UnlistSelection = [] {};
+    // Runs for "Summary Information" with the selected row.
+    std::function<void(int row)> ViewSummaryInfo = [](int) {};
+
+    // Escape: leaves the shelf as "Cancel" does.
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void endWithoutChoice();
+    int selectedRow() const;
+
+    BookMain& m_main;
+    ReaderState& m_state;
+    QListWidget* m_bookList = nullptr;
+    std::array<QPushButton*, 5> m_titleButton{};
+};
+
+}  // namespace tomelet

@@ -1,0 +1,438 @@
+// The bookshelf dialog, opening a book from the shelf or from the drives, and bookmarks, driven
+// through the real windows with real clicks.
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QToolBar>
+
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "support/shelf_driver.h"
+#include "ui/pages/turn_arrow.h"
+#include "ui/shelf/book_list_form.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/rich_text_control.h"
+
+using namespace tomelet;
+using namespace tomelet::testing;
+
+namespace {
+
+const QStringList kKeys = {"open", "close", "addtolist", "bookmark", "index", "changefont", "quit"};
+
+QString enabledKeys(const BookMain& main) {
+    QStringList on;
+    for (const QString& key : kKeys)
+        if (main.toolbarButton(key)->isEnabled()) on << key;
+    return on.join(' ');
+}
+
+void clickToolbar(BookMain& main, const QString& key) {
+    QWidget* button = main.findChild<QToolBar*>("Toolbar")->widgetForAction(main.toolbarButton(key));
+    QVERIFY(button && button->isEnabled());
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void clickRow(BookListForm& form, int row, bool twice = false) {
+    QListWidget* list = form.bookList();
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+}
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+QString numbered(int count, const QString& what = "line") {
+    QString text;
+    for (int i = 0; i < count; ++i) text += QStringLiteral("%1 %2 of the book\r\n").arg(what).arg(i);
+    return text;
+}
+
+QByteArray bookPrefs(const QString& title, const QString& path, const QString& name, const QString& bookmarkLine) {
+    return crlf({"Title = " + title, "Author = ", "Path = " + path, "Preference File = " + name, "Font = DejaVu Sans",
+                 "FontSize = 8.25", bookmarkLine, "Notes:", "Notes End:", "Index words:", "Index End:"});
+}
+
+// A program directory with two listed books: BK0 (long) and BK1 (short).
+struct Shelf {
+    ProgramDir dir;
+    QString longBook, shortBook;
+
+    Shelf(const QString& longTitle = "  War and Peace ") {
+        longBook = dir.path() + "books/long.txt";
+        shortBook = dir.path() + "books/short.txt";
+        QDir(dir.path()).mkdir("books");
+        dir.write("books/long.txt", numbered(3000).toUtf8());
+        dir.write("books/short.txt", numbered(5).toUtf8());
+        dir.write("Book.prf", crlf({"Font = DejaVu Sans", "Font size = 8.25", "Books in list:",
+                                    longBook + "-792ff-BK0.PRF-792ff-" + longTitle,
+                                    shortBook + "-792ff-BK1.PRF-792ff-Short", "End of book list."}));
+        dir.write("BK0.PRF", bookPrefs(longTitle.trimmed(), longBook, "BK0.PRF", "Bookmark = 0"));
+        dir.write("BK1.PRF", bookPrefs("Short", shortBook, "BK1.PRF", "Bookmark = 0"));
+    }
+};
+
+}  // namespace
+
+class BookshelfTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
+        m_prompts.clear();
+    }
+
+    void emptyShelfOffersOnlyBrowseAndCancel() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QFile::remove(dir.path() + "Book.prf");
+        bool checked = false;
+        ShelfDriver driver(*main, [&](BookListForm& form) {
+            QCOMPARE(form.windowTitle(), QString("Bookshelf"));
+            QCOMPARE(form.bookList()->count(), 0);
+            QCOMPARE(form.titleButton(4)->text(), QString("Cancel"));
+            QVERIFY(!form.titleButton(0)->isEnabled());
+            QVERIFY(!form.titleButton(1)->isEnabled());
+            QVERIFY(form.titleButton(2)->isEnabled());
+            QVERIFY(!form.titleButton(3)->isEnabled());
+            QVERIFY(!main->isEnabled());  // the main form waits beneath
+            checked = true;
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(checked);
+        QVERIFY(main->isEnabled());
+        QVERIFY(!main->bookListForm().isVisible());
+        QVERIFY(!main->state().BookIsOpen);
+        // The missing Book.prf was written as a default file.
+        QCOMPARE(dir.read("Book.prf"),
+                 crlf({"Font = Default", "Font size = Default", "Books in list:", "End of book list."}));
+    }
+
+    void listedTitlesAreShownTrimmedAndOpenAtTheirSpread() {
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        ShelfDriver driver(*main, [&](BookListForm& form) {
+            QCOMPARE(form.bookList()->count(), 2);
+            QCOMPARE(form.bookList()->item(0)->text(), QString("War and Peace"));
+            clickRow(form, 0);
+            QVERIFY(form.titleButton(0)->isEnabled());
+            QVERIFY(form.titleButton(0)->isDefault());
+            QTest::mouseClick(form.titleButton(0), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        const ReaderState& s = main->state();
+        QVERIFY(s.BookIsOpen);
+        QVERIFY(s.BookIsListed);
+        QCOMPARE(s.CurrentBookNumber, 0);
+        QCOMPARE(s.CurrentFile, shelf.longBook);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
+        QVERIFY(s.PageCount > 2);
+        QCOMPARE(s.CurrentPage, 1);
+        QCOMPARE(enabledKeys(*main), QString("open close bookmark index changefont quit"));
+        QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
+    }
+
+    void aShortListedBookOpensByDoubleClickWithoutBookmarkOrIndex() {
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 1, true); });
+        clickToolbar(*main, "open");
+        QVERIFY(main->state().BookIsListed);
+        QCOMPARE(main->state().CurrentBookNumber, 1);
+        QCOMPARE(main->state().PageCount, 1);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Short"));
+        QCOMPARE(enabledKeys(*main), QString("open close changefont quit"));
+    }
+
+    void threeWaysToLeaveOpenNothing_data() {
+        QTest::addColumn<int>("way");
+        QTest::newRow("Cancel") << 0;
+        QTest::newRow("Close after another button") << 1;
+        QTest::newRow("close box") << 2;
+        QTest::newRow("Escape") << 3;
+    }
+    void threeWaysToLeaveOpenNothing() {
+        QFETCH(int, way);
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        // A book is open before: it stays open.
+        ShelfDriver first(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+        clickToolbar(*main, "open");
+        QVERIFY(main->state().BookIsOpen);
+        main->DisplayPages(3);
+        const QString shown = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
+
+        ShelfDriver second(*main, [&](BookListForm& form) {
+            switch (way) {
+                case 0: QTest::mouseClick(form.titleButton(4), Qt::LeftButton); break;
+                case 1:
+                    clickRow(form, 1);
+                    QTest::mouseClick(form.titleButton(1), Qt::LeftButton);
+                    QCOMPARE(form.titleButton(4)->text(), QString("Close"));
+                    QVERIFY(form.isVisible());
+                    QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+                    break;
+                case 2: form.close(); break;
+                case 3: QTest::keyClick(&form, Qt::Key_Escape); break;
+            }
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(second.acted());
+        QVERIFY(!main->bookListForm().isVisible());
+        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(main->state().CurrentPage, 3);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), shown);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
+    }
+
+    void browsedFileOpensUnlistedEvenWhenItIsOnTheShelf() {
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        main->state().CurrentBookNumber = 1;
+        m_prompts.answerOpenFile(shelf.longBook);
+        ShelfDriver driver(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        clickToolbar(*main, "open");
+        const ReaderState& s = main->state();
+        QVERIFY(s.BookIsOpen);
+        QVERIFY(!s.BookIsListed);
+        QCOMPARE(s.CurrentBookNumber, 1);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - long"));
+        QCOMPARE(enabledKeys(*main), QString("open close addtolist changefont quit"));
+        QVERIFY(s.IndexButtonFlag);
+    }
+
+    void browsingAMissingFileOrCancellingKeepsTheShelfOpen() {
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerOpenFile(shelf.dir.path() + "no-such-book.txt");
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        m_prompts.answerOpenFile("");
+        ShelfDriver driver(*main, [&](BookListForm& form) {
+            QTest::mouseClick(form.titleButton(2), Qt::LeftButton);
+            QCOMPARE(m_prompts.records().back().text, QString("Can't find the specified file."));
+            QVERIFY(form.isVisible());
+            QTest::mouseClick(form.titleButton(2), Qt::LeftButton);  // cancelled
+            QVERIFY(form.isVisible());
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(!main->state().BookIsOpen);
+    }
+
+    void missingListedFileOffersToDeleteIt() {
+        Shelf shelf;
+        QFile::remove(shelf.shortBook);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QByteArray before = shelf.dir.read("Book.prf");
+        m_prompts.answerMessage(MessageAnswer::No);
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        ShelfDriver driver(*main, [&](BookListForm& form) {
+            clickRow(form, 1);
+            QTest::mouseClick(form.titleButton(0), Qt::LeftButton);
+            QCOMPARE(m_prompts.records().back().text,
+                     "The file " + shelf.shortBook + " seems to be missing.\rShall I delete it?");
+            QVERIFY(m_prompts.records().back().buttons == MessageButtons::YesNo);
+            QVERIFY(form.isVisible());
+            QTest::mouseClick(form.titleButton(0), Qt::LeftButton);
+            QVERIFY(form.isVisible());
+            QCOMPARE(form.bookList()->count(), 2);
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        QCOMPARE(shelf.dir.read("Book.prf"), before);
+        QVERIFY(!main->state().BookIsOpen);
+    }
+
+    void bookmarkRoundTrip() {
+        Shelf shelf("My bookmark book");
+        auto main = startReader(m_prompts, QSize(1000, 700));
+        QVERIFY(main);
+        auto openLong = [&] {
+            ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+            clickToolbar(*main, "open");
+        };
+        openLong();
+        // On the first spread the bookmark is page 1's length.
+        clickToolbar(*main, "bookmark");
+        QStringList lines = QString::fromUtf8(shelf.dir.read("BK0.PRF")).split("\r\n");
+        QCOMPARE(lines[6], QString("BookMark = %1").arg(main->state().Pages[0].size()));
+
+        for (int i = 0; i < 3; ++i) QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
+        QCOMPARE(main->state().CurrentPage, 7);
+        qint64 total = 0;
+        for (int i = 0; i < 7; ++i) total += main->state().Pages[static_cast<size_t>(i)].size();
+        clickToolbar(*main, "bookmark");
+        lines = QString::fromUtf8(shelf.dir.read("BK0.PRF")).split("\r\n");
+        QCOMPARE(lines.size(), 12);  // eleven lines and the end
+        QCOMPARE(lines[0], QString("Title = My bookmark book"));
+        QCOMPARE(lines[6], QString("BookMark = %1").arg(total));
+        QCOMPARE(lines.filter("ookmark =", Qt::CaseInsensitive).size(), 1);
+        QVERIFY(!QFileInfo::exists(shelf.dir.path() + "temp.tmp"));
+
+        // Reopened under the same layout: pages 7 and 8.
+        openLong();
+        QCOMPARE(main->state().CurrentPage, 7);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(),
+                 QString(main->state().Pages[6]).replace("\r\n", "\n"));
+
+        // Under another size the spread that holds the same text: the first page whose running
+        // total reaches the bookmark.
+        main->resize(800, 520);
+        QCoreApplication::processEvents();
+        openLong();
+        qint64 running = 0;
+        int holding = 0;
+        for (int p = 1; p <= main->state().PageCount && !holding; ++p) {
+            running += main->state().Pages[static_cast<size_t>(p - 1)].size();
+            if (running >= total) holding = p;
+        }
+        QVERIFY(holding > 7);
+        QCOMPARE(main->state().CurrentPage, holding % 2 ? holding : holding - 1);
+    }
+
+    void bookmarkWithoutItsPreferenceFileIsRefused() {
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+        clickToolbar(*main, "open");
+        QFile::remove(shelf.dir.path() + "BK0.PRF");
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        clickToolbar(*main, "bookmark");
+        QCOMPARE(m_prompts.records().back().text, QString("Please add this book back to your reading list first."));
+        QVERIFY(!QFileInfo::exists(shelf.dir.path() + "BK0.PRF"));
+        QVERIFY(!QFileInfo::exists(shelf.dir.path() + "temp.tmp"));
+    }
+
+    void bookmarkValuesAreReadLeniently_data() {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<bool>("atStart");
+        QTest::newRow("blanks around") << "Bookmark =  345 " << false;
+        QTest::newRow("digits then letters") << "BookMark = 12abc" << false;
+        QTest::newRow("empty") << "Bookmark = " << true;
+        QTest::newRow("zero") << "Bookmark = 0" << true;
+        QTest::newRow("not a number") << "BOOKMARK = lots" << true;
+    }
+    void bookmarkValuesAreReadLeniently() {
+        QFETCH(QString, line);
+        QFETCH(bool, atStart);
+        Shelf shelf;
+        shelf.dir.write("BK0.PRF", bookPrefs("War and Peace", shelf.longBook, "BK0.PRF", line));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+        clickToolbar(*main, "open");
+        QVERIFY(main->state().PageCount > 3);
+        // 345 and 12 characters both lie within page 1.
+        QCOMPARE(main->state().CurrentPage, 1);
+        QCOMPARE(main->GetBookMark(0) > 0, !atStart);
+    }
+
+    void malformedPreferenceFilesOpenWithoutLosingLines_data() {
+        QTest::addColumn<QByteArray>("bookPrf");
+        QTest::addColumn<QByteArray>("bk0");
+        QTest::newRow("no markers") << QByteArray("Font = X\r\nFont size =9\r\n/nowhere-792ff-BK0.PRF-792ff-T\r\n")
+                                    << QByteArray("Title = T\r\n");
+        QTest::newRow("entry without separators")
+            << QByteArray("Font = X\r\nFont size =9\r\nBooks in list:\r\njust a line\r\nEnd of book list.\r\n")
+            << QByteArray();
+        QTest::newRow("fewer lines than described") << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ");
+        QTest::newRow("non-numeric values")
+            << QByteArray("Font = X\r\nFont size =big\r\nBooks in list:\r\n-792ff--792ff-\r\nEnd of book list.\r\n")
+            << QByteArray("Title = T\r\nBookmark = many\r\n");
+    }
+    void malformedPreferenceFilesOpenWithoutLosingLines() {
+        QFETCH(QByteArray, bookPrf);
+        QFETCH(QByteArray, bk0);
+        ProgramDir dir;
+        dir.write("Book.prf", bookPrf);
+        if (!bk0.isEmpty()) dir.write("BK0.PRF", bk0);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        bool shown = false;
+        ShelfDriver driver(*main, [&](BookListForm& form) {
+            shown = true;
+            QVERIFY(form.bookList()->count() <= 1);
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(shown);
+        main->close();
+        // The font lines are rewritten at shutdown; every other line is still there.
+        const QStringList before = QString::fromUtf8(bookPrf).split("\r\n", Qt::SkipEmptyParts);
+        const QStringList after = QString::fromUtf8(dir.read("Book.prf")).split("\r\n", Qt::SkipEmptyParts);
+        for (const QString& line : before.mid(2)) QVERIFY2(after.contains(line), qPrintable(line));
+        if (!bk0.isEmpty()) QCOMPARE(dir.read("BK0.PRF"), bk0);
+    }
+
+    void endToEndRoad() {
+        ProgramDir dir;
+        const QString book = QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2701-moby-dick.txt");
+        QVERIFY(QFileInfo::exists(book));
+        auto main = startReader(m_prompts, QSize(1100, 760));
+        QVERIFY(main);
+        // Open a book of the corpus through "Browse Drive".
+        m_prompts.answerOpenFile(book);
+        ShelfDriver browse(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        clickToolbar(*main, "open");
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - pg2701-moby-dick"));
+        QVERIFY(main->state().PageCount > 100);
+        QVERIFY(!main->state().Pages[0].contains(QChar(0xFEFF)));
+        // Turn pages with the arrow and the keys.
+        QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
+        auto* slider = main->findChild<QWidget*>("PageSlider");
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_PageDown);
+        QCOMPARE(main->state().CurrentPage, 5);
+        QTest::keyClick(slider, Qt::Key_End);
+        QVERIFY(main->state().CurrentPage >= main->state().PageCount - 1);
+        // Close it.
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        clickToolbar(*main, "close");
+        QVERIFY(!main->state().BookIsOpen);
+
+        // Put it on the shelf by hand, with a bookmark on page 5 of this layout, and open it there.
+        const std::vector<QString> pages = main->state().Pages;
+        QVERIFY(pages.size() > 6);
+        const qint64 mark = pages[0].size() + pages[1].size() + pages[2].size() + pages[3].size() + pages[4].size();
+        dir.write("Book.prf", crlf({"Font = " + BookMain::designFace(), "Font size =8.25", "Books in list:",
+                                    book + "-792ff-BK0.PRF-792ff-Moby Dick", "End of book list."}));
+        dir.write("BK0.PRF", bookPrefs("Moby Dick", book, "BK0.PRF", QString("BookMark = %1").arg(mark)));
+        ShelfDriver listed(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+        clickToolbar(*main, "open");
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Moby Dick"));
+        QCOMPARE(main->state().CurrentPage, 5);
+        QCOMPARE(main->state().Pages, pages);
+
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        clickToolbar(*main, "quit");
+        QVERIFY(main->hasEnded());
+        QCOMPARE(dir.read("Book.prf"), crlf({"Font = " + BookMain::designFace(), "Font size =8.25", "Books in list:",
+                                             book + "-792ff-BK0.PRF-792ff-Moby Dick", "End of book list."}));
+        QCOMPARE(dir.read("LayOut.prf").count("\r\n"), 37);
+        QVERIFY(dir.read("BK0.PRF").contains(QString("BookMark = %1\r\n").arg(mark).toUtf8()));
+        QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
+        QVERIFY(QFileInfo(dir.path() + "books").isDir());
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(BookshelfTest)
+#include "bookshelf_test.moc"
