@@ -8,6 +8,7 @@
 #include "core/shell/reader_state.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/twips.h"
+#include "ui/shell/wrapping_button.h"
 
 namespace tomelet {
 
@@ -36,7 +37,7 @@ BookListForm::BookListForm(BookMain& main, ReaderState& state, QWidget* parent)
 
     const char* captions[] = {"Open", "Summary Information", "Browse Drive", "Unlist a Book", "Cancel"};
     for (int i = 0; i < 5; ++i) {
-        auto* button = new QPushButton(QString::fromLatin1(captions[i]), this);
+        auto* button = new WrappingButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("TitleButton%1").arg(i));
         button->setGeometry(toPixels(240 + 1320 * i), toPixels(5880), toPixels(975), toPixels(495));
         connect(button, &QPushButton::clicked, this, [this, i] { TitleButtonClick(i); });

@@ -18,12 +18,6 @@ QString displayed(const QString& text) {
 
 QString titleOr(const QString& title) { return title.isEmpty() ? QApplication::applicationName() : title; }
 
-// "*.txt" matching any letter case: "*.[tT][xX][tT]".
-QString anyCase(const QString& extension) {
-    QString pattern = QStringLiteral("*.");
-    for (QChar c : extension) pattern += QStringLiteral("[%1%2]").arg(c.toLower()).arg(c.toUpper());
-    return pattern;
-}
 }  // namespace
 
 MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
@@ -52,10 +46,12 @@ QStringList QtPrompts::fileFilters() {
                  {"Hypertext Markup Language", "html"},
                  {"Hypertext Markup Language", "htm"},
                  {"P C G I", "pcgi"}};
+    // The dialog matches its patterns without regard to letter case (it is not told QDir::CaseSensitive),
+    // so "*.txt" also finds NOTES.TXT.
     QStringList filters;
     for (const auto& kind : kinds)
-        filters << QStringLiteral("%1 (%2)").arg(QString::fromLatin1(kind.description),
-                                                 anyCase(QString::fromLatin1(kind.extension)));
+        filters << QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(kind.description),
+                                                  QString::fromLatin1(kind.extension));
     return filters;
 }
 
@@ -64,6 +60,7 @@ QString QtPrompts::openFileName() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(fileFilters());
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();
 }

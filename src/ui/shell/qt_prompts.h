@@ -18,7 +18,7 @@ public:
     QString openFileName() override;
     void chooseFont(QString& face, double& size) override;
 
-    // The file dialog's name filters: five kinds of book, each matching any letter case.
+    // The file dialog's name filters: five kinds of book.
     static QStringList fileFilters();
 
 private:

@@ -21,7 +21,9 @@ bool RichTextControl::loadFile(const QString& path, int kind) {
         return true;
     }
     QString text;
-    if (!rtfToPlainText(bytes, text)) return false;
+    // An editor that saved the document with a UTF-8 byte-order mark still wrote RTF.
+    const bool bom = bytes.startsWith("\xEF\xBB\xBF");
+    if (!rtfToPlainText(bom ? bytes.mid(3) : bytes, text)) return false;
     m_text = text;
     return true;
 }

@@ -1,0 +1,52 @@
+#include "ui/pages/page_metrics.h"
+
+#include <QFontMetricsF>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace tomelet {
+
+namespace {
+
+// Printable ASCII, the Latin-1 and Latin Extended-A letters and signs, and the dashes, quotes and
+// marks books use.
+QString widthSample() {
+    QString sample;
+    for (char16_t c = 0x20; c <= 0x7E; ++c) sample.append(QChar(c));
+    for (char16_t c = 0xA1; c <= 0x17F; ++c) {
+        if (c != 0xAD) sample.append(QChar(c));  // the soft hyphen has no width of its own
+    }
+    sample += QStringLiteral(
+        u"\u2010\u2011\u2012\u2013\u2014\u2015\u2018\u2019\u201A\u201B\u201C\u201D\u201E"
+        u"\u201F\u2020\u2021\u2022\u2026\u2030\u2032\u2033\u2039\u203A\u20AC\u2122");
+    return sample;
+}
+
+}  // namespace
+
+qreal pageLineWidth(const QPlainTextEdit& box) {
+    return qreal(box.width() - 2 * box.frameWidth()) - 2 * box.document()->documentMargin();
+}
+
+QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont) {
+    static const QString sample = widthSample();
+    const QFontMetricsF italic(italicBoxFont);
+    const QFontMetricsF upright(uprightPageFont);
+    // A line fits when its advance plus the overhang of its last glyph past that glyph's advance
+    // (a negative right bearing) is within the width. Italic is safe when neither is smaller.
+    const auto overhang = [](const QFontMetricsF& metrics, QChar c) {
+        return std::max(0.0, -metrics.rightBearing(c));
+    };
+    for (const QChar c : sample) {
+        const qreal italicAdvance = italic.horizontalAdvance(c);
+        const qreal uprightAdvance = upright.horizontalAdvance(c);
+        if (italicAdvance < uprightAdvance ||
+            italicAdvance + overhang(italic, c) < uprightAdvance + overhang(upright, c))
+            return uprightPageFont;
+    }
+    return italicBoxFont;
+}
+
+}  // namespace tomelet

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+#include <QtGlobal>
+
+class QPlainTextEdit;
+
+namespace tomelet {
+
+// The width of the lines of a page box: its width less its frame on each side (the viewport of a box
+// without scroll bars) less the document margin on each side. Read from the box's own size, so it
+// holds for a hidden box whose viewport has not been placed yet.
+qreal pageLineWidth(const QPlainTextEdit& box);
+
+// The font the measuring box lays out with: the italic face it is given, unless that face is
+// narrower than the upright face of the visible pages for some common character. Then a line
+// measured in italic could need more room upright, and a page could overflow its visible box, so
+// the box measures with the upright face instead.
+QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont);
+
+}  // namespace tomelet
