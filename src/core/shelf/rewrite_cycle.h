@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+namespace tomelet {
+
+enum class RewriteOutcome {
+    Written,  // the file now holds the changed lines
+    Missing,  // the file is not readable (missing, empty, a directory, no permission): nothing written
+    Refused,  // the change refused these lines: nothing written
+    Failed,   // writing failed: the file is as it was and `error` says why
+};
+
+struct RewriteResult {
+    RewriteOutcome outcome = RewriteOutcome::Missing;
+    QString error;
+};
+
+// The rewrite cycle of an existing preference file: reads its lines, hands them to `change`, and
+// replaces the file whole with the result through `tempPath` (see replaceFileWithLines). A change
+// that returns nullopt writes nothing.
+RewriteResult rewriteFileLines(const QString& path, const QString& tempPath,
+                               const std::function<std::optional<QStringList>(const QStringList&)>& change);
+
+}  // namespace tomelet
