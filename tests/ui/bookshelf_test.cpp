@@ -380,6 +380,51 @@ private slots:
         if (!bk0.isEmpty()) QCOMPARE(dir.read("BK0.PRF"), bk0);
     }
 
+    void toolbarFollowsTheReaderState_data() {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("enabled");
+        QTest::newRow("no book, start-up") << "start" << "open changefont quit";
+        QTest::newRow("no book, after closing") << "closed" << "open changefont quit";
+        QTest::newRow("from outside the shelf, many pages") << "browsed long" << "open close addtolist changefont quit";
+        QTest::newRow("from outside the shelf, one page") << "browsed short" << "open close addtolist changefont quit";
+        QTest::newRow("from the shelf, more than 2 pages")
+            << "listed long" << "open close bookmark index changefont quit";
+        QTest::newRow("from the shelf, 1 page") << "listed short" << "open close changefont quit";
+        QTest::newRow("from the shelf, after a resize") << "listed long resized" << "open close bookmark changefont quit";
+        QTest::newRow("from the shelf, shelf left with Cancel")
+            << "listed long cancelled" << "open close bookmark changefont quit";
+    }
+    void toolbarFollowsTheReaderState() {
+        QFETCH(QString, state);
+        QFETCH(QString, enabled);
+        Shelf shelf;
+        auto main = startReader(m_prompts, QSize(1000, 700));
+        QVERIFY(main);
+        const QString book = state.contains("long") ? shelf.longBook : shelf.shortBook;
+        if (state.startsWith("browsed")) {
+            m_prompts.answerOpenFile(book);
+            ShelfDriver d(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+            clickToolbar(*main, "open");
+        } else if (state.startsWith("listed")) {
+            ShelfDriver d(*main, [&](BookListForm& form) { clickRow(form, state.contains("long") ? 0 : 1, true); });
+            clickToolbar(*main, "open");
+        } else if (state == "closed") {
+            ShelfDriver d(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+            clickToolbar(*main, "open");
+            m_prompts.answerMessage(MessageAnswer::Yes);
+            clickToolbar(*main, "close");
+        }
+        if (state.endsWith("resized")) {
+            main->resize(900, 640);
+            QCoreApplication::processEvents();
+        }
+        if (state.endsWith("cancelled")) {
+            ShelfDriver d(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(4), Qt::LeftButton); });
+            clickToolbar(*main, "open");
+        }
+        QCOMPARE(enabledKeys(*main), enabled);
+    }
+
     void endToEndRoad() {
         ProgramDir dir;
         const QString book = QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2701-moby-dick.txt");

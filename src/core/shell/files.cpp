@@ -1,5 +1,7 @@
 #include "core/shell/files.h"
 
+#include "core/opening/text_decoding.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -21,7 +23,8 @@ bool fileIsReadable(const QString& path) {
 std::optional<QStringList> readTextLines(const QString& path) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    const QString text = QString::fromUtf8(file.readAll());
+    // UTF-8, or CP1252 for an older file that is not valid UTF-8: no byte is lost on a rewrite.
+    const QString text = decodeText(file.readAll());
     QStringList lines;
     qsizetype begin = 0;
     const qsizetype n = text.size();

@@ -461,6 +461,9 @@ void BookMain::AddABookMark() {
     if (result.outcome == RewriteOutcome::Missing)
         m_prompts.message(QStringLiteral("Please add this book back to your reading list first."), MessageButtons::Ok,
                           kTitle);
+    else if (result.outcome == RewriteOutcome::Refused)
+        m_prompts.message(QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
+                          MessageButtons::Ok, kTitle);
     else if (result.outcome == RewriteOutcome::Failed)
         m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, result.error), MessageButtons::Ok, kTitle);
 }

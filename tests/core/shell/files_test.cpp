@@ -55,6 +55,8 @@ TEST(ReadTextLines, AcceptsEveryLineEnd) {
         {"a\n\r\nb\r\rc", {"a", "", "b", "", "c"}},
         {"", {}},
         {"\xc3\xa9t\xc3\xa9", {QString::fromUtf8("\xc3\xa9t\xc3\xa9")}},
+        {"caf\xe9" "\r\n\x80", {QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xe2\x82\xac")}},  // CP1252
+        {"\xef\xbb\xbf" "Font = X", {"Font = X"}},
     };
     for (const Case& c : cases) {
         writeBytes(p, c.bytes);
