@@ -9,6 +9,7 @@
 
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/toolbar_actions.h"
 #include "support/shelf_driver.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
@@ -19,21 +20,6 @@ using namespace tomelet;
 using namespace tomelet::testing;
 
 namespace {
-
-const QStringList kKeys = {"open", "close", "addtolist", "bookmark", "index", "changefont", "quit"};
-
-QString enabledKeys(const BookMain& main) {
-    QStringList on;
-    for (const QString& key : kKeys)
-        if (main.toolbarButton(key)->isEnabled()) on << key;
-    return on.join(' ');
-}
-
-void clickToolbar(BookMain& main, const QString& key) {
-    QWidget* button = main.findChild<QToolBar*>("Toolbar")->widgetForAction(main.toolbarButton(key));
-    QVERIFY(button && button->isEnabled());
-    QTest::mouseClick(button, Qt::LeftButton);
-}
 
 void clickRow(BookListForm& form, int row, bool twice = false) {
     QListWidget* list = form.bookList();
@@ -138,7 +124,7 @@ private slots:
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
         QVERIFY(s.PageCount > 2);
         QCOMPARE(s.CurrentPage, 1);
-        QCOMPARE(enabledKeys(*main), QString("open close bookmark index changefont quit"));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
     }
 
@@ -152,7 +138,7 @@ private slots:
         QCOMPARE(main->state().CurrentBookNumber, 1);
         QCOMPARE(main->state().PageCount, 1);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Short"));
-        QCOMPARE(enabledKeys(*main), QString("open close changefont quit"));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close changefont quit"));
     }
 
     void threeWaysToLeaveOpenNothing_data() {
@@ -210,7 +196,7 @@ private slots:
         QVERIFY(!s.BookIsListed);
         QCOMPARE(s.CurrentBookNumber, 1);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - long"));
-        QCOMPARE(enabledKeys(*main), QString("open close addtolist changefont quit"));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close addtolist changefont quit"));
         QVERIFY(s.IndexButtonFlag);
     }
 
@@ -422,7 +408,7 @@ private slots:
             ShelfDriver d(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(4), Qt::LeftButton); });
             clickToolbar(*main, "open");
         }
-        QCOMPARE(enabledKeys(*main), enabled);
+        QCOMPARE(enabledToolbarKeys(*main), enabled);
     }
 
     void endToEndRoad() {

@@ -13,6 +13,7 @@
 #include "core/shelf/book_list_file.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/toolbar_actions.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/rich_text_control.h"
 
@@ -21,30 +22,11 @@ using namespace tomelet::testing;
 
 namespace {
 
-const QStringList kKeys = {"open", "close", "addtolist", "bookmark", "index", "changefont", "quit"};
-
-QStringList enabledKeys(const BookMain& main) {
-    QStringList on;
-    for (const QString& key : kKeys)
-        if (QAction* a = main.toolbarButton(key); a && a->isEnabled()) on << key;
-    return on;
-}
-
 QByteArray bookPrf(const QString& face, const QString& size, const QStringList& rest = {"Books in list:",
                                                                                        "End of book list."}) {
     QByteArray out = "Font = " + face.toUtf8() + "\r\nFont size =" + size.toUtf8() + "\r\n";
     for (const QString& line : rest) out += line.toUtf8() + "\r\n";
     return out;
-}
-
-// Clicks the toolbar button of `key` as a user would.
-void clickToolbar(BookMain& main, const QString& key) {
-    auto* toolbar = main.findChild<QToolBar*>("Toolbar");
-    QAction* action = main.toolbarButton(key);
-    QVERIFY(toolbar && action);
-    QWidget* button = toolbar->widgetForAction(action);
-    QVERIFY(button);
-    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 QString otherFace(const QString& than) {
@@ -80,7 +62,7 @@ private slots:
         QCOMPARE(main->state().BookListFile, dir.path() + "Book.prf");
         QCOMPARE(main->state().TempFile, dir.path() + "temp.tmp");
         QCOMPARE(main->state().LayoutFile, dir.path() + "LayOut.prf");
-        QCOMPARE(enabledKeys(*main), QStringList({"open", "changefont", "quit"}));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().family(), face);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 8.25);
         QVERIFY(main->findChild<QPlainTextEdit*>("Page2")->font().italic());
@@ -104,7 +86,7 @@ private slots:
             QVERIFY(!a->icon().isNull());
             QVERIFY(a->text().isEmpty() || a->iconText() == a->text());
         }
-        QCOMPARE(keys, kKeys);
+        QCOMPARE(keys, toolbarKeys());
         QCOMPARE(tips, QStringList({"View the Reading List", "Close current book",
                                     "Add this book to your reading list", "Place a bookmark here", "Show the index",
                                     "Change the display font", "Exit program"}));
@@ -300,7 +282,7 @@ private slots:
         main->ModifyUserInterface(0, dir.path() + "b.txt");
         main->LoadPageArray();
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - b"));
-        const QStringList before = enabledKeys(*main);
+        const QString before = enabledToolbarKeys(*main);
         QVERIFY(before.contains("close"));
         const QString left = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
 
@@ -308,7 +290,7 @@ private slots:
         clickToolbar(*main, "close");
         QCOMPARE(m_prompts.records().back().text, QString("Close the current book?"));
         QVERIFY(main->state().BookIsOpen);
-        QCOMPARE(enabledKeys(*main), before);
+        QCOMPARE(enabledToolbarKeys(*main), before);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), left);
 
         m_prompts.answerMessage(MessageAnswer::Yes);
@@ -321,7 +303,7 @@ private slots:
         QCOMPARE(label->text(), QString("0 of 0"));
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
         QVERIFY(!main->findChild<QWidget*>("PageSlider")->isVisible());
-        QCOMPARE(enabledKeys(*main), QStringList({"open", "changefont", "quit"}));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
 
         // Asked nothing when told not to ask.
         QVERIFY(main->SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
