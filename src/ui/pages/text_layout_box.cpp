@@ -91,9 +91,10 @@ bool TextLayoutBox::hasMoreLinesThan(int lines) {
 qsizetype TextLayoutBox::lineStart(int line) {
     if (line <= 0) return 0;
     layOutBeyond(line);
-    // The first laid-out line that does not end within the room of `line` lines.
+    // The first line after the first that does not end within the room of `line` lines: a line
+    // taller than that room still stands alone on its page.
     const qreal top = m_tops[static_cast<size_t>(m_firstLine)];
-    const auto begin = m_starts.begin() + m_firstLine;
+    const auto begin = m_starts.begin() + m_firstLine + 1;
     const auto it = std::partition_point(begin, m_starts.end(), [&](const qsizetype& start) {
         const size_t i = static_cast<size_t>(&start - m_starts.data());
         return linesFor(m_tops[i + 1] - top) <= line;
@@ -139,7 +140,9 @@ void TextLayoutBox::addLine(qsizetype start, qreal height) {
 }
 
 void TextLayoutBox::layOutBeyond(qsizetype lines) {
-    while (knownLines() <= lines && !m_complete) {
+    // Two lines at least, so that the second line's start is known even after a very tall first.
+    while ((knownLines() <= lines || static_cast<qsizetype>(m_starts.size()) - m_firstLine < 2) &&
+           !m_complete) {
         if (!m_paraStarted) {
             startParagraph();
             continue;
