@@ -448,7 +448,6 @@ class MeasuringBoxTest : public QObject {
         QTest::addColumn<QString>("bookName");
         QTest::addColumn<QString>("family");
         QTest::addColumn<QSize>("pageSize");
-        QTest::addColumn<bool>("budgetTooLarge");
 
         const QSize small(236, 330);
         const QSize large(472, 655);
@@ -459,31 +458,27 @@ class MeasuringBoxTest : public QObject {
                  {designFamily(), QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans Mono")}) {
                 for (const QSize& size : {small, large})
                     QTest::addRow("%s, %s, %dx%d", name, qPrintable(family), size.width(), size.height())
-                        << QString(name) << family << size << false;
+                        << QString(name) << family << size;
             }
         }
-        // The budget of round(height / line height) - 4 lines leaves a shown page box too little room
-        // when the height is a little over a half line more than a whole number of lines: of a line of
-        // 13 pixels, 7 to 10 pixels. The box shows its lines in its viewport (the height less twice
-        // the frame) less the document margin above and below and one pixel, 11 pixels here, and a
-        // page whose body ends at a line break needs the budget plus 3 lines. Pages are cut right;
-        // the budget is too large.
-        QTest::newRow("pg17989-monte-cristo-tome1.fr.txt, design face, 472x657 (budget too large)")
-            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657) << true;
+        // A height a little over a half line more than a whole number of lines (7 to 10 pixels of a
+        // 13-pixel line): round(height / line height) - 4 lines would leave the shown box too little
+        // room for a page whose body ends at a line break.
+        QTest::newRow("pg17989-monte-cristo-tome1.fr.txt, design face, 472x657 (rounded budget too large)")
+            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657);
     }
 
     void pagesFitVisibleBoxes() {
         QFETCH(QString, bookName);
         QFETCH(QString, family);
         QFETCH(QSize, pageSize);
-        QFETCH(bool, budgetTooLarge);
 
         const QFont upright = makeFont(family, 8.25);
         const QFont italic = makeFont(family, 8.25, true);
         auto page = visiblePage(upright, pageSize);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        const int linesPerPage = linesPerPageFor(page->height(), labelLineHeight(upright));
+        const int linesPerPage = pageLineBudget(*page, labelLineHeight(upright));
 
         // The check sees a page one line too long: the budget and the four lines kept free hold text,
         // and an empty line follows.
@@ -521,10 +516,6 @@ class MeasuringBoxTest : public QObject {
                                      .arg(overflowing)
                                      .arg(layout.pages.size())
                                      .arg(firstOverflow);
-        if (budgetTooLarge) {
-            qInfo("%s", qPrintable(overflow));
-            QEXPECT_FAIL("", "lines per page as the engine reckons them do not fit this page box", Continue);
-        }
         QVERIFY2(overflowing == 0, qPrintable(overflow));
 
         // The closing page is padded with one or more line breaks.

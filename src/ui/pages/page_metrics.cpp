@@ -5,6 +5,10 @@
 #include <QString>
 #include <QTextDocument>
 #include <algorithm>
+#include <cmath>
+
+#include "core/pages/page_layout.h"
+#include "ui/pages/text_layout_box.h"
 
 namespace tomelet {
 
@@ -47,6 +51,15 @@ QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont) {
             return uprightPageFont;
     }
     return italicBoxFont;
+}
+
+int pageLineBudget(const QPlainTextEdit& page, int labelLineHeight) {
+    const int byLabel = linesPerPageFor(page.height(), labelLineHeight);
+    const qreal room = page.height() - 2 * page.frameWidth() - 2 * page.document()->documentMargin() - 1;
+    const qreal line = TextLayoutBox::emptyLineRoom(page.font());
+    if (!(line > 0)) return byLabel;
+    const int fitting = static_cast<int>(std::floor(room / line + 1e-6)) - 3;
+    return std::max(kSmallestLineBudget, std::min(byLabel, fitting));
 }
 
 }  // namespace tomelet

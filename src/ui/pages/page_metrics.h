@@ -18,4 +18,12 @@ qreal pageLineWidth(const QPlainTextEdit& box);
 // the box measures with the upright face instead.
 QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont);
 
+// The line budget of a page for the visible page box `page`: the page's height in lines of
+// `labelLineHeight` (the height of a one-line label in the display font), rounded, less the four
+// lines kept free; but never more than the box really shows. A page takes its budget plus three
+// lines (the leading line break, the gap and the footer; one more when its last line ends at a line
+// break), and the box shows lines in its viewport less the document margin above and below and one
+// pixel. Never less than two.
+int pageLineBudget(const QPlainTextEdit& page, int labelLineHeight);
+
 }  // namespace tomelet

@@ -40,12 +40,19 @@ TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth) : m_lineWidth(l
     m_layout.setTextOption(plainTextOption());
     // A viewport of no width does not wrap at all, as in the plain text edit's document layout.
     if (lineWidth + 2 * kDocumentMargin <= 0) m_lineWidth = qreal(INT_MAX) - 2 * kDocumentMargin;
-    m_layout.beginLayout();
-    QTextLine empty = m_layout.createLine();
+    if (const qreal room = emptyLineRoom(font); room > 0) m_lineHeight = room;
+}
+
+qreal TextLayoutBox::emptyLineRoom(const QFont& font) {
+    QTextLayout layout(QString(), font);
+    layout.setTextOption(plainTextOption());
+    layout.beginLayout();
+    QTextLine empty = layout.createLine();
     empty.setLeadingIncluded(true);
-    empty.setLineWidth(m_lineWidth);
-    if (roomOf(empty) > 0) m_lineHeight = roomOf(empty);
-    m_layout.endLayout();
+    empty.setLineWidth(100);
+    const qreal room = roomOf(empty);
+    layout.endLayout();
+    return room;
 }
 
 TextLayoutBox::~TextLayoutBox() { closeLayout(); }

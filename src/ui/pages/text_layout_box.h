@@ -43,6 +43,8 @@ class TextLayoutBox : public MeasuringBox {
     // The text option a QPlainTextEdit's document lays its blocks out with (wrapping at word
     // boundaries, or anywhere inside a word wider than a line).
     static QTextOption plainTextOption();
+    // The room an empty line takes in a plain text edit's document in `font`, in pixels.
+    static qreal emptyLineRoom(const QFont& font);
 
   private:
     // The number of the font's lines that lines of `height` in all take up.

@@ -46,7 +46,8 @@ private:
 void BookMain::GetPageDim(int& lines, QString& spaces) {
     m_heightTestLabel->setText(QStringLiteral("ABCDE"));
     const int lineHeight = m_heightTestLabel->sizeHint().height();
-    lines = linesPerPageFor(m_page[2]->height(), lineHeight);
+    // The rounded count of lines less four, unless that is more than the visible page shows.
+    lines = pageLineBudget(*m_page[0], lineHeight);
 
     // Blanks in front of the page number until "10" with them is at least half a page wide.
     const QFontMetricsF metrics(m_widthTestLabel->font());
