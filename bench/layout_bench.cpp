@@ -10,7 +10,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
@@ -312,7 +312,7 @@ BENCHMARK(BM_TextLayoutPass)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     using namespace tomelet::bench;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);  // widgets too: the display benchmark shows real pages
 
     // Our own flags; the rest go to Google Benchmark.
     qsizetype prefix = 0;

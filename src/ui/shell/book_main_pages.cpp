@@ -1,5 +1,6 @@
 // The pages of BookMain: laying a book out, showing a spread, and moving through the book.
 #include <QApplication>
+#include <QTextDocument>
 
 #include "core/pages/page_layout.h"
 #include "ui/pages/page_metrics.h"
@@ -135,9 +136,9 @@ void BookMain::DisplayPages(int pageNumber) {
     m_state.CurrentPage = pageNumber;
     m_state.PageBusy = true;
     const auto& pages = m_state.Pages;
-    if (pageNumber <= m_state.PageCount) m_page[0]->setPlainText(pages[static_cast<size_t>(pageNumber - 1)]);
+    if (pageNumber <= m_state.PageCount) m_page[0]->document()->setPlainText(pages[static_cast<size_t>(pageNumber - 1)]);
     if (pageNumber + 1 <= m_state.PageCount)
-        m_page[1]->setPlainText(pages[static_cast<size_t>(pageNumber)]);
+        m_page[1]->document()->setPlainText(pages[static_cast<size_t>(pageNumber)]);
     else
         m_page[1]->clear();
     updateArrows(pageNumber);

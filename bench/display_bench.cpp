@@ -1,0 +1,54 @@
+// The cost of turning a page: DisplayPages in the real window, on a laid-out War and Peace.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include "core/opening/text_decoding.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/prompts.h"
+#include "ui/shell/rich_text_control.h"
+
+namespace tomelet::bench {
+namespace {
+
+// Nothing here asks the user anything.
+class SilentPrompts : public Prompts {
+public:
+    MessageAnswer message(const QString&, MessageButtons, const QString&) override { return MessageAnswer::No; }
+    QString input(const QString&, const QString&, const QString&) override { return QString(); }
+    QString openFileName() override { return QString(); }
+    void chooseFont(QString&, double&) override {}
+};
+
+void BM_DisplayPages(benchmark::State& state) {
+    SilentPrompts prompts;
+    BookMain main(prompts);
+    main.resize(1000, 720);
+    // 1: the window is shown, so the events DisplayPages lets run paint both pages (Qt lays out and
+    // draws the two page texts); 0: hidden, DisplayPages' own work alone.
+    const bool shown = state.range(0) == 1;
+    if (shown) main.show();
+    state.SetLabel(shown ? "window shown, with painting" : "window hidden, no painting");
+    main.SizeAndPosition();
+    QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("War and Peace is missing from the corpus");
+        return;
+    }
+    main.RTFPage().setText(decodeText(file.readAll()));
+    main.state().BookIsOpen = true;
+    main.LoadPageArray();
+    const int count = main.state().PageCount;
+    int page = 1;
+    for (auto _ : state) {
+        main.DisplayPages(page);
+        page += 2;
+        if (page > count) page = 1;
+    }
+    state.counters["pages"] = count;
+}
+BENCHMARK(BM_DisplayPages)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace tomelet::bench
