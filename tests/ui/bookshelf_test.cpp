@@ -5,6 +5,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include "support/program_dir.h"
@@ -126,6 +127,25 @@ private slots:
         QCOMPARE(s.CurrentPage, 1);
         QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
+    }
+
+    void statusLineTellsEachStepAndIsEmptiedAfterwards() {
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        auto* status = main->findChild<QLabel*>("CurrentProcessLabel");
+        QStringList seen;
+        QTimer poll;
+        poll.setInterval(0);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!status->text().isEmpty() && (seen.isEmpty() || seen.back() != status->text())) seen << status->text();
+        });
+        poll.start();
+        ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+        clickToolbar(*main, "open");
+        poll.stop();
+        QVERIFY2(seen.contains("Formatting pages"), qPrintable(seen.join('|')));
+        QVERIFY(status->text().isEmpty());
     }
 
     void aShortListedBookOpensByDoubleClickWithoutBookmarkOrIndex() {

@@ -15,6 +15,7 @@
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
 #include "ui/shell/book_main.h"
+#include "ui/shell/qt_prompts.h"
 #include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
@@ -99,6 +100,12 @@ private slots:
             captions << b->text();
         }
         QCOMPARE(captions, QStringList({"&Open", "&New", "&Save", "&Close", "&Read", "&Test", "&Quit"}));
+    }
+
+    void fileDialogOffersTheFiveKindsOfBook() {
+        QCOMPARE(QtPrompts::fileFilters(),
+                 QStringList({"ASCII Text File (*.txt)", "Rich Text File (*.rtf)", "Hypertext Markup Language (*.html)",
+                              "Hypertext Markup Language (*.htm)", "P C G I (*.pcgi)"}));
     }
 
     void missingBitmapEndsStartUp_data() {
@@ -318,10 +325,11 @@ private slots:
         const QByteArray before = dir.read("Book.prf");
         // temp.tmp cannot be created: a directory of that name stands in its way.
         QVERIFY(QDir(dir.path()).mkdir("temp.tmp"));
-        m_prompts.answerMessage(MessageAnswer::Ok);
+        m_prompts.answerMessage(MessageAnswer::Ok);  // LayOut.prf
+        m_prompts.answerMessage(MessageAnswer::Ok);  // Book.prf
         main->close();
         QVERIFY(main->hasEnded());
-        QVERIFY(m_prompts.records().back().text.contains("Book.prf"));
+        QVERIFY(m_prompts.records().back().text.startsWith("Could not write " + dir.path() + "Book.prf"));
         QCOMPARE(dir.read("Book.prf"), before);
     }
 

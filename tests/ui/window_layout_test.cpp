@@ -195,8 +195,10 @@ private slots:
         QVERIFY(main);
         QVERIFY(QDir(dir.path()).mkdir("LayOut.prf"));
         QFile::remove(dir.path() + "Book.prf");
+        m_prompts.answerMessage(MessageAnswer::Ok);
         main->close();
         QVERIFY(main->hasEnded());
+        QVERIFY(m_prompts.records().back().text.startsWith("Could not write " + dir.path() + "LayOut.prf"));
         QVERIFY(dir.read("Book.prf").startsWith("Font = "));
     }
 

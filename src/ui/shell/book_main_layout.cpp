@@ -135,8 +135,11 @@ void BookMain::SaveCurrentLayout() {
     LayoutValues values{};
     const auto fields = layoutFields();
     for (size_t i = 0; i < fields.size() && i < values.size(); ++i) values[i] = fields[i].get();
-    // A layout that cannot be written is given up quietly: the next start computes the default one.
-    replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values));
+    // The rest of shutdown goes on whatever happens here; the next start then computes the layout.
+    QString error;
+    if (!replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values), &error))
+        m_prompts.message(QStringLiteral("Could not write %1: %2").arg(m_state.LayoutFile, error), MessageButtons::Ok,
+                          QStringLiteral("Tomelet"));
 }
 
 void BookMain::SetupPreviousLayout() {
