@@ -203,6 +203,18 @@ private slots:
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
     }
 
+    void closingTheMainWindowWhileTheShelfIsUpEndsBoth() {
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        ShelfDriver driver(*main, [&](BookListForm&) { main->close(); });
+        clickToolbar(*main, "open");
+        QVERIFY(main->hasEnded());
+        QVERIFY(!main->bookListForm().isVisible());
+        QVERIFY(!main->state().BookIsOpen);
+        QCOMPARE(shelf.dir.read("LayOut.prf").count("\r\n"), 37);
+    }
+
     void browsedFileOpensUnlistedEvenWhenItIsOnTheShelf() {
         Shelf shelf;
         auto main = startReader(m_prompts);

@@ -206,6 +206,7 @@ bool BookMain::EndProgram() {
 void BookMain::closeEvent(QCloseEvent* event) {
     if (!m_ended && m_loaded) {
         m_ended = true;
+        m_bookListForm->hide();
         SaveCurrentLayout();
         SavePreferences();
         m_state.Pages.clear();
