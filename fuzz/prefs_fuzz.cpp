@@ -23,20 +23,6 @@ void check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
-// Lines as the file reader makes them: ended by CR LF, LF or CR.
-QStringList splitLines(const QString& text) {
-    QStringList lines;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        lines.append(text.mid(begin, i - begin));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        begin = i + 1;
-    }
-    if (begin < text.size()) lines.append(text.mid(begin));
-    return lines;
-}
 
 bool same(const BookEntry& a, const BookEntry& b) {
     return a.path == b.path && a.title == b.title && a.prfName == b.prfName;
@@ -212,7 +198,7 @@ void checkBookPrf(const QStringList& lines, const QString& userText, qint64 numb
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     const QStringList lines =
-        splitLines(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+        splitTextLines(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
     // The first line also serves as the user's text (title, note with "|" for line breaks, index words),
     // and the input's length and last byte as a bookmark value.
     const QString userText = lines.isEmpty() ? QString() : lines.first();

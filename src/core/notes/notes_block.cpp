@@ -19,19 +19,7 @@ QStringList noteLines(const QStringList& lines) {
 
 QString noteText(const QStringList& lines) { return noteLines(lines).join(QStringLiteral("\r\n")); }
 
-QStringList noteTextLines(const QString& text) {
-    QStringList out;
-    qsizetype begin = 0;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        out.append(text.mid(begin, i - begin));
-        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-        begin = i + 1;
-    }
-    out.append(text.mid(begin));
-    return out;
-}
+QStringList noteTextLines(const QString& text) { return splitTextLines(text, true); }
 
 bool canStoreNoteText(const QString& text) {
     for (const QString& line : noteTextLines(text))

@@ -25,6 +25,10 @@ std::optional<QStringList> readTextLines(const QString& path) {
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
     // UTF-8, or CP1252 for an older file that is not valid UTF-8: no byte is lost on a rewrite.
     const QString text = decodeText(file.readAll());
+    return splitTextLines(text);
+}
+
+QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
     QStringList lines;
     qsizetype begin = 0;
     const qsizetype n = text.size();
@@ -35,7 +39,7 @@ std::optional<QStringList> readTextLines(const QString& path) {
         if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
         begin = i + 1;
     }
-    if (begin < n) lines.append(text.mid(begin));
+    if (begin < n || lastLineAfterBreak) lines.append(text.mid(begin));
     return lines;
 }
 

@@ -15,6 +15,10 @@ bool fileIsReadable(const QString& path);
 // nullopt when the file cannot be opened. A final line end does not start another line.
 std::optional<QStringList> readTextLines(const QString& path);
 
+// The lines of a text, split at every CR LF, lone CR and lone LF. A text that ends with a line break
+// gives no empty line after it unless `lastLineAfterBreak` is set (then "a\r\n" is "a" and "").
+QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false);
+
 // Writes `lines` to `path`, each followed by CR LF, in UTF-8 without BOM. The file is replaced whole
 // or not at all: the lines go to `tempPath` first, which is flushed and then renamed over `path`.
 // On failure `path` is left as it was, `tempPath` is removed, and `error` (when given) says why.
