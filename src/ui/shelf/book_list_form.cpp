@@ -23,6 +23,10 @@ BookListForm::BookListForm(BookMain& main, ReaderState& state, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setModal(false);
     setFixedSize(toPixels(6735), toPixels(6495));
+    // The dialog's controls use the design size, which its narrow buttons are made for.
+    QFont small = font();
+    small.setPointSizeF(BookMain::kDesignSize);
+    setFont(small);
 
     m_bookList = new QListWidget(this);
     m_bookList->setObjectName(QStringLiteral("BookList"));
