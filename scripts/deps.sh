@@ -5,7 +5,7 @@ TOMELET_PACKAGES=(
   cmake make g++ clang libclang-rt-14-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-dejavu-extra
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-droid-fallback
 )
 
 tomelet_install_deps() {
