@@ -232,6 +232,32 @@ private slots:
         QVERIFY(s.IndexButtonFlag);
     }
 
+    void aFileThatDoesNotLoadFailsQuietly() {
+        Shelf shelf;
+        shelf.dir.write("books/not-really.rtf", "plain words, no rich text here");
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        // A book is open before: the shelf closes it, and the failed opening leaves the window empty.
+        ShelfDriver first(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
+        clickToolbar(*main, "open");
+        QVERIFY(main->state().BookIsOpen);
+        const QByteArray bookPrf = shelf.dir.read("Book.prf");
+        m_prompts.answerOpenFile(shelf.dir.path() + "books/not-really.rtf");
+        ShelfDriver browse(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        clickToolbar(*main, "open");
+        QVERIFY(!main->state().BookIsOpen);
+        QCOMPARE(main->state().PageCount, 0);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
+        QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
+        QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
+        QCOMPARE(shelf.dir.read("Book.prf"), bookPrf);
+        // A resize lays nothing out again.
+        main->resize(900, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(main->state().PageCount, 0);
+    }
+
     void browsingAMissingFileOrCancellingKeepsTheShelfOpen() {
         Shelf shelf;
         auto main = startReader(m_prompts);
