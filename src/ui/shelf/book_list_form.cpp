@@ -54,8 +54,7 @@ int BookListForm::LoadBookListForm() {
     QString error;
     m_state.BookTable = LoadBookList(m_state.BookListFile, m_state.TempFile, &error);
     if (!error.isEmpty())
-        m_main.prompts().message(QStringLiteral("Could not write %1: %2").arg(m_state.BookListFile, error),
-                                 MessageButtons::Ok, kTitle);
+        m_main.tellWriteFailure(m_state.BookListFile, error);
     return static_cast<int>(m_state.BookTable.size());
 }
 

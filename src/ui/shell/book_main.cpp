@@ -13,6 +13,7 @@
 #include "core/pages/page_layout.h"
 #include "core/notes/bookmark.h"
 #include "core/shelf/book_list_file.h"
+#include "core/shelf/rewrite_cycle.h"
 #include "core/shell/files.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
@@ -54,7 +55,7 @@ BookMain::~BookMain() = default;
 void BookMain::buildUi() {
     setWindowTitle(kProgramCaption);
     setMouseTracking(true);
-    resize(toPixels(9270), toPixels(6480));
+    resize(toPixels(kDesignWidth), toPixels(kDesignHeight));
 
     m_toolbar = new QToolBar(this);
     m_toolbar->setObjectName(QStringLiteral("Toolbar"));
@@ -162,7 +163,7 @@ bool BookMain::load() {
     if (!SetUpToolBar()) return false;
     EnableButtons();
     SetUpPreferences();
-    m_toolbar->setFixedHeight(toPixels(630));
+    m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
     if (fileIsReadable(m_state.LayoutFile)) {
         SetupPreviousLayout();
         letEventsRun();
@@ -173,15 +174,15 @@ bool BookMain::load() {
         } else {
             // A window closed in the normal state starts at its designed outer size, centred.
             show();
-            resize(toPixels(9270) - (frameGeometry().width() - width()),
-                   toPixels(6480) - (frameGeometry().height() - height()));
+            resize(toPixels(kDesignWidth) - (frameGeometry().width() - width()),
+                   toPixels(kDesignHeight) - (frameGeometry().height() - height()));
             CenterForm(*this);
         }
     } else {
         showMaximized();
         ResizeHandling();
     }
-    m_toolbar->setFixedHeight(toPixels(630));
+    m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
     SizeAndPosition();
     m_loaded = true;
     return true;
@@ -336,32 +337,30 @@ void BookMain::SetUpPreferences() {
         if (ok && roundHalfEven(size) > 0 && size <= 1000) applyDisplayFont(QString(), size);
         return;
     }
-    QString error;
+    writeNewBookList();
+}
+
+void BookMain::writeNewBookList() {
     const QFont f = m_page[0]->font();
+    QString error;
     if (!replaceFileWithLines(m_state.BookListFile, m_state.TempFile, newBookListLines(f.family(), f.pointSizeF()),
                               &error))
-        m_prompts.message(QStringLiteral("Could not write %1: %2").arg(m_state.BookListFile, error),
-                          MessageButtons::Ok, kTitle);
+        tellWriteFailure(m_state.BookListFile, error);
 }
 
 void BookMain::SavePreferences() {
     const QFont f = m_page[0]->font();
-    QStringList lines;
-    if (fileIsReadable(m_state.BookListFile)) {
-        const auto old = readTextLines(m_state.BookListFile);
-        if (!old) {
-            m_prompts.message(QStringLiteral("Could not read %1.").arg(m_state.BookListFile), MessageButtons::Ok,
-                              kTitle);
-            return;
-        }
-        lines = withFontLines(*old, f.family(), f.pointSizeF());
-    } else {
-        lines = newBookListLines(f.family(), f.pointSizeF());
-    }
-    QString error;
-    if (!replaceFileWithLines(m_state.BookListFile, m_state.TempFile, lines, &error))
-        m_prompts.message(QStringLiteral("Could not write %1: %2").arg(m_state.BookListFile, error),
-                          MessageButtons::Ok, kTitle);
+    const RewriteResult result = rewriteFileLines(m_state.BookListFile, m_state.TempFile, [&](const QStringList& lines) {
+        return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
+    });
+    if (result.outcome == RewriteOutcome::Missing)
+        writeNewBookList();
+    else if (result.outcome == RewriteOutcome::Failed)
+        tellWriteFailure(m_state.BookListFile, result.error);
+}
+
+void BookMain::tellWriteFailure(const QString& path, const QString& error) {
+    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, error), MessageButtons::Ok, kTitle);
 }
 
 void BookMain::ChangeUserFont() {
@@ -404,11 +403,8 @@ void BookMain::OpenAndLoadABook() {
     UpdateProcessLabel(QStringLiteral("Opening Book"));
     if (SuccessfullyOpenedFile(m_state.CurrentFile, m_state.FileKind)) {
         DisableButtons();
-        const int row = m_state.CurrentBookNumber;
-        const bool titled = m_state.BookIsListed && row >= 0 && static_cast<size_t>(row) < m_state.BookTable.size() &&
-                            !m_state.BookTable[static_cast<size_t>(row)].title.isEmpty();
-        ModifyUserInterface(0, titled ? m_state.BookTable[static_cast<size_t>(row)].title.trimmed()
-                                      : m_state.CurrentFile);
+        const BookEntry* book = m_state.BookIsListed ? shelfRow(m_state.CurrentBookNumber) : nullptr;
+        ModifyUserInterface(0, book && !book->title.isEmpty() ? book->title.trimmed() : m_state.CurrentFile);
         UpdateProcessLabel(QStringLiteral("Formatting pages"));
         LoadPageArray();
         if (m_state.BookIsListed) {
@@ -453,10 +449,15 @@ void BookMain::ModifyUserInterface(int changeWhat, const QString& incomingValue)
 
 // ---- bookmarks ----
 
+const BookEntry* BookMain::shelfRow(int row) const {
+    if (row < 0 || static_cast<size_t>(row) >= m_state.BookTable.size()) return nullptr;
+    return &m_state.BookTable[static_cast<size_t>(row)];
+}
+
 void BookMain::AddABookMark() {
-    const int row = m_state.CurrentBookNumber;
-    if (row < 0 || static_cast<size_t>(row) >= m_state.BookTable.size()) return;
-    const QString path = m_state.PrfDir + m_state.BookTable[static_cast<size_t>(row)].prfName;
+    const BookEntry* book = shelfRow(m_state.CurrentBookNumber);
+    if (!book) return;
+    const QString path = m_state.PrfDir + book->prfName;
     const RewriteResult result =
         placeBookmark(path, m_state.TempFile, bookmarkTotal(m_state.Pages, m_state.CurrentPage));
     if (result.outcome == RewriteOutcome::Missing)
@@ -466,12 +467,12 @@ void BookMain::AddABookMark() {
         m_prompts.message(QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
                           MessageButtons::Ok, kTitle);
     else if (result.outcome == RewriteOutcome::Failed)
-        m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, result.error), MessageButtons::Ok, kTitle);
+        tellWriteFailure(path, result.error);
 }
 
 qint64 BookMain::GetBookMark(int bookNumber) const {
-    if (bookNumber < 0 || static_cast<size_t>(bookNumber) >= m_state.BookTable.size()) return 0;
-    return readBookmarkFile(m_state.PrfDir + m_state.BookTable[static_cast<size_t>(bookNumber)].prfName);
+    const BookEntry* book = shelfRow(bookNumber);
+    return book ? readBookmarkFile(m_state.PrfDir + book->prfName) : 0;
 }
 
 // ---- pointer over the window ----

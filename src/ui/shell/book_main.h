@@ -62,6 +62,13 @@ public:
     // The font the reader falls back to: the system's sans-serif face at 8.25 points.
     static QString designFace();
     static constexpr double kDesignSize = 8.25;
+    // Designed sizes in twips: the window's outer size and the toolbar's height.
+    static constexpr double kDesignWidth = 9270;
+    static constexpr double kDesignHeight = 6480;
+    static constexpr double kToolbarHeight = 630;
+
+    // Tells the user that `path` could not be written, and why; the file is as it was.
+    void tellWriteFailure(const QString& path, const QString& error);
 
     // Window layout.
     void SizeAndPosition();
@@ -113,6 +120,9 @@ private:
     std::vector<LayoutField> layoutFields();
     void placeCenterLine();
     void applyDisplayFont(const QString& face, double size);
+    void writeNewBookList();
+    // The bookshelf row `row`, nullptr when there is none.
+    const BookEntry* shelfRow(int row) const;
     void setPageLabelText();
     void updateArrows(int leftPage);
     void updateSliderMarker();

@@ -15,7 +15,6 @@
 namespace tomelet {
 
 namespace {
-constexpr double kToolbarHeight = 630;
 constexpr double kSliderHeight = 375;
 constexpr double kPageLabelWidth = 1095;
 constexpr double kPageLabelHeight = 255;
@@ -138,8 +137,7 @@ void BookMain::SaveCurrentLayout() {
     // The rest of shutdown goes on whatever happens here; the next start then computes the layout.
     QString error;
     if (!replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values), &error))
-        m_prompts.message(QStringLiteral("Could not write %1: %2").arg(m_state.LayoutFile, error), MessageButtons::Ok,
-                          QStringLiteral("Tomelet"));
+        tellWriteFailure(m_state.LayoutFile, error);
 }
 
 void BookMain::SetupPreviousLayout() {
