@@ -6,6 +6,7 @@
 
 #include "core/opening/text_decoding.h"
 #include "ui/shell/book_main.h"
+#include "ui/pages/book_pages.h"
 #include "ui/shell/prompts.h"
 #include "ui/shell/rich_text_control.h"
 
@@ -38,11 +39,11 @@ void BM_DisplayPages(benchmark::State& state) {
     }
     main.RTFPage().setText(decodeText(file.readAll()));
     main.state().BookIsOpen = true;
-    main.LoadPageArray();
+    main.pages().LoadPageArray();
     const int count = main.state().PageCount;
     int page = 1;
     for (auto _ : state) {
-        main.DisplayPages(page);
+        main.pages().DisplayPages(page);
         page += 2;
         if (page > count) page = 1;
     }

@@ -41,8 +41,12 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(Kind kind, const QS
     return answer;
 }
 
+void ScriptedPrompts::record(Kind kind, const QString& text, const QString& title, MessageButtons buttons) {
+    m_records.push_back({kind, text, title, buttons, owner() ? owner()->objectName() : QString()});
+}
+
 MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
-    m_records.push_back({Kind::Message, text, title, buttons});
+    record(Kind::Message, text, title, buttons);
     auto answer = next(Kind::Message, text);
     if (!answer) return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     if (answer->whileShown) answer->whileShown();
@@ -57,19 +61,19 @@ MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons butto
 }
 
 QString ScriptedPrompts::input(const QString& prompt, const QString& title, const QString&) {
-    m_records.push_back({Kind::Input, prompt, title, MessageButtons::Ok});
+    record(Kind::Input, prompt, title, MessageButtons::Ok);
     auto answer = next(Kind::Input, prompt);
     return answer ? answer->text : QString();
 }
 
 QString ScriptedPrompts::openFileName() {
-    m_records.push_back({Kind::OpenFile, {}, {}, MessageButtons::Ok});
+    record(Kind::OpenFile, {}, {}, MessageButtons::Ok);
     auto answer = next(Kind::OpenFile, QString());
     return answer ? answer->text : QString();
 }
 
 void ScriptedPrompts::chooseFont(QString& face, double& size) {
-    m_records.push_back({Kind::Font, face, {}, MessageButtons::Ok});
+    record(Kind::Font, face, {}, MessageButtons::Ok);
     lastFontFaceShown = face;
     lastFontSizeShown = size;
     auto answer = next(Kind::Font, face);

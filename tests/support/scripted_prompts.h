@@ -23,6 +23,8 @@ public:
         QString text;
         QString title;
         MessageButtons buttons = MessageButtons::Ok;
+        // The objectName of the form that owned the prompt, "" for the main form.
+        QString owner;
     };
 
     // Queues the answer to the next message box.
@@ -56,6 +58,7 @@ private:
         std::function<void()> whileShown;
     };
     std::optional<Answer> next(Kind kind, const QString& what);
+    void record(Kind kind, const QString& text, const QString& title, MessageButtons buttons);
 
     std::deque<Answer> m_answers;
     std::vector<Record> m_records;

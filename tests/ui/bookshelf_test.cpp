@@ -11,16 +11,24 @@
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
-#include "support/shelf_driver.h"
+#include "support/form_driver.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
+#include "ui/pages/book_pages.h"
+#include "ui/notes/bookmarks.h"
 #include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
 
 namespace {
+
+// Acts on the bookshelf once it shows.
+struct ShelfDriver : FormDriver<BookListForm> {
+    ShelfDriver(BookMain& main, std::function<void(BookListForm&)> act)
+        : FormDriver(main.bookListForm(), std::move(act)) {}
+};
 
 void clickRow(BookListForm& form, int row, bool twice = false) {
     QListWidget* list = form.bookList();
@@ -129,6 +137,54 @@ private slots:
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
     }
 
+    void freshShelfChoosesNoRowUntilTheUserDoes_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("chosenRow");
+        QTest::newRow("Return is Cancel") << int(Qt::Key_Return) << -1;
+        QTest::newRow("Enter is Cancel") << int(Qt::Key_Enter) << -1;
+        QTest::newRow("Down chooses the first row") << int(Qt::Key_Down) << 0;
+    }
+    void freshShelfChoosesNoRowUntilTheUserDoes() {
+        QFETCH(int, key);
+        QFETCH(int, chosenRow);
+        Shelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        ShelfDriver driver(*main, [&](BookListForm& form) {
+            // The list takes the focus and makes a row current: that chooses nothing.
+            form.bookList()->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            for (int i : {0, 1, 3}) QVERIFY2(!form.titleButton(i)->isEnabled(), qPrintable(QString::number(i)));
+            QVERIFY(form.titleButton(4)->isDefault());
+            QVERIFY(!form.titleButton(0)->isDefault());
+            QTest::keyClick(form.bookList(), Qt::Key(key));
+            if (chosenRow < 0) {
+                QVERIFY(!form.isVisible());
+                return;
+            }
+            QCOMPARE(form.bookList()->currentRow(), chosenRow);
+            for (int i : {0, 1, 3}) QVERIFY(form.titleButton(i)->isEnabled());
+            QVERIFY(form.titleButton(0)->isDefault());
+            // Now Return opens the chosen row.
+            QTest::keyClick(form.bookList(), Qt::Key_Return);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(driver.acted());
+        QVERIFY(!main->bookListForm().isVisible());
+        QCOMPARE(main->state().BookIsOpen, chosenRow >= 0);
+        if (chosenRow >= 0) QCOMPARE(main->state().CurrentFile, shelf.longBook);
+
+        // A second visit starts fresh again: Cancel is the default once more.
+        ShelfDriver again(*main, [&](BookListForm& form) {
+            QVERIFY(form.titleButton(4)->isDefault());
+            QVERIFY(!form.titleButton(0)->isEnabled());
+            QTest::keyClick(form.bookList(), Qt::Key_Return);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(again.acted());
+        QVERIFY(!main->bookListForm().isVisible());
+    }
+
     void statusLineTellsEachStepAndIsEmptiedAfterwards() {
         Shelf shelf;
         auto main = startReader(m_prompts);
@@ -177,7 +233,7 @@ private slots:
         ShelfDriver first(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
         clickToolbar(*main, "open");
         QVERIFY(main->state().BookIsOpen);
-        main->DisplayPages(3);
+        main->pages().DisplayPages(3);
         const QString shown = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
 
         ShelfDriver second(*main, [&](BookListForm& form) {
@@ -268,6 +324,9 @@ private slots:
         ShelfDriver driver(*main, [&](BookListForm& form) {
             QTest::mouseClick(form.titleButton(2), Qt::LeftButton);
             QCOMPARE(m_prompts.records().back().text, QString("Can't find the specified file."));
+            // The shelf's own prompts belong to it, so they stay above it and it comes back on top.
+            QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
+            QCOMPARE(m_prompts.records()[m_prompts.records().size() - 2].owner, QString("BookListForm"));
             QVERIFY(form.isVisible());
             QTest::mouseClick(form.titleButton(2), Qt::LeftButton);  // cancelled
             QVERIFY(form.isVisible());
@@ -283,6 +342,9 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         const QByteArray before = shelf.dir.read("Book.prf");
+        // Yes hands the row to the unlisting; No keeps it.
+        int unlisted = 0;
+        main->bookListForm().UnlistSelection = [&] { ++unlisted; };
         m_prompts.answerMessage(MessageAnswer::No);
         m_prompts.answerMessage(MessageAnswer::Yes);
         ShelfDriver driver(*main, [&](BookListForm& form) {
@@ -291,14 +353,16 @@ private slots:
             QCOMPARE(m_prompts.records().back().text,
                      "The file " + shelf.shortBook + " seems to be missing.\rShall I delete it?");
             QVERIFY(m_prompts.records().back().buttons == MessageButtons::YesNo);
+            QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
             QVERIFY(form.isVisible());
+            QCOMPARE(unlisted, 0);
+            QCOMPARE(shelf.dir.read("Book.prf"), before);
             QTest::mouseClick(form.titleButton(0), Qt::LeftButton);
             QVERIFY(form.isVisible());
-            QCOMPARE(form.bookList()->count(), 2);
+            QCOMPARE(unlisted, 1);
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
         clickToolbar(*main, "open");
-        QCOMPARE(shelf.dir.read("Book.prf"), before);
         QVERIFY(!main->state().BookIsOpen);
     }
 
@@ -384,7 +448,7 @@ private slots:
         QVERIFY(main->state().PageCount > 3);
         // 345 and 12 characters both lie within page 1.
         QCOMPARE(main->state().CurrentPage, 1);
-        QCOMPARE(main->GetBookMark(0) > 0, !atStart);
+        QCOMPARE(main->bookmarks().GetBookMark(0) > 0, !atStart);
     }
 
     void malformedPreferenceFilesOpenWithoutLosingLines_data() {
@@ -499,7 +563,7 @@ private slots:
         const std::vector<QString> pages = main->state().Pages;
         QVERIFY(pages.size() > 6);
         const qint64 mark = pages[0].size() + pages[1].size() + pages[2].size() + pages[3].size() + pages[4].size();
-        dir.write("Book.prf", crlf({"Font = " + BookMain::designFace(), "Font size =8.25", "Books in list:",
+        dir.write("Book.prf", crlf({"Font = " + designFace(), "Font size =8.25", "Books in list:",
                                     book + "-792ff-BK0.PRF-792ff-Moby Dick", "End of book list."}));
         dir.write("BK0.PRF", bookPrefs("Moby Dick", book, "BK0.PRF", QString("BookMark = %1").arg(mark)));
         ShelfDriver listed(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
@@ -511,7 +575,7 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "quit");
         QVERIFY(main->hasEnded());
-        QCOMPARE(dir.read("Book.prf"), crlf({"Font = " + BookMain::designFace(), "Font size =8.25", "Books in list:",
+        QCOMPARE(dir.read("Book.prf"), crlf({"Font = " + designFace(), "Font size =8.25", "Books in list:",
                                              book + "-792ff-BK0.PRF-792ff-Moby Dick", "End of book list."}));
         QCOMPARE(dir.read("LayOut.prf").count("\r\n"), 37);
         QVERIFY(dir.read("BK0.PRF").contains(QString("BookMark = %1\r\n").arg(mark).toUtf8()));

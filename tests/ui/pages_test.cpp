@@ -11,6 +11,9 @@
 #include "support/scripted_prompts.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shell/book_main.h"
+#include "ui/pages/book_pages.h"
+#include "ui/opening/book_opening.h"
+#include "ui/shelf/display_font.h"
 #include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
@@ -33,10 +36,10 @@ struct Reader {
     // Opens `text` as a plain-text book and lays it out.
     void open(const QString& text, const QString& name = "book.txt") {
         dir.write(name, text.toUtf8());
-        QVERIFY(main->SuccessfullyOpenedFile(dir.path() + name, PlainTextKind));
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + name, PlainTextKind));
         main->state().CurrentFile = dir.path() + name;
-        main->ModifyUserInterface(0, dir.path() + name);
-        main->LoadPageArray();
+        main->opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + name);
+        main->pages().LoadPageArray();
     }
     QPlainTextEdit* page(int i) const { return main->findChild<QPlainTextEdit*>(QString("Page%1").arg(i)); }
     QLabel* label() const { return main->findChild<QLabel*>("PageLabel"); }
@@ -125,7 +128,7 @@ private slots:
         QCOMPARE(r.label()->text(), QString("1 of %1").arg(s.PageCount));
         // Every stored page fits its box without scrolling.
         for (int i = 0; i < s.PageCount; i += 2) {
-            r.main->DisplayPages(i + 1);
+            r.main->pages().DisplayPages(i + 1);
             QCOMPARE(r.page(0)->verticalScrollBar()->maximum(), 0);
         }
     }
@@ -144,9 +147,9 @@ private slots:
         QCOMPARE(r.state().CurrentPage, 1);
         QVERIFY(!r.widget("TurnPage0")->isVisible());
         const int last = count % 2 ? count : count - 1;
-        r.main->DisplayPages(last);
+        r.main->pages().DisplayPages(last);
         QVERIFY(!r.widget("TurnPage1")->isVisible());
-        r.main->DisplayPages(0);  // ignored
+        r.main->pages().DisplayPages(0);  // ignored
         QCOMPARE(r.state().CurrentPage, last);
     }
 
@@ -155,13 +158,13 @@ private slots:
         QString text;
         for (int i = 0; i < 30000; ++i) text += QStringLiteral("Line %1 of a long book\r\n").arg(i);
         r.dir.write("long.txt", text.toUtf8());
-        QVERIFY(r.main->SuccessfullyOpenedFile(r.dir.path() + "long.txt", PlainTextKind));
+        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "long.txt", PlainTextKind));
         int seenDuring = 0;
         bool clicked = false;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!r.main->layoutRunning()) return;
+            if (!r.main->pages().layoutRunning()) return;
             if (!clicked && r.state().PageCount > 6 && r.widget("TurnPage1")->isVisible()) {
                 QTest::mouseClick(r.widget("TurnPage1"), Qt::LeftButton);
                 clicked = true;
@@ -169,7 +172,7 @@ private slots:
             }
         });
         poll.start();
-        r.main->LoadPageArray();
+        r.main->pages().LoadPageArray();
         poll.stop();
         QVERIFY(clicked);
         QCOMPARE(seenDuring, 3);
@@ -180,13 +183,13 @@ private slots:
     void toolbarIsDisabledDuringTheLayout() {
         Reader r(m_prompts);
         r.dir.write("b.txt", numberedLines(20000).toUtf8());
-        QVERIFY(r.main->SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
         bool anyEnabled = false, checked = false;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             // Until the slider shows, the pages are still being made.
-            if (!r.main->layoutRunning() || r.widget("PageSlider")->isVisible()) return;
+            if (!r.main->pages().layoutRunning() || r.widget("PageSlider")->isVisible()) return;
             checked = true;
             for (const char* key : {"open", "close", "addtolist", "bookmark", "index", "changefont", "quit"})
                 if (r.main->toolbarButton(key)->isEnabled()) {
@@ -195,7 +198,7 @@ private slots:
                 }
         });
         poll.start();
-        r.main->LoadPageArray();
+        r.main->pages().LoadPageArray();
         poll.stop();
         QVERIFY(checked);
         QVERIFY(!anyEnabled);
@@ -206,12 +209,12 @@ private slots:
     void aSecondLayoutDuringALayoutDoesNotNestAndTheLastSizeWins() {
         Reader r(m_prompts);
         r.dir.write("b.txt", numberedLines(20000).toUtf8());
-        QVERIFY(r.main->SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
         int depth = 0, maxDepth = 0, requests = 0;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!r.main->layoutRunning() || requests >= 1 || r.state().PageCount < 5) return;
+            if (!r.main->pages().layoutRunning() || requests >= 1 || r.state().PageCount < 5) return;
             ++requests;
             // The window grows while the pages are made: the resize asks for another layout.
             ++depth;
@@ -220,15 +223,15 @@ private slots:
             --depth;
         });
         poll.start();
-        r.main->LoadPageArray();
+        r.main->pages().LoadPageArray();
         poll.stop();
         QCOMPARE(requests, 1);
         QCOMPARE(maxDepth, 1);
-        QVERIFY(!r.main->layoutRunning());
+        QVERIFY(!r.main->pages().layoutRunning());
         // The pages are those of the final size: a fresh layout gives the same count.
         const int count = r.state().PageCount;
         const std::vector<QString> pages = r.state().Pages;
-        r.main->LoadPageArray();
+        r.main->pages().LoadPageArray();
         QCOMPARE(r.state().PageCount, count);
         QVERIFY(r.state().Pages == pages);
         QCOMPARE(r.state().CurrentPage, 1);
@@ -238,7 +241,7 @@ private slots:
         Reader r(m_prompts);
         r.main->RTFPage().setText("a\n\n\nb\r\n\r\nc");
         r.main->state().BookIsOpen = true;
-        r.main->LoadPageArray();
+        r.main->pages().LoadPageArray();
         QCOMPARE(r.main->RTFPage().text(), QString("a\nb\r\n\r\nc"));
     }
 
@@ -247,7 +250,7 @@ private slots:
         // A huge font in the window: fewer than two lines fit a page.
         QFont big = r.page(0)->font();
         m_prompts.answerFont(big.family(), 200);
-        r.main->ChangeUserFont();
+        r.main->displayFont().ChangeUserFont();
         r.open(numberedLines(20));
         QCOMPARE(r.state().LinesPerPage, 2);
         QVERIFY(r.state().PageCount >= 20);
@@ -256,11 +259,11 @@ private slots:
     void closingTheWindowDuringALayoutStopsIt() {
         Reader r(m_prompts);
         r.dir.write("b.txt", numberedLines(40000).toUtf8());
-        QVERIFY(r.main->SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
         QTimer::singleShot(0, r.main.get(), [&] { r.main->close(); });
-        r.main->LoadPageArray();
+        r.main->pages().LoadPageArray();
         QVERIFY(r.main->hasEnded());
-        QVERIFY(!r.main->layoutRunning());
+        QVERIFY(!r.main->pages().layoutRunning());
     }
 
 private:

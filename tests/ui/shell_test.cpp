@@ -3,7 +3,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QApplication>
 #include <QFontDatabase>
+#include <QFontDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -15,6 +18,8 @@
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
 #include "ui/shell/book_main.h"
+#include "ui/pages/book_pages.h"
+#include "ui/opening/book_opening.h"
 #include "ui/shell/qt_prompts.h"
 #include "ui/shell/rich_text_control.h"
 
@@ -52,7 +57,7 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         QVERIFY(QFileInfo(dir.path() + "books").isDir());
-        const QString face = BookMain::designFace();
+        const QString face = designFace();
         QCOMPARE(dir.read("Book.prf"),
                  "Font = " + face.toUtf8() + "\r\nFont size =8.25\r\nBooks in list:\r\nEnd of book list.\r\n");
         QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
@@ -156,7 +161,7 @@ private slots:
         QVERIFY(main->hasEnded());
         QVERIFY(!main->isVisible());
         // The font lines are rewritten; the shelf is kept as it was.
-        QCOMPARE(dir.read("Book.prf"), bookPrf(BookMain::designFace(), "8.25",
+        QCOMPARE(dir.read("Book.prf"), bookPrf(designFace(), "8.25",
                                                {"Books in list:", "x-792ff-BK0.PRF-792ff-A", "End of book list."}));
         QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
     }
@@ -169,7 +174,7 @@ private slots:
         main->close();
         QVERIFY(main->hasEnded());
         QVERIFY(m_prompts.records().empty());
-        QVERIFY(dir.read("Book.prf").startsWith("Font = " + BookMain::designFace().toUtf8()));
+        QVERIFY(dir.read("Book.prf").startsWith("Font = " + designFace().toUtf8()));
     }
 
     void unusableFontLinesKeepTheDesignFont_data() {
@@ -193,13 +198,13 @@ private slots:
         QVERIFY(main);
         const QFont f = main->findChild<QPlainTextEdit*>("Page0")->font();
         QCOMPARE(f.pointSizeF(), 8.25);
-        QCOMPARE(f.family(), face.isEmpty() ? BookMain::designFace() : face);
+        QCOMPARE(f.family(), face.isEmpty() ? designFace() : face);
         QCOMPARE(dir.read("Book.prf"), prf);  // start-up does not rewrite it
     }
 
     void savedFontIsInUseAtStartUp() {
         ProgramDir dir;
-        const QString face = otherFace(BookMain::designFace());
+        const QString face = otherFace(designFace());
         QVERIFY(!face.isEmpty());
         dir.write("Book.prf", bookPrf(face, "12"));
         auto main = startReader(m_prompts);
@@ -221,19 +226,15 @@ private slots:
 
         m_prompts.cancelFont();
         clickToolbar(*main, "changefont");
-        // The size is preset, the face is not (the dialog starts empty at its first use).
+        // The dialog opens on the face and the size in use.
         QCOMPARE(m_prompts.lastFontSizeShown, 8.25);
-        QCOMPARE(m_prompts.lastFontFaceShown, QString());
+        QCOMPARE(m_prompts.lastFontFaceShown, designFace());
         QVERIFY(!QFileInfo::exists(dir.path() + "Book.prf"));
 
-        m_prompts.answerFont(BookMain::designFace(), 8.25);
+        m_prompts.answerFont(designFace(), 8.25);
         clickToolbar(*main, "changefont");
         QVERIFY(!QFileInfo::exists(dir.path() + "Book.prf"));
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 8.25);
-        // The dialog remembers the face of its last use.
-        m_prompts.cancelFont();
-        clickToolbar(*main, "changefont");
-        QCOMPARE(m_prompts.lastFontFaceShown, BookMain::designFace());
         Q_UNUSED(before);
     }
 
@@ -244,12 +245,12 @@ private slots:
         QString text;
         for (int i = 0; i < 600; ++i) text += QString("Line %1 of a book that needs several pages.\r\n").arg(i);
         dir.write("book.txt", text.toUtf8());
-        QVERIFY(main->SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
-        main->LoadPageArray();
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
+        main->pages().LoadPageArray();
         const int pagesBefore = main->state().PageCount;
         QVERIFY(pagesBefore > 2);
 
-        const QString face = otherFace(BookMain::designFace());
+        const QString face = otherFace(designFace());
         m_prompts.answerFont(face, 16);
         clickToolbar(*main, "changefont");
         for (const char* name : {"Page0", "Page1", "Page2", "WidthTestLabel", "HeightTestLabel"}) {
@@ -279,15 +280,110 @@ private slots:
         QCOMPARE(again->findChild<QPlainTextEdit*>("Page1")->font().pointSizeF(), 9.75);
     }
 
+    // The real font dialog, confirmed untouched, hands back the font it was opened on: the reader
+    // then sees no change, writes nothing and lays nothing out.
+    void realFontDialogConfirmedUntouchedKeepsTheFont_data() {
+        QTest::addColumn<QString>("face");
+        QTest::addColumn<double>("size");
+        QTest::newRow("design font at 8.25") << designFace() << 8.25;
+        QTest::newRow("whole size") << designFace() << 12.0;
+        QTest::newRow("other face at 9.75") << otherFace(designFace()) << 9.75;
+    }
+    void realFontDialogConfirmedUntouchedKeepsTheFont() {
+        QFETCH(QString, face);
+        QFETCH(double, size);
+        if (face.isEmpty()) QSKIP("no second face installed");
+        QtPrompts prompts;
+        QString shownFamily;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            shownFamily = dialog->currentFont().family();
+            dialog->accept();
+        });
+        QString chosenFace = face;
+        double chosenSize = size;
+        prompts.chooseFont(chosenFace, chosenSize);
+        QCOMPARE(shownFamily, face);
+        QCOMPARE(chosenFace, face);
+        QCOMPARE(chosenSize, size);
+    }
+
+    void realFontDialogHandsBackAChange() {
+        const QString face = otherFace(designFace());
+        if (face.isEmpty()) QSKIP("no second face installed");
+        QtPrompts prompts;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QFont other(face);
+            other.setPointSize(14);
+            dialog->setCurrentFont(other);
+            dialog->accept();
+        });
+        QString chosenFace = designFace();
+        double chosenSize = 8.25;
+        prompts.chooseFont(chosenFace, chosenSize);
+        QCOMPARE(chosenFace, face);
+        QCOMPARE(chosenSize, 14.0);
+    }
+
+    // Closing the window while a layout started by a resize or a font change runs: the layout stops
+    // and nothing after it touches the pages that shutdown let go.
+    void closingDuringARelayoutEndsCleanly_data() {
+        QTest::addColumn<bool>("byFont");
+        QTest::newRow("resize") << false;
+        QTest::newRow("font change") << true;
+    }
+    void closingDuringARelayoutEndsCleanly() {
+        QFETCH(bool, byFont);
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QString text;
+        for (int i = 0; i < 20000; ++i) text += QString("Line %1 of a book long enough to take a while.\r\n").arg(i);
+        dir.write("long.txt", text.toUtf8());
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "long.txt", PlainTextKind));
+        main->pages().LoadPageArray();
+        QVERIFY(main->state().PageCount > 100);
+
+        // Shutdown comes once the new layout has made a few pages.
+        QTimer closer;
+        closer.setInterval(0);
+        connect(&closer, &QTimer::timeout, main.get(), [&] {
+            if (main->pages().layoutRunning() && main->state().PageCount > 3) {
+                closer.stop();
+                main->close();
+            }
+        });
+        closer.start();
+        if (byFont) {
+            m_prompts.answerFont(designFace(), 11);
+            clickToolbar(*main, "changefont");
+        } else {
+            main->resize(main->width() - 120, main->height() - 80);
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(main->hasEnded());
+        QVERIFY(!main->pages().layoutRunning());
+        QVERIFY(main->state().Pages.empty());
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
+        QCOMPARE(dir.read("LayOut.prf").count("\r\n"), 37);
+        // Whatever the count still says, after shutdown there is no page to show.
+        main->state().PageCount = 5;
+        main->pages().DisplayPages(1);
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
+    }
+
     void closeCommandAsksAndNoKeepsTheBook() {
         ProgramDir dir;
         auto main = startReader(m_prompts);
         QVERIFY(main);
         dir.write("b.txt", QString("word ").repeated(4000).toUtf8());
-        QVERIFY(main->SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
         main->state().CurrentFile = dir.path() + "b.txt";
-        main->ModifyUserInterface(0, dir.path() + "b.txt");
-        main->LoadPageArray();
+        main->opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + "b.txt");
+        main->pages().LoadPageArray();
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - b"));
         const QString before = enabledToolbarKeys(*main);
         QVERIFY(before.contains("close"));
@@ -313,7 +409,7 @@ private slots:
         QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
 
         // Asked nothing when told not to ask.
-        QVERIFY(main->SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
         main->CloseCurrentBook(true);
         QVERIFY(!main->state().BookIsOpen);
     }

@@ -6,12 +6,15 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
 #include "ui/pages/page_slider.h"
 #include "ui/shell/book_main.h"
+#include "ui/pages/book_pages.h"
+#include "ui/opening/book_opening.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 
@@ -31,7 +34,7 @@ void fakeBook(BookMain& main, int count) {
     for (int i = 1; i <= count; ++i) s.Pages.push_back(QStringLiteral("page %1").arg(i));
     s.PageCount = count;
     s.BookIsOpen = true;
-    main.DisplayPages(1);
+    main.pages().DisplayPages(1);
     main.findChild<QWidget*>("PageSlider")->show();
 }
 
@@ -113,16 +116,16 @@ private slots:
         for (int i = 0; i < 3000; ++i) text += QStringLiteral("Line %1 of the book\r\n").arg(i);
         main->RTFPage().setText(text);
         main->state().BookIsOpen = true;
-        main->LoadPageArray();
+        main->pages().LoadPageArray();
         const int before = main->state().PageCount;
-        main->DisplayPages(5);
+        main->pages().DisplayPages(5);
         main->resize(1000, 500);
         QCoreApplication::processEvents();
         QVERIFY(main->state().PageCount > before);
         QCOMPARE(main->state().CurrentPage, 1);
 
         // The same outer size again, or a minimised window, lays nothing out.
-        main->DisplayPages(3);
+        main->pages().DisplayPages(3);
         const QString shown = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
         main->ResizeHandling();
         QCOMPARE(main->state().CurrentPage, 3);
@@ -225,15 +228,15 @@ private slots:
         // Exact fractions: ask the handler with the pointer where the fraction puts it.
         const double width = slider->width();
         const QPoint pos(static_cast<int>(fraction * width), 3);
-        QCOMPARE(main->GetSliderFraction(pos), pos.x() / width);
-        QVERIFY(main->GetSliderFraction(QPoint(pos.x(), -1)) == 0);
-        QVERIFY(main->GetSliderFraction(QPoint(0, 3)) == 0);
-        QVERIFY(main->GetSliderFraction(QPoint(slider->width(), 3)) == 0);
-        main->PageSliderMouseMove(Qt::NoButton, pos);
+        QCOMPARE(main->pages().GetSliderFraction(pos), pos.x() / width);
+        QVERIFY(main->pages().GetSliderFraction(QPoint(pos.x(), -1)) == 0);
+        QVERIFY(main->pages().GetSliderFraction(QPoint(0, 3)) == 0);
+        QVERIFY(main->pages().GetSliderFraction(QPoint(slider->width(), 3)) == 0);
+        main->pages().PageSliderMouseMove(Qt::NoButton, pos);
         auto* goTo = main->findChild<QLabel*>("GotoLabel1");
         QCOMPARE(goTo->isVisible(), !hint.isEmpty());
         if (!hint.isEmpty()) QCOMPARE(goTo->text(), hint);
-        main->PageSliderMouseDown(Qt::LeftButton, pos);
+        main->pages().PageSliderMouseDown(Qt::LeftButton, pos);
         QCOMPARE(main->state().CurrentPage, shown);
         // The pointer over a page hides the hint.
         sendMouse(main->findChild<QPlainTextEdit*>("Page0")->viewport(), QEvent::MouseMove, QPoint(20, 20),
@@ -301,7 +304,7 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         fakeBook(*main, pages);
-        main->DisplayPages(start);
+        main->pages().DisplayPages(start);
         auto* slider = main->findChild<QWidget*>("PageSlider");
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key(key));
@@ -311,15 +314,100 @@ private slots:
                  shown < pages ? QString("page %1").arg(shown + 1) : QString());
     }
 
-    void keysOnAPageBoxDoNotTurnPages() {
+    // Page Up, Page Down, Ctrl+Home and Ctrl+End turn pages wherever the focus is in the main window;
+    // the arrow keys and plain Home and End stay with a page box's cursor.
+    void pageKeysWorkFromAnywhereInTheWindow_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("shown");
+        const int ctrl = int(Qt::ControlModifier);
+        for (const char* focus : {"Page0", "Page1", "BookMain", "Toolbar"}) {
+            const QString f = QString::fromLatin1(focus);
+            QTest::addRow("%s PgDn", focus) << f << 1 << int(Qt::Key_PageDown) << 0 << 3;
+            QTest::addRow("%s PgUp", focus) << f << 5 << int(Qt::Key_PageUp) << 0 << 3;
+            QTest::addRow("%s PgUp on 1", focus) << f << 1 << int(Qt::Key_PageUp) << 0 << 1;
+            QTest::addRow("%s PgDn on the last", focus) << f << 9 << int(Qt::Key_PageDown) << 0 << 9;
+            QTest::addRow("%s Ctrl+End", focus) << f << 1 << int(Qt::Key_End) << ctrl << 9;
+            QTest::addRow("%s Ctrl+Home", focus) << f << 7 << int(Qt::Key_Home) << ctrl << 1;
+        }
+        QTest::newRow("Page0 Right moves the cursor") << "Page0" << 3 << int(Qt::Key_Right) << 0 << 3;
+        QTest::newRow("Page0 Down moves the cursor") << "Page0" << 3 << int(Qt::Key_Down) << 0 << 3;
+        QTest::newRow("Page0 Home moves the cursor") << "Page0" << 3 << int(Qt::Key_Home) << 0 << 3;
+        QTest::newRow("Page1 End moves the cursor") << "Page1" << 3 << int(Qt::Key_End) << 0 << 3;
+        QTest::newRow("slider Home") << "PageSlider" << 5 << int(Qt::Key_Home) << 0 << 1;
+        QTest::newRow("slider Ctrl+End") << "PageSlider" << 1 << int(Qt::Key_End) << ctrl << 9;
+    }
+    void pageKeysWorkFromAnywhereInTheWindow() {
+        QFETCH(QString, focus);
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, shown);
         ProgramDir dir;
         auto main = startReader(m_prompts);
         QVERIFY(main);
         fakeBook(*main, 10);
-        auto* page = main->findChild<QPlainTextEdit*>("Page0");
-        page->setFocus();
-        QTest::keyClick(page, Qt::Key_PageDown);
+        main->pages().DisplayPages(start);
+        QWidget* target = focus == u"BookMain" ? main.get() : main->findChild<QWidget*>(focus);
+        QVERIFY(target);
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(main->state().CurrentPage, shown);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page %1").arg(shown));
+    }
+
+    void wheelOverThePagesTurnsASpread() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        fakeBook(*main, 10);
+        auto* viewport = main->findChild<QPlainTextEdit*>("Page1")->viewport();
+        auto wheel = [&](int delta) {
+            const QPointF at(10, 10);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(viewport, &event);
+        };
+        wheel(-120);
+        QCOMPARE(main->state().CurrentPage, 3);
+        // A touchpad's small steps add up to a notch.
+        wheel(-60);
+        QCOMPARE(main->state().CurrentPage, 3);
+        wheel(-60);
+        QCOMPARE(main->state().CurrentPage, 5);
+        wheel(240);
         QCOMPARE(main->state().CurrentPage, 1);
+        wheel(120);
+        QCOMPARE(main->state().CurrentPage, 1);
+        QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page 1"));
+    }
+
+    // The slider's "Go to:" hint names a page of the layout on display: it goes when a layout starts
+    // and when the pointer leaves the window.
+    void gotoHintGoesWithALayoutAndWithThePointer() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        dir.write("b.txt", QString("word ").repeated(20000).toUtf8());
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        main->pages().LoadPageArray();
+        auto* slider = main->findChild<PageSlider*>("PageSlider");
+        auto* hint = main->findChild<QLabel*>("GotoLabel1");
+        auto showHint = [&] {
+            sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.5), Qt::NoButton, Qt::NoButton);
+            QVERIFY(hint->isVisible());
+        };
+        showHint();
+        main->resize(main->width() - 100, main->height());
+        QCoreApplication::processEvents();
+        QVERIFY(!hint->isVisible());
+        QVERIFY(!main->findChild<QLabel*>("GotoLabel0")->isVisible());
+
+        showHint();
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(main.get(), &leave);
+        QVERIFY(!hint->isVisible());
     }
 
     void sliderMarkerFollowsTheSpread() {
@@ -329,7 +417,7 @@ private slots:
         fakeBook(*main, 100);
         auto* slider = main->findChild<PageSlider*>("PageSlider");
         const QImage first = slider->grab().toImage();
-        main->DisplayPages(51);
+        main->pages().DisplayPages(51);
         const QImage middle = slider->grab().toImage();
         QVERIFY(first != middle);
         // The marker stands where the spread lies: near the middle of the strip.

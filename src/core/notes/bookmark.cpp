@@ -112,7 +112,7 @@ qint64 bookmarkTotal(const std::vector<QString>& pages, qint64 currentPage) {
 }
 
 qint64 readBookmarkFile(const QString& prfPath) {
-    if (!fileIsReadable(prfPath)) return 0;
+    if (!FileIsReadable(prfPath)) return 0;
     const auto lines = readTextLines(prfPath);
     return lines ? bookmarkValue(*lines) : 0;
 }

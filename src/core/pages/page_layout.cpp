@@ -49,8 +49,6 @@ QString makePage(const QString& body, const QString& spaces, int number) {
     return page;
 }
 
-long long roundHalfEven(double value) { return std::llrint(std::nearbyint(value)); }
-
 int linesPerPageFor(double boxHeight, double lineHeight) {
     if (!(lineHeight > 0) || !std::isfinite(boxHeight)) return kSmallestLineBudget;
     const long long lines = roundHalfEven(boxHeight / lineHeight) - kLinesKeptFree;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/pages/measuring_box.h"
+#include "core/shell/rounding.h"
 
 namespace tomelet {
 
@@ -37,9 +38,6 @@ QString makePage(const QString& body, const QString& spaces, int number);
 // the nearest whole number of lines (a half to the even neighbour) less the lines kept free, and
 // never less than the smallest budget.
 int linesPerPageFor(double boxHeight, double lineHeight);
-
-// Rounds to the nearest whole number, an exact half to the even neighbour.
-long long roundHalfEven(double value);
 
 // Finds the page that holds the bookmark as pages are made: the running total of page lengths is
 // compared with the bookmark after each page.

@@ -147,7 +147,7 @@ std::optional<QStringList> withEntryReplaced(const QStringList& lines, const QSt
 
 std::vector<BookEntry> LoadBookList(const QString& bookListFile, const QString& tempFile, QString* error) {
     if (error) error->clear();
-    if (!fileIsReadable(bookListFile)) {
+    if (!FileIsReadable(bookListFile)) {
         replaceFileWithLines(bookListFile, tempFile, defaultBookListLines(), error);
         return {};
     }

@@ -67,7 +67,7 @@ std::optional<QStringList> withIndexWords(const QStringList& lines, const QStrin
 QString NextFreePrfName(const QString& prfDir) {
     for (qint64 n = 0;; ++n) {
         const QString name = QStringLiteral("BK%1.PRF").arg(n);
-        if (!fileIsReadable(prfDir + name)) return name;
+        if (!FileIsReadable(prfDir + name)) return name;
     }
 }
 

@@ -6,7 +6,7 @@ namespace tomelet {
 
 RewriteResult rewriteFileLines(const QString& path, const QString& tempPath,
                                const std::function<std::optional<QStringList>(const QStringList&)>& change) {
-    if (!fileIsReadable(path)) return {RewriteOutcome::Missing, QString()};
+    if (!FileIsReadable(path)) return {RewriteOutcome::Missing, QString()};
     const auto lines = readTextLines(path);
     if (!lines) return {RewriteOutcome::Missing, QString()};
     const auto changed = change(*lines);

@@ -11,7 +11,7 @@
 
 namespace tomelet {
 
-bool fileIsReadable(const QString& path) {
+bool FileIsReadable(const QString& path) {
     if (path.isEmpty()) return false;
     QFile file(path);
     if (QFileInfo(path).isDir()) return false;

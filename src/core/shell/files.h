@@ -8,7 +8,7 @@ namespace tomelet {
 
 // True exactly when the file opens for reading and yields a first line: a missing file, a
 // directory, a file that cannot be opened and an empty file all answer false.
-bool fileIsReadable(const QString& path);
+bool FileIsReadable(const QString& path);
 
 // The lines of a text file, each without its line end (CR LF, LF or CR), decoded as UTF-8 (or
 // CP1252 when the file is not valid UTF-8; a byte-order mark is dropped).

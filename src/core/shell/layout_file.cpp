@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/pages/page_layout.h"
+#include "core/shell/rounding.h"
 
 namespace tomelet {
 

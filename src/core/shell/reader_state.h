@@ -41,6 +41,12 @@ struct ReaderState {
     std::vector<QString> Pages;
     int FileKind = RichTextKind;
     int LinesPerPage = 0;
+
+    // The bookshelf row `row`, nullptr when there is none.
+    const BookEntry* bookAt(int row) const {
+        if (row < 0 || static_cast<size_t>(row) >= BookTable.size()) return nullptr;
+        return &BookTable[static_cast<size_t>(row)];
+    }
 };
 
 }  // namespace tomelet

@@ -1,12 +1,14 @@
 #include "ui/shelf/book_list_form.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 
 #include "core/shelf/book_list_file.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
-#include "ui/shell/book_main.h"
+#include "ui/shelf/book_list_box.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/modal_form.h"
+#include "ui/shell/reader_shell.h"
 #include "ui/shell/twips.h"
 #include "ui/shell/wrapping_button.h"
 
@@ -16,8 +18,8 @@ namespace {
 const QString kTitle = QStringLiteral("Tomelet");
 }
 
-BookListForm::BookListForm(BookMain& main, ReaderState& state, QWidget* parent)
-    : QDialog(parent), m_main(main), m_state(state) {
+BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
+    : QDialog(parent), m_shell(shell), m_state(shell.state()) {
     setObjectName(QStringLiteral("BookListForm"));
     setWindowTitle(QStringLiteral("Bookshelf"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
@@ -25,17 +27,19 @@ BookListForm::BookListForm(BookMain& main, ReaderState& state, QWidget* parent)
     setFixedSize(toPixels(6735), toPixels(6495));
     // The dialog's controls use the design size, which its narrow buttons are made for.
     QFont small = font();
-    small.setPointSizeF(BookMain::kDesignSize);
+    small.setPointSizeF(kDesignFontSize);
     setFont(small);
 
-    m_bookList = new QListWidget(this);
+    m_bookList = new BookListBox(this);
     m_bookList->setObjectName(QStringLiteral("BookList"));
     m_bookList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_bookList->setSortingEnabled(false);
     m_bookList->setGeometry(0, 0, toPixels(6735), toPixels(5715));
     connect(m_bookList, &QListWidget::itemClicked, this, [this] { BookListClick(); });
-    connect(m_bookList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0) BookListClick();  // choosing a row with the keys counts as a click
+    // A row counts as chosen once it is selected, by a click or the arrow keys. The list making a row
+    // current without selecting it (as it does when it takes the focus) chooses nothing.
+    connect(m_bookList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow() >= 0) BookListClick();
     });
     connect(m_bookList, &QListWidget::itemDoubleClicked, this, [this] { BookListDblClick(); });
 
@@ -54,7 +58,7 @@ int BookListForm::LoadBookListForm() {
     QString error;
     m_state.BookTable = LoadBookList(m_state.BookListFile, m_state.TempFile, &error);
     if (!error.isEmpty())
-        m_main.tellWriteFailure(m_state.BookListFile, error);
+        m_shell.tellWriteFailure(m_state.BookListFile, error);
     return static_cast<int>(m_state.BookTable.size());
 }
 
@@ -63,6 +67,7 @@ QString BookListForm::OfferBookList() {
     m_state.LastBookIndex = count - 1;
     m_titleButton[4]->setText(QStringLiteral("Cancel"));
     for (int i : {0, 1, 3}) m_titleButton[static_cast<size_t>(i)]->setEnabled(false);
+    m_titleButton[4]->setDefault(true);
     m_bookList->blockSignals(true);
     m_bookList->clear();
     for (int row = 0; row < count; ++row)
@@ -73,16 +78,7 @@ QString BookListForm::OfferBookList() {
     m_state.ListChoiceMade = false;
     m_state.ListDialogDone = false;
 
-    BookMain::CenterForm(*this);
-    m_main.setEnabled(false);
-    show();
-    raise();
-    activateWindow();
-    while (isVisible() && !m_main.hasEnded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    m_main.setEnabled(true);
-    m_main.activateWindow();
-    m_main.setFocus();
-    if (!m_main.hasEnded()) m_main.show();
+    showModalByHand(*this, m_shell);
 
     if (m_state.ListChoiceMade) return m_state.CurrentFile;
     const int row = selectedRow();
@@ -101,36 +97,35 @@ void BookListForm::OpeningAFile() {
     const int row = selectedRow();
     if (row < 0) return;
     const QString path = m_state.BookTable[static_cast<size_t>(row)].path;
-    if (!fileIsReadable(path)) {
-        const auto answer = m_main.prompts().message(
+    if (!FileIsReadable(path)) {
+        const auto answer = m_shell.prompts().message(
             QStringLiteral("The file ") + path + QStringLiteral(" seems to be missing.\rShall I delete it?"),
             MessageButtons::YesNo, kTitle);
         if (answer == MessageAnswer::Yes) TitleButtonClick(3);
         return;
     }
     m_state.CurrentBookNumber = row;
-    m_main.CloseCurrentBook(true);
+    m_shell.CloseCurrentBook(true);
     m_state.BookIsListed = true;
     m_state.BookIsOpen = true;
     m_state.CurrentFile = path;
     m_state.ListDialogDone = true;
     m_state.ListChoiceMade = true;
     hide();
-    m_main.show();
 }
 
 bool BookListForm::GetNewFileName() {
-    const QString path = m_main.prompts().openFileName();
+    const QString path = m_shell.prompts().openFileName();
     if (path.isEmpty()) return false;
-    if (fileIsReadable(path)) {
+    if (FileIsReadable(path)) {
         m_state.CurrentFile = path;
         m_state.BookIsListed = false;
         hide();
         m_state.ListChoiceMade = true;
-        m_main.CloseCurrentBook(true);
+        m_shell.CloseCurrentBook(true);
         return true;
     }
-    m_main.prompts().message(QStringLiteral("Can't find the specified file."), MessageButtons::Ok, kTitle);
+    m_shell.prompts().message(QStringLiteral("Can't find the specified file."), MessageButtons::Ok, kTitle);
     return false;
 }
 
@@ -156,11 +151,11 @@ void BookListForm::TitleButtonClick(int index) {
         }
         case 3:
             UnlistSelection();
-            m_main.EnableButtons();
+            m_shell.EnableButtons();
             break;
         case 4:
             endWithoutChoice();
-            m_main.EnableButtons();
+            m_shell.EnableButtons();
             break;
         default: break;
     }
@@ -183,14 +178,14 @@ void BookListForm::closeEvent(QCloseEvent* event) {
     // The window's close box leaves the shelf as "Cancel" does.
     if (isVisible()) {
         endWithoutChoice();
-        m_main.EnableButtons();
+        m_shell.EnableButtons();
     }
     event->accept();
 }
 
 void BookListForm::reject() {
     endWithoutChoice();
-    m_main.EnableButtons();
+    m_shell.EnableButtons();
 }
 
 }  // namespace tomelet

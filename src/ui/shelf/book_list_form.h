@@ -8,7 +8,7 @@
 
 namespace tomelet {
 
-class BookMain;
+class ReaderShell;
 struct ReaderState;
 
 // The bookshelf dialog: the listed books by title, and the buttons to open one, see its notes,
@@ -16,7 +16,7 @@ struct ReaderState;
 class BookListForm : public QDialog {
     Q_OBJECT
 public:
-    BookListForm(BookMain& main, ReaderState& state, QWidget* parent = nullptr);
+    explicit BookListForm(ReaderShell& shell, QWidget* parent = nullptr);
 
     // Fills BookTable from Book.prf (writing a default Book.prf when it is missing); returns the
     // number of books read.
@@ -49,7 +49,7 @@ private:
     void endWithoutChoice();
     int selectedRow() const;
 
-    BookMain& m_main;
+    ReaderShell& m_shell;
     ReaderState& m_state;
     QListWidget* m_bookList = nullptr;
     std::array<QPushButton*, 5> m_titleButton{};

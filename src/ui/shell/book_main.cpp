@@ -4,53 +4,95 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QFontDatabase>
-#include <QFontInfo>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
 
-#include "core/opening/path_names.h"
-#include "core/pages/page_layout.h"
-#include "core/notes/bookmark.h"
-#include "core/shelf/book_list_file.h"
-#include "core/shelf/rewrite_cycle.h"
 #include "core/shell/files.h"
+#include "ui/notes/bookmarks.h"
+#include "ui/opening/book_opening.h"
+#include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
+#include "ui/shelf/display_font.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
+#include "ui/shell/window_placement.h"
 
 namespace tomelet {
 
 namespace {
 
 struct ToolbarButtonSpec {
+    ToolbarButton button;
     const char* key;
     const char* bitmap;
     const char* tooltip;
 };
 
 constexpr ToolbarButtonSpec kToolbarButtons[] = {
-    {"open", "open.bmp", "View the Reading List"},
-    {"close", "close.bmp", "Close current book"},
-    {"addtolist", "addlist.bmp", "Add this book to your reading list"},
-    {"bookmark", "bookmark.bmp", "Place a bookmark here"},
-    {"index", "index.bmp", "Show the index"},
-    {"changefont", "chfont.bmp", "Change the display font"},
-    {"quit", "quit.bmp", "Exit program"},
+    {ToolbarButton::Open, "open", "open.bmp", "View the Reading List"},
+    {ToolbarButton::Close, "close", "close.bmp", "Close current book"},
+    {ToolbarButton::AddToList, "addtolist", "addlist.bmp", "Add this book to your reading list"},
+    {ToolbarButton::Bookmark, "bookmark", "bookmark.bmp", "Place a bookmark here"},
+    {ToolbarButton::Index, "index", "index.bmp", "Show the index"},
+    {ToolbarButton::ChangeFont, "changefont", "chfont.bmp", "Change the display font"},
+    {ToolbarButton::Quit, "quit", "quit.bmp", "Exit program"},
 };
 
-const QString kTitle = QStringLiteral("Tomelet");
+QString keyOf(ToolbarButton button) {
+    for (const ToolbarButtonSpec& spec : kToolbarButtons)
+        if (spec.button == button) return QString::fromLatin1(spec.key);
+    return QString();
+}
+
+// How long a window in the normal state waits for the window manager's frame, and how often it looks.
+constexpr int kFrameWaitMs = 3000;
+constexpr int kFrameLookMs = 50;
+
+void letEventsRun() { QCoreApplication::processEvents(); }
 
 }  // namespace
 
-BookMain::BookMain(Prompts& prompts, QWidget* parent) : QWidget(parent), m_prompts(prompts) {
+// What the forms and flows see of the main window.
+class BookMain::Shell final : public ReaderShell {
+public:
+    explicit Shell(BookMain& main) : m_main(main) {}
+
+    Prompts& prompts() override { return m_main.m_prompts; }
+    ReaderState& state() override { return m_main.m_state; }
+    QWidget& mainForm() override { return m_main; }
+    bool hasEnded() const override { return m_main.m_ended; }
+    void EnableButtons() override { m_main.EnableButtons(); }
+    void DisableButtons() override { m_main.DisableButtons(); }
+    void setButtonEnabled(ToolbarButton button, bool enabled) override {
+        if (QAction* action = m_main.toolbarButton(button)) action->setEnabled(enabled);
+    }
+    void CloseCurrentBook(bool dontAsk) override { m_main.CloseCurrentBook(dontAsk); }
+    void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) override {
+        m_main.m_opening->ModifyUserInterface(changeWhat, incomingValue);
+    }
+    void UpdateProcessLabel(const QString& text) override { m_main.UpdateProcessLabel(text); }
+    void tellWriteFailure(const QString& path, const QString& error) override {
+        m_main.tellWriteFailure(path, error);
+    }
+
+private:
+    BookMain& m_main;
+};
+
+BookMain::BookMain(Prompts& prompts, QWidget* parent)
+    : QWidget(parent), m_prompts(prompts), m_shell(std::make_unique<Shell>(*this)) {
     setObjectName(QStringLiteral("BookMain"));
     buildUi();
+    m_frameWait.setInterval(kFrameLookMs);
+    connect(&m_frameWait, &QTimer::timeout, this, &BookMain::fitDesignedOuterSize);
 }
 
 BookMain::~BookMain() = default;
+
+ReaderShell& BookMain::shell() { return *m_shell; }
 
 void BookMain::buildUi() {
     setWindowTitle(kProgramCaption);
@@ -74,8 +116,6 @@ void BookMain::buildUi() {
         pal.setColor(QPalette::Base, Qt::white);
         pal.setColor(QPalette::Text, Qt::black);
         page->setPalette(pal);
-        page->viewport()->setMouseTracking(true);
-        page->viewport()->installEventFilter(this);
         m_page[static_cast<size_t>(i)] = page;
     }
     m_page[0]->setGeometry(toPixels(120), toPixels(480), toPixels(5775), toPixels(7215));
@@ -93,16 +133,11 @@ void BookMain::buildUi() {
     for (int i = 0; i < 2; ++i) {
         m_turnPage[static_cast<size_t>(i)]->setObjectName(QStringLiteral("TurnPage%1").arg(i));
         m_turnPage[static_cast<size_t>(i)]->hide();
-        connect(m_turnPage[static_cast<size_t>(i)], &TurnArrow::clicked, this, [this, i] { TurnPageClick(i); });
     }
 
     m_pageSlider = new PageSlider(this);
     m_pageSlider->setObjectName(QStringLiteral("PageSlider"));
     m_pageSlider->hide();
-    connect(m_pageSlider, &PageSlider::mouseDown, this, &BookMain::PageSliderMouseDown);
-    connect(m_pageSlider, &PageSlider::mouseMove, this, &BookMain::PageSliderMouseMove);
-    connect(m_pageSlider, &PageSlider::mouseUp, this, &BookMain::PageSliderMouseUp);
-    connect(m_pageSlider, &PageSlider::keyDown, this, &BookMain::PageSliderKeyDown);
 
     auto makeLabel = [this](const char* name, bool visible) {
         auto* label = new QLabel(this);
@@ -122,7 +157,7 @@ void BookMain::buildUi() {
     m_widthTestLabel = makeLabel("WidthTestLabel", false);
     m_heightTestLabel = makeLabel("HeightTestLabel", false);
     QFont small = font();
-    small.setPointSizeF(kDesignSize);
+    small.setPointSizeF(kDesignFontSize);
     for (QLabel* label : {m_pageLabel, m_currentProcessLabel, m_gotoLabel[0], m_gotoLabel[1]}) label->setFont(small);
 
     m_rtfPage = new RichTextControl(this);
@@ -138,16 +173,24 @@ void BookMain::buildUi() {
         m_button[static_cast<size_t>(i)] = button;
     }
 
-    applyDisplayFont(designFace(), kDesignSize);
-    m_bookListForm = std::make_unique<BookListForm>(*this, m_state);
+    PageControls controls;
+    controls.page = m_page;
+    controls.turnPage = m_turnPage;
+    controls.pageSlider = m_pageSlider;
+    controls.pageLabel = m_pageLabel;
+    controls.gotoLabel = m_gotoLabel;
+    controls.widthTestLabel = m_widthTestLabel;
+    controls.heightTestLabel = m_heightTestLabel;
+    controls.rtfPage = m_rtfPage;
+    m_bookmarks = std::make_unique<Bookmarks>(*m_shell);
+    m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, controls);
+    m_bookListForm = std::make_unique<BookListForm>(*m_shell);
+    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage);
+    m_displayFont = std::make_unique<DisplayFont>(
+        *m_shell, *m_pages,
+        std::array<QWidget*, 5>{m_page[0], m_page[1], m_page[2], m_widthTestLabel, m_heightTestLabel});
+    m_displayFont->apply(designFace(), kDesignFontSize);
 }
-
-QString BookMain::designFace() {
-    const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    return QFontInfo(QFont(general.family())).family();
-}
-
-void BookMain::letEventsRun() { QCoreApplication::processEvents(); }
 
 // ---- start-up and shutdown ----
 
@@ -162,9 +205,9 @@ bool BookMain::load() {
     SetupGeneral();
     if (!SetUpToolBar()) return false;
     EnableButtons();
-    SetUpPreferences();
+    m_displayFont->SetUpPreferences();
     m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
-    if (fileIsReadable(m_state.LayoutFile)) {
+    if (FileIsReadable(m_state.LayoutFile)) {
         SetupPreviousLayout();
         letEventsRun();
         if (isMaximized()) {
@@ -172,11 +215,19 @@ bool BookMain::load() {
         } else if (isMinimized()) {
             showMinimized();
         } else {
-            // A window closed in the normal state starts at its designed outer size, centred.
+            // A window closed in the normal state starts at its designed outer size, centred. The
+            // frame is known only once the window manager has framed the window, some time after it
+            // is shown: until then the window is sized as if it had none.
             show();
-            resize(toPixels(kDesignWidth) - (frameGeometry().width() - width()),
-                   toPixels(kDesignHeight) - (frameGeometry().height() - height()));
+            resize(toPixels(kDesignWidth), toPixels(kDesignHeight));
             CenterForm(*this);
+            m_awaitingFrame = true;
+            m_frameWait.start();
+            QTimer::singleShot(kFrameWaitMs, this, [this] {
+                m_awaitingFrame = false;
+                m_frameWait.stop();
+            });
+            fitDesignedOuterSize();
         }
     } else {
         showMaximized();
@@ -200,16 +251,18 @@ void BookMain::SetupGeneral() {
 void BookMain::UpdateProcessLabel(const QString& text) { m_currentProcessLabel->setText(text); }
 
 bool BookMain::EndProgram() {
-    if (m_prompts.message(QStringLiteral("Quit now?"), MessageButtons::YesNo, kTitle) == MessageAnswer::Yes) close();
+    if (m_prompts.message(QStringLiteral("Quit now?"), MessageButtons::YesNo, kMessageTitle) == MessageAnswer::Yes) close();
     return false;
 }
 
 void BookMain::closeEvent(QCloseEvent* event) {
     if (!m_ended && m_loaded) {
         m_ended = true;
+        m_awaitingFrame = false;
+        m_frameWait.stop();
         m_bookListForm->hide();
         SaveCurrentLayout();
-        SavePreferences();
+        m_displayFont->SavePreferences();
         m_state.Pages.clear();
         emit ended();
     }
@@ -218,14 +271,14 @@ void BookMain::closeEvent(QCloseEvent* event) {
 }
 
 void BookMain::CloseCurrentBook(bool dontAsk) {
-    if (!dontAsk && m_prompts.message(QStringLiteral("Close the current book?"), MessageButtons::YesNo, kTitle) !=
-                        MessageAnswer::Yes)
+    if (!dontAsk && m_prompts.message(QStringLiteral("Close the current book?"), MessageButtons::YesNo,
+                                      kMessageTitle) != MessageAnswer::Yes)
         return;
     m_state.PageCount = 0;
     m_state.CurrentPage = 0;
     m_state.BookIsOpen = false;
-    if (QAction* close = toolbarButton(QStringLiteral("close"))) close->setEnabled(false);
-    ModifyUserInterface(2, QString());
+    if (QAction* close = toolbarButton(ToolbarButton::Close)) close->setEnabled(false);
+    m_opening->ModifyUserInterface(ChangeWhat::ResetAfterClose, QString());
 }
 
 // ---- toolbar ----
@@ -233,11 +286,11 @@ void BookMain::CloseCurrentBook(bool dontAsk) {
 bool BookMain::SetUpToolBar() {
     bool allPresent = true;
     for (const ToolbarButtonSpec& spec : kToolbarButtons)
-        allPresent = fileIsReadable(m_state.ProgramDir + QString::fromLatin1(spec.bitmap)) && allPresent;
+        allPresent = FileIsReadable(m_state.ProgramDir + QString::fromLatin1(spec.bitmap)) && allPresent;
     if (!allPresent) {
         m_prompts.message(QStringLiteral("Some or all of the program's files are missing\r"
                                          "from the program directory, please reinstall."),
-                          MessageButtons::Ok, kTitle);
+                          MessageButtons::Ok, kMessageTitle);
         return false;
     }
     for (const ToolbarButtonSpec& spec : kToolbarButtons) {
@@ -259,27 +312,29 @@ QAction* BookMain::toolbarButton(const QString& key) const {
     return nullptr;
 }
 
+QAction* BookMain::toolbarButton(ToolbarButton button) const { return toolbarButton(keyOf(button)); }
+
 void BookMain::EnableButtons() {
-    auto set = [this](const char* key, bool on) {
-        if (QAction* action = toolbarButton(QString::fromLatin1(key))) action->setEnabled(on);
+    auto set = [this](ToolbarButton button, bool on) {
+        if (QAction* action = toolbarButton(button)) action->setEnabled(on);
     };
-    set("open", true);
+    set(ToolbarButton::Open, true);
     if (m_state.BookIsOpen) {
-        set("close", true);
+        set(ToolbarButton::Close, true);
         if (m_state.IndexButtonFlag) {
-            if (m_state.PageCount > 2 && m_state.BookIsListed) set("index", true);
+            if (m_state.PageCount > 2 && m_state.BookIsListed) set(ToolbarButton::Index, true);
         } else {
-            set("index", false);
+            set(ToolbarButton::Index, false);
         }
-        set("addtolist", !m_state.BookIsListed);
+        set(ToolbarButton::AddToList, !m_state.BookIsListed);
     } else {
-        set("index", false);
-        set("close", false);
-        set("addtolist", false);
+        set(ToolbarButton::Index, false);
+        set(ToolbarButton::Close, false);
+        set(ToolbarButton::AddToList, false);
     }
-    set("bookmark", m_state.PageCount > 2 && m_state.BookIsListed);
-    set("changefont", true);
-    set("quit", true);
+    set(ToolbarButton::Bookmark, m_state.PageCount > 2 && m_state.BookIsListed);
+    set(ToolbarButton::ChangeFont, true);
+    set(ToolbarButton::Quit, true);
     letEventsRun();
 }
 
@@ -290,204 +345,71 @@ void BookMain::DisableButtons() {
 
 void BookMain::ToolbarButtonClick(const QString& key) {
     if (key == u"open") {
-        ButtonClick(0);
+        ButtonClick(OpenCommand);
     } else if (key == u"close") {
-        ButtonClick(1);
+        ButtonClick(CloseCommand);
     } else if (key == u"quit") {
-        ButtonClick(7);
+        ButtonClick(QuitCommand);
     } else if (key == u"changefont") {
-        ChangeUserFont();
+        m_displayFont->ChangeUserFont();
     } else if (key == u"bookmark") {
-        AddABookMark();
+        m_bookmarks->AddABookMark();
     }
 }
 
 void BookMain::ButtonClick(int index) {
     switch (index) {
-        case 0: OpenAndLoadABook(); break;
-        case 1: CloseCurrentBook(false); break;
-        case 7: EndProgram(); break;
+        case OpenCommand: m_opening->OpenAndLoadABook(); break;
+        case CloseCommand: CloseCurrentBook(false); break;
+        case QuitCommand: EndProgram(); break;
         default: break;
     }
 }
 
-// ---- display font ----
-
-void BookMain::applyDisplayFont(const QString& face, double size) {
-    for (QWidget* w : std::initializer_list<QWidget*>{m_page[0], m_page[1], m_page[2], m_widthTestLabel,
-                                                      m_heightTestLabel}) {
-        QFont f = w->font();
-        if (!face.isEmpty()) f.setFamily(face);
-        if (size > 0) f.setPointSizeF(size);
-        f.setItalic(w == m_page[2]);
-        w->setFont(f);
-    }
-}
-
-void BookMain::SetUpPreferences() {
-    if (fileIsReadable(m_state.BookListFile)) {
-        const auto lines = readTextLines(m_state.BookListFile);
-        const auto font = lines ? fontLinesOf(*lines) : std::nullopt;
-        if (!font) return;
-        // A value that is no usable face or size (such as "Default") keeps the design font.
-        if (!font->face.isEmpty() && QFontDatabase::families().contains(font->face, Qt::CaseInsensitive))
-            applyDisplayFont(font->face, 0);
-        bool ok = false;
-        const double size = font->size.toDouble(&ok);
-        if (ok && roundHalfEven(size) > 0 && size <= 1000) applyDisplayFont(QString(), size);
-        return;
-    }
-    writeNewBookList();
-}
-
-void BookMain::writeNewBookList() {
-    const QFont f = m_page[0]->font();
-    QString error;
-    if (!replaceFileWithLines(m_state.BookListFile, m_state.TempFile, newBookListLines(f.family(), f.pointSizeF()),
-                              &error))
-        tellWriteFailure(m_state.BookListFile, error);
-}
-
-void BookMain::SavePreferences() {
-    const QFont f = m_page[0]->font();
-    const RewriteResult result = rewriteFileLines(m_state.BookListFile, m_state.TempFile, [&](const QStringList& lines) {
-        return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
-    });
-    if (result.outcome == RewriteOutcome::Missing)
-        writeNewBookList();
-    else if (result.outcome == RewriteOutcome::Failed)
-        tellWriteFailure(m_state.BookListFile, result.error);
-}
-
 void BookMain::tellWriteFailure(const QString& path, const QString& error) {
-    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, error), MessageButtons::Ok, kTitle);
-}
-
-void BookMain::ChangeUserFont() {
-    const QFont current = m_page[0]->font();
-    const QString rememberedFace = current.family();
-    const QString rememberedSize = formatFontSize(current.pointSizeF());
-    m_dialogSize = current.pointSizeF();
-    m_prompts.chooseFont(m_dialogFace, m_dialogSize);
-    const bool faceChanged = !m_dialogFace.isEmpty() && m_dialogFace != rememberedFace;
-    const bool sizeChanged = formatFontSize(m_dialogSize) != rememberedSize;
-    if (!faceChanged && !sizeChanged) return;
-    if (roundHalfEven(m_dialogSize) <= 0) return;
-    applyDisplayFont(m_dialogFace, m_dialogSize);
-    SavePreferences();
-    if (m_state.BookIsOpen) LoadPageArray();
-}
-
-// ---- opening ----
-
-QString BookMain::OfferBookList() { return m_bookListForm->OfferBookList(); }
-
-void BookMain::OpenAndLoadABook() {
-    const QString path = OfferBookList();
-    if (path.isEmpty()) return;
-    m_state.CurrentFile = path;
-    const QString extension = FileExtension(path);
-    if (extension == u"TXT") {
-        m_state.FileKind = PlainTextKind;
-    } else if (extension == u"RTF") {
-        m_state.FileKind = RichTextKind;
-    } else if (extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
-        // Markup books are turned into text before they open; until that conversion exists they
-        // are refused with a message rather than shown with their tags.
-        m_state.BookIsOpen = false;
-        m_prompts.message(QStringLiteral("Markup files cannot be opened yet: ") + GetShortName(path),
-                          MessageButtons::Ok, kTitle);
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    UpdateProcessLabel(QStringLiteral("Opening Book"));
-    if (SuccessfullyOpenedFile(m_state.CurrentFile, m_state.FileKind)) {
-        DisableButtons();
-        const BookEntry* book = m_state.BookIsListed ? shelfRow(m_state.CurrentBookNumber) : nullptr;
-        ModifyUserInterface(0, book && !book->title.isEmpty() ? book->title.trimmed() : m_state.CurrentFile);
-        UpdateProcessLabel(QStringLiteral("Formatting pages"));
-        LoadPageArray();
-        if (m_state.BookIsListed) {
-            m_state.IndexButtonFlag = false;
-            UpdateProcessLabel(QStringLiteral("Loading index"));
-            if (m_state.PageCount > 2) toolbarButton(QStringLiteral("index"))->setEnabled(true);
-        } else {
-            m_state.IndexButtonFlag = true;
-        }
-    } else {
-        // The shelf marked the book open before it was loaded; nothing is open after a failed load.
-        m_state.BookIsOpen = false;
-        EnableButtons();
-    }
-    QApplication::restoreOverrideCursor();
-    UpdateProcessLabel(QString());
-}
-
-bool BookMain::SuccessfullyOpenedFile(const QString& path, int fileType) {
-    letEventsRun();
-    if (!m_rtfPage->loadFile(path, fileType)) return false;
-    m_state.BookIsOpen = true;
-    return true;
-}
-
-void BookMain::ModifyUserInterface(int changeWhat, const QString& incomingValue) {
-    if (changeWhat == 0) {
-        const QString name = (incomingValue == m_state.CurrentFile) ? GetShortName(incomingValue) : incomingValue;
-        setWindowTitle(kProgramCaption + QStringLiteral(" - ") + name);
-    } else if (changeWhat == 2) {
-        m_pageLabel->hide();
-        m_pageLabel->setText(QStringLiteral("%1 of %2").arg(m_state.CurrentPage).arg(m_state.PageCount));
-        for (QPlainTextEdit* page : m_page) page->clear();
-        m_pageSlider->hide();
-        m_turnPage[0]->hide();
-        m_turnPage[1]->hide();
-        updateSliderMarker();
-        setWindowTitle(kProgramCaption);
-        EnableButtons();
-    }
-}
-
-// ---- bookmarks ----
-
-const BookEntry* BookMain::shelfRow(int row) const {
-    if (row < 0 || static_cast<size_t>(row) >= m_state.BookTable.size()) return nullptr;
-    return &m_state.BookTable[static_cast<size_t>(row)];
-}
-
-void BookMain::AddABookMark() {
-    const BookEntry* book = shelfRow(m_state.CurrentBookNumber);
-    if (!book) return;
-    const QString path = m_state.PrfDir + book->prfName;
-    const RewriteResult result =
-        placeBookmark(path, m_state.TempFile, bookmarkTotal(m_state.Pages, m_state.CurrentPage));
-    if (result.outcome == RewriteOutcome::Missing)
-        m_prompts.message(QStringLiteral("Please add this book back to your reading list first."), MessageButtons::Ok,
-                          kTitle);
-    else if (result.outcome == RewriteOutcome::Refused)
-        m_prompts.message(QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
-                          MessageButtons::Ok, kTitle);
-    else if (result.outcome == RewriteOutcome::Failed)
-        tellWriteFailure(path, result.error);
-}
-
-qint64 BookMain::GetBookMark(int bookNumber) const {
-    const BookEntry* book = shelfRow(bookNumber);
-    return book ? readBookmarkFile(m_state.PrfDir + book->prfName) : 0;
+    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, error), MessageButtons::Ok, kMessageTitle);
 }
 
 // ---- pointer over the window ----
 
 void BookMain::mouseMoveEvent(QMouseEvent* event) {
-    hideGotoHint();
+    m_pages->hideGotoHint();
     QWidget::mouseMoveEvent(event);
 }
 
-bool BookMain::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
-        for (QPlainTextEdit* page : m_page)
-            if (watched == page->viewport()) hideGotoHint();
+void BookMain::leaveEvent(QEvent* event) {
+    // The slider's hint names a page under the pointer; with the pointer gone it names nothing.
+    m_pages->hideGotoHint();
+    QWidget::leaveEvent(event);
+}
+
+void BookMain::keyPressEvent(QKeyEvent* event) {
+    if (m_pages->mainWindowKey(event->key(), event->modifiers())) return;
+    QWidget::keyPressEvent(event);
+}
+
+bool BookMain::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::WindowActivate:
+            if (m_awaitingFrame) fitDesignedOuterSize();
+            break;
+        default: break;
     }
-    return QWidget::eventFilter(watched, event);
+    return handled;
+}
+
+void BookMain::fitDesignedOuterSize() {
+    if (!m_awaitingFrame || isMaximized() || isMinimized() || isFullScreen()) return;
+    const QSize frameExtra = frameGeometry().size() - size();
+    if (frameExtra.width() <= 0 && frameExtra.height() <= 0) return;  // not framed yet
+    m_awaitingFrame = false;
+    m_frameWait.stop();
+    resize(toPixels(kDesignWidth) - frameExtra.width(), toPixels(kDesignHeight) - frameExtra.height());
+    CenterForm(*this);
 }
 
 }  // namespace tomelet

@@ -1,16 +1,17 @@
 // Placing BookMain's controls from the window's inner size, and the window's resize handling.
 #include <QApplication>
 #include <QResizeEvent>
-#include <QScreen>
 
-#include "core/pages/page_layout.h"
 #include "core/shell/files.h"
 #include "core/shell/layout_file.h"
+#include "core/shell/rounding.h"
+#include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
+#include "ui/shell/window_placement.h"
 
 namespace tomelet {
 
@@ -74,11 +75,15 @@ void BookMain::placeCenterLine() {
                               std::max(0, toPixels(std::abs(m_lineY2 - m_lineY1))));
 }
 
-// One line of LayOut.prf: how it is read off the window, and how it is applied (none: read and
-// ignored).
+// One line of LayOut.prf: how it is read off the window, and how it is applied. Some lines are
+// written for the record and only read back: the window's sizes follow from its own size.
 struct BookMain::LayoutField {
+    enum Use { Applied, OnlyRead };
     std::function<double()> get;
     std::function<void(int)> set;
+    Use use = Applied;
+    // Once the line is applied, events run (the window settles before the next group of lines).
+    bool eventsAfter = false;
 };
 
 std::vector<BookMain::LayoutField> BookMain::layoutFields() {
@@ -96,7 +101,13 @@ std::vector<BookMain::LayoutField> BookMain::layoutFields() {
         return LayoutField{[w] { return toTwips(w->height()); },
                            [w](int v) { w->resize(w->width(), std::max(0, toPixels(v))); }};
     };
-    auto readOnly = [](std::function<double()> get) { return LayoutField{std::move(get), {}}; };
+    auto readOnly = [](std::function<double()> get) {
+        return LayoutField{std::move(get), {}, LayoutField::OnlyRead};
+    };
+    auto thenEvents = [](LayoutField field) {
+        field.eventsAfter = true;
+        return field;
+    };
     auto line = [this](double BookMain::*member) {
         return LayoutField{[this, member] { return this->*member; }, [this, member](int v) {
                                this->*member = v;
@@ -104,7 +115,7 @@ std::vector<BookMain::LayoutField> BookMain::layoutFields() {
                            }};
     };
     return {
-        LayoutField{[this] {
+        thenEvents(LayoutField{[this] {
                         return double(isMinimized() ? MinimizedWindow
                                                     : isMaximized() ? MaximizedWindow : NormalWindow);
                     },
@@ -112,21 +123,21 @@ std::vector<BookMain::LayoutField> BookMain::layoutFields() {
                         if (v == MinimizedWindow) setWindowState(Qt::WindowMinimized);
                         else if (v == MaximizedWindow) setWindowState(Qt::WindowMaximized);
                         else setWindowState(Qt::WindowNoState);
-                    }},
+                    }}),
         left(m_pageSlider), width(m_pageSlider), top(m_pageSlider),
         left(m_pageLabel), top(m_pageLabel),
         left(m_gotoLabel[0]), left(m_gotoLabel[1]), top(m_gotoLabel[0]), top(m_gotoLabel[1]),
-        left(m_turnPage[0]), left(m_turnPage[1]), top(m_turnPage[0]), top(m_turnPage[1]),
+        left(m_turnPage[0]), left(m_turnPage[1]), top(m_turnPage[0]), thenEvents(top(m_turnPage[1])),
         readOnly([this] { return toTwips(frameGeometry().width()) / 2; }),
         readOnly([this] { return toTwips(m_page[0]->width()); }),
         readOnly([this] { return toTwips(m_page[0]->height()); }),
-        readOnly([this] { return toTwips(m_toolbar->height()); }),
+        thenEvents(readOnly([this] { return toTwips(m_toolbar->height()); })),
         top(m_page[0]), width(m_page[0]), left(m_page[0]), height(m_page[0]),
         top(m_page[1]), width(m_page[1]), left(m_page[1]), height(m_page[1]),
         height(m_page[2]), width(m_page[2]),
-        height(m_rtfPage), width(m_rtfPage),
+        height(m_rtfPage), thenEvents(width(m_rtfPage)),
         line(&BookMain::m_lineX1), line(&BookMain::m_lineX2), line(&BookMain::m_lineY1), line(&BookMain::m_lineY2),
-        width(m_currentProcessLabel), top(m_currentProcessLabel), left(m_currentProcessLabel),
+        width(m_currentProcessLabel), top(m_currentProcessLabel), thenEvents(left(m_currentProcessLabel)),
     };
 }
 
@@ -146,19 +157,12 @@ void BookMain::SetupPreviousLayout() {
     const ReadLayoutValues values = parseLayoutFileLines(*lines);
     const auto fields = layoutFields();
     for (size_t i = 0; i < fields.size() && i < values.size(); ++i) {
-        if (values[i] && fields[i].set) fields[i].set(*values[i]);
-        if (i == 0 || i == 13 || i == 17 || i == 29 || i == 36) QCoreApplication::processEvents();
-        if (i == 17) m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
+        const LayoutField& field = fields[i];
+        if (values[i] && field.use == LayoutField::Applied) field.set(*values[i]);
+        if (field.eventsAfter) QCoreApplication::processEvents();
+        // The toolbar keeps its designed height whatever the window did meanwhile.
+        if (field.use == LayoutField::OnlyRead && field.eventsAfter) m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
     }
-}
-
-void BookMain::CenterForm(QWidget& form) {
-    const QScreen* screen = form.screen() ? form.screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->geometry();
-    const QSize outer = form.frameGeometry().size();
-    form.move(area.x() + (area.width() - outer.width()) / 2, area.y() + (area.height() - outer.height()) / 2);
-    QCoreApplication::processEvents();
 }
 
 void BookMain::resizeEvent(QResizeEvent* event) {
@@ -189,8 +193,13 @@ void BookMain::ResizeHandling() {
     m_turnPage[1]->hide();
     SizeAndPosition();
     if (m_state.BookIsOpen) {
-        LoadPageArray();
-        DisplayPages(1);
+        m_pages->LoadPageArray();
+        // Shutdown may have come in the middle of the layout: then there are no pages to show.
+        if (m_ended) {
+            QApplication::restoreOverrideCursor();
+            return;
+        }
+        m_pages->DisplayPages(1);
     }
     QApplication::restoreOverrideCursor();
 }

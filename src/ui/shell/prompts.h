@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
+#include <vector>
 
 namespace tomelet {
 
@@ -22,6 +25,33 @@ public:
     // The font dialog. `face` and `size` hold the dialog's values before the call and the user's
     // choice after it; Cancel leaves both as they were.
     virtual void chooseFont(QString& face, double& size) = 0;
+
+    // The window the prompts shown now belong to: the form that is shown modally at the moment, or
+    // nullptr for the main form. A prompt is parented to it, and it is raised and active again after.
+    QWidget* owner() const {
+        for (auto it = m_owners.rbegin(); it != m_owners.rend(); ++it)
+            if (*it) return *it;
+        return nullptr;
+    }
+    void pushOwner(QWidget* form) { m_owners.emplace_back(form); }
+    void popOwner() {
+        if (!m_owners.empty()) m_owners.pop_back();
+    }
+
+private:
+    std::vector<QPointer<QWidget>> m_owners;
+};
+
+// Makes `form` the owner of the prompts for as long as it lives.
+class ScopedPromptOwner {
+public:
+    ScopedPromptOwner(Prompts& prompts, QWidget* form) : m_prompts(prompts) { m_prompts.pushOwner(form); }
+    ~ScopedPromptOwner() { m_prompts.popOwner(); }
+    ScopedPromptOwner(const ScopedPromptOwner&) = delete;
+    ScopedPromptOwner& operator=(const ScopedPromptOwner&) = delete;
+
+private:
+    Prompts& m_prompts;
 };
 
 }  // namespace tomelet

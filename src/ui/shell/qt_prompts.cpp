@@ -18,12 +18,27 @@ QString displayed(const QString& text) {
 
 QString titleOr(const QString& title) { return title.isEmpty() ? QApplication::applicationName() : title; }
 
+// The window that owns a prompt comes back on top, and active, once the prompt is gone.
+class OwnerBackOnTop {
+public:
+    explicit OwnerBackOnTop(QWidget* owner) : m_owner(owner) {}
+    ~OwnerBackOnTop() {
+        if (!m_owner || !m_owner->isVisible()) return;
+        m_owner->raise();
+        m_owner->activateWindow();
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
 }  // namespace
 
 MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
+    OwnerBackOnTop back(owner());
     QMessageBox box(QMessageBox::NoIcon, titleOr(title), displayed(text),
                     buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
-                    m_parent);
+                    parentWidget());
     if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
     const int result = box.exec();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
@@ -31,9 +46,10 @@ MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, co
 }
 
 QString QtPrompts::input(const QString& prompt, const QString& title, const QString& defaultText) {
+    OwnerBackOnTop back(owner());
     bool ok = false;
     const QString text =
-        QInputDialog::getText(m_parent, titleOr(title), displayed(prompt), QLineEdit::Normal, defaultText, &ok);
+        QInputDialog::getText(parentWidget(), titleOr(title), displayed(prompt), QLineEdit::Normal, defaultText, &ok);
     return ok ? text : QString();
 }
 
@@ -56,7 +72,8 @@ QStringList QtPrompts::fileFilters() {
 }
 
 QString QtPrompts::openFileName() {
-    QFileDialog dialog(m_parent);
+    OwnerBackOnTop back(owner());
+    QFileDialog dialog(parentWidget());
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(fileFilters());
@@ -65,13 +82,20 @@ QString QtPrompts::openFileName() {
     return dialog.selectedFiles().constFirst();
 }
 
+QWidget* QtPrompts::parentWidget() const { return owner() ? owner() : m_parent.data(); }
+
 void QtPrompts::chooseFont(QString& face, double& size) {
+    OwnerBackOnTop back(owner());
     QFont initial;
     if (!face.isEmpty()) initial.setFamily(face);
     if (size > 0) initial.setPointSizeF(size);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, m_parent);
-    if (!ok) return;
+    QFontDialog dialog(initial, parentWidget());
+    // What the dialog shows before the user touches it: it lists whole sizes, so 8.25 shows as 8.
+    const QFont shown = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QFont chosen = dialog.selectedFont();
+    // Confirmed untouched, the dialog hands back the font it was opened on, not its rounded view of it.
+    if (chosen.family() == shown.family() && chosen.pointSizeF() == shown.pointSizeF()) return;
     face = chosen.family();
     size = chosen.pointSizeF();
 }

@@ -22,6 +22,9 @@ public:
     static QStringList fileFilters();
 
 private:
+    // The owner of the prompts when a form owns them, the main form otherwise.
+    QWidget* parentWidget() const;
+
     QPointer<QWidget> m_parent;
 };
 

@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "core/pages/page_layout.h"
+#include "core/shell/rounding.h"
 
 namespace tomelet {
 

@@ -29,15 +29,15 @@ TEST(FileIsReadable, AnswersForFilesThatYieldALine) {
     writeBytes(d + "empty", "");
     writeBytes(d + "newline", "\r\n");
     QDir(d).mkdir("sub");
-    EXPECT_TRUE(fileIsReadable(d + "one"));
-    EXPECT_TRUE(fileIsReadable(d + "newline"));
-    EXPECT_FALSE(fileIsReadable(d + "empty"));
-    EXPECT_FALSE(fileIsReadable(d + "missing"));
-    EXPECT_FALSE(fileIsReadable(d + "sub"));
-    EXPECT_FALSE(fileIsReadable(""));
+    EXPECT_TRUE(FileIsReadable(d + "one"));
+    EXPECT_TRUE(FileIsReadable(d + "newline"));
+    EXPECT_FALSE(FileIsReadable(d + "empty"));
+    EXPECT_FALSE(FileIsReadable(d + "missing"));
+    EXPECT_FALSE(FileIsReadable(d + "sub"));
+    EXPECT_FALSE(FileIsReadable(""));
     QFile::setPermissions(d + "one", QFileDevice::Permissions());
     if (!QFile(d + "one").open(QIODevice::ReadOnly)) {
-        EXPECT_FALSE(fileIsReadable(d + "one"));  // (root can read it anyway)
+        EXPECT_FALSE(FileIsReadable(d + "one"));  // (root can read it anyway)
     }
 }
 

@@ -1,0 +1,340 @@
+#include "ui/pages/book_pages.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QWheelEvent>
+#include <functional>
+
+#include "core/pages/page_layout.h"
+#include "core/shell/rounding.h"
+#include "ui/notes/bookmarks.h"
+#include "ui/pages/page_metrics.h"
+#include "ui/pages/page_slider.h"
+#include "ui/pages/text_layout_box.h"
+#include "ui/pages/turn_arrow.h"
+#include "ui/shell/reader_shell.h"
+#include "ui/shell/rich_text_control.h"
+
+namespace tomelet {
+
+namespace {
+
+// Connects the engine to the window: shows the first spread as soon as it exists, turns to the
+// bookmark one page after it is found, counts the pages in the label, and lets events run.
+class WindowLayoutHooks : public PageLayoutHooks {
+public:
+    WindowLayoutHooks(BookPages& pages, std::function<void()> progress, std::function<bool()> stopRequested)
+        : m_pages(pages), m_progress(std::move(progress)), m_stopRequested(std::move(stopRequested)) {}
+
+    void pageMade(int pageCount, int target) override {
+        if (target > 0 && !turned) {
+            m_pages.DisplayPages(target);
+            turned = true;
+        }
+        if (pageCount == 2) m_pages.DisplayPages(1);
+        m_progress();
+    }
+    bool letEventsRun() override {
+        QCoreApplication::processEvents();
+        return !m_stopRequested();
+    }
+
+    bool turned = false;
+
+private:
+    BookPages& m_pages;
+    std::function<void()> m_progress;
+    std::function<bool()> m_stopRequested;
+};
+
+int leftHandPage(int v) {
+    if (v % 2 == 0) --v;
+    return v <= 0 ? 1 : v;
+}
+
+// One notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
+
+}  // namespace
+
+BookPages::BookPages(ReaderShell& shell, const Bookmarks& bookmarks, const PageControls& controls,
+                     QObject* parent)
+    : QObject(parent), m_shell(shell), m_bookmarks(bookmarks), m_c(controls) {
+    for (int i = 0; i < 2; ++i) {
+        connect(m_c.turnPage[static_cast<size_t>(i)], &TurnArrow::clicked, this, [this, i] { TurnPageClick(i); });
+        m_c.page[static_cast<size_t>(i)]->installEventFilter(this);
+        m_c.page[static_cast<size_t>(i)]->viewport()->installEventFilter(this);
+        m_c.page[static_cast<size_t>(i)]->viewport()->setMouseTracking(true);
+    }
+    connect(m_c.pageSlider, &PageSlider::mouseDown, this, &BookPages::PageSliderMouseDown);
+    connect(m_c.pageSlider, &PageSlider::mouseMove, this, &BookPages::PageSliderMouseMove);
+    connect(m_c.pageSlider, &PageSlider::mouseUp, this, &BookPages::PageSliderMouseUp);
+    connect(m_c.pageSlider, &PageSlider::keyDown, this, &BookPages::PageSliderKeyDown);
+}
+
+// ---- layout ----
+
+void BookPages::GetPageDim(int& lines, QString& spaces) {
+    m_c.heightTestLabel->setText(QStringLiteral("ABCDE"));
+    const int lineHeight = m_c.heightTestLabel->sizeHint().height();
+    // The rounded count of lines less four, unless that is more than the visible page shows.
+    lines = pageLineBudget(*m_c.page[0], lineHeight);
+
+    // Blanks in front of the page number until "10" with them is at least half a page wide.
+    const QFontMetricsF metrics(m_c.widthTestLabel->font());
+    const double half = static_cast<float>(m_c.page[0]->width() / 2.0);
+    QString sample = QStringLiteral("10");
+    const double blank = metrics.horizontalAdvance(u' ');
+    while (metrics.horizontalAdvance(sample) < half && blank > 0) {
+        sample += u' ';
+        spaces += u' ';
+    }
+    m_c.widthTestLabel->setText(sample);
+}
+
+void BookPages::LoadPageArray() {
+    if (m_layoutRunning) {
+        // A layout is running and lets events run: it starts over once it sees this.
+        m_layoutAgain = true;
+        return;
+    }
+    ReaderState& state = m_shell.state();
+    m_layoutRunning = true;
+    do {
+        m_layoutAgain = false;
+        m_shell.DisableButtons();
+        // A page number shown by the slider's hint belongs to the layout that is going away.
+        hideGotoHint();
+        for (QPlainTextEdit* page : m_c.page) page->clear();
+        m_c.pageSlider->hide();
+
+        QString spaces;
+        GetPageDim(state.LinesPerPage, spaces);
+        state.PageCount = 0;
+        const qint64 bookmark = state.BookIsListed ? m_bookmarks.GetBookMark(state.CurrentBookNumber) : 0;
+
+        QString text = m_c.rtfPage->text();
+        const qsizetype before = text.size();
+        TextLayoutBox box(measuringFont(m_c.page[2]->font(), m_c.page[0]->font()), pageLineWidth(*m_c.page[2]));
+        PageLayoutEngine engine(box, state.Pages, state.PageCount);
+        // Closing the window, or a request for another layout, ends this one at its next page.
+        WindowLayoutHooks hooks(
+            *this,
+            [this, &state] {
+                if (state.PageCount == 2) m_c.pageLabel->show();
+                if (state.PageCount > 2) updateArrows(state.CurrentPage);
+                setPageLabelText();
+                updateSliderMarker();
+            },
+            [this] { return m_layoutAgain || m_shell.hasEnded(); });
+        const bool finished = engine.run(text, state.LinesPerPage, spaces, bookmark, hooks);
+        if (m_shell.hasEnded()) break;
+        if (text.size() != before) m_c.rtfPage->setText(text);
+        if (!finished) continue;
+
+        if (state.PageCount <= 2) {
+            DisplayPages(1);
+        } else {
+            if (engine.targetPage() > 0 && !hooks.turned) DisplayPages(engine.targetPage());
+            m_c.pageSlider->show();
+        }
+        setPageLabelText();
+        m_shell.EnableButtons();
+        if (m_shell.hasEnded()) break;
+        m_c.page[0]->setEnabled(false);
+        m_c.page[0]->setEnabled(true);
+        if (!m_layoutAgain) emit m_shell.layoutEnded();
+    } while (m_layoutAgain && !m_shell.hasEnded());
+    m_layoutRunning = false;
+}
+
+// ---- display ----
+
+void BookPages::setPageLabelText() {
+    const ReaderState& state = m_shell.state();
+    m_c.pageLabel->setText(QStringLiteral("%1 of %2").arg(state.CurrentPage).arg(state.PageCount));
+}
+
+void BookPages::updateArrows(int leftPage) {
+    m_c.turnPage[0]->setVisible(leftPage != 1);
+    m_c.turnPage[1]->setVisible(leftPage < m_shell.state().PageCount - 1);
+}
+
+void BookPages::updateSliderMarker() {
+    const ReaderState& state = m_shell.state();
+    if (!state.BookIsOpen || state.PageCount <= 0 || state.CurrentPage <= 0) {
+        m_c.pageSlider->setMarker(-1, -1);
+        return;
+    }
+    const double count = state.PageCount;
+    m_c.pageSlider->setMarker((state.CurrentPage - 1) / count, std::min(1.0, (state.CurrentPage + 1) / count));
+}
+
+void BookPages::DisplayPages(int pageNumber) {
+    // After shutdown the pages are gone, whatever the count still says.
+    if (pageNumber <= 0 || m_shell.hasEnded()) return;
+    ReaderState& state = m_shell.state();
+    state.CurrentPage = pageNumber;
+    state.PageBusy = true;
+    const auto& pages = state.Pages;
+    const auto stored = [&](int number) { return number <= state.PageCount && size_t(number) <= pages.size(); };
+    if (stored(pageNumber)) m_c.page[0]->document()->setPlainText(pages[static_cast<size_t>(pageNumber - 1)]);
+    if (stored(pageNumber + 1))
+        m_c.page[1]->document()->setPlainText(pages[static_cast<size_t>(pageNumber)]);
+    else
+        m_c.page[1]->clear();
+    updateArrows(pageNumber);
+    QCoreApplication::processEvents();
+    state.CurrentPage = pageNumber;
+    setPageLabelText();
+    updateSliderMarker();
+    state.PageBusy = false;
+}
+
+void BookPages::clearDisplay() {
+    m_c.pageLabel->hide();
+    setPageLabelText();
+    for (QPlainTextEdit* page : m_c.page) page->clear();
+    m_c.pageSlider->hide();
+    m_c.turnPage[0]->hide();
+    m_c.turnPage[1]->hide();
+    updateSliderMarker();
+}
+
+// ---- navigation ----
+
+void BookPages::TurnPageClick(int index) {
+    const int current = m_shell.state().CurrentPage;
+    DisplayPages(index == 0 ? current - 2 : current + 2);
+    TurnArrow* arrow = m_c.turnPage[static_cast<size_t>(index)];
+    arrow->setEnabled(false);
+    arrow->setEnabled(true);
+}
+
+double BookPages::GetSliderFraction(QPoint pos) const {
+    const int width = m_c.pageSlider->width();
+    if (pos.y() >= 0 && pos.x() > 0 && pos.x() < width && width > 0) return double(pos.x()) / width;
+    return 0;
+}
+
+int BookPages::pageAtFraction(double fraction) const {
+    return static_cast<int>(roundHalfEven(fraction * m_shell.state().PageCount));
+}
+
+void BookPages::PageSliderMouseDown(Qt::MouseButton button, QPoint pos) {
+    if (button == Qt::LeftButton && !m_shell.state().PageBusy)
+        DisplayPages(leftHandPage(pageAtFraction(GetSliderFraction(pos))));
+}
+
+void BookPages::PageSliderMouseMove(Qt::MouseButtons buttons, QPoint pos) {
+    const int v = pageAtFraction(GetSliderFraction(pos));
+    if (v > 0) {
+        m_c.gotoLabel[0]->show();
+        m_c.gotoLabel[1]->setText(QString::number(v));
+        m_c.gotoLabel[1]->adjustSize();
+        m_c.gotoLabel[1]->show();
+    }
+    if (buttons == Qt::LeftButton && !m_shell.state().PageBusy) DisplayPages(leftHandPage(v));
+}
+
+void BookPages::PageSliderMouseUp(Qt::MouseButton, QPoint pos) {
+    DisplayPages(leftHandPage(pageAtFraction(GetSliderFraction(pos))));
+}
+
+int BookPages::lastSpread() const {
+    const int count = m_shell.state().PageCount;
+    return (count % 2 == 1) ? count : count - 1;
+}
+
+void BookPages::PageSliderKeyDown(int keyCode) {
+    ReaderState& state = m_shell.state();
+    if (state.PageBusy) return;
+    int& current = state.CurrentPage;
+    const int before = current;
+    switch (keyCode) {
+        case KeyPageUp:
+        case KeyLeft:
+            if (current > 1) current -= 2;
+            break;
+        case KeyPageDown:
+        case KeyRight:
+            if (current < state.PageCount - 1) current += 2;
+            break;
+        case KeyEnd: current = lastSpread(); break;
+        case KeyHome: current = 1; break;
+        default: break;
+    }
+    if (current != before) DisplayPages(current);
+}
+
+void BookPages::goToSpread(int leftPage) {
+    const ReaderState& state = m_shell.state();
+    if (state.PageBusy || !state.BookIsOpen || state.PageCount <= 0 || leftPage <= 0) return;
+    if (leftPage != state.CurrentPage) DisplayPages(leftPage);
+}
+
+bool BookPages::mainWindowKey(int key, Qt::KeyboardModifiers modifiers) {
+    const ReaderState& state = m_shell.state();
+    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    switch (key) {
+        case Qt::Key_PageUp:
+            if (state.CurrentPage > 1) goToSpread(state.CurrentPage - 2);
+            return true;
+        case Qt::Key_PageDown:
+            if (state.CurrentPage < state.PageCount - 1) goToSpread(state.CurrentPage + 2);
+            return true;
+        case Qt::Key_Home:
+            if (!ctrl) return false;
+            goToSpread(1);
+            return true;
+        case Qt::Key_End:
+            if (!ctrl) return false;
+            goToSpread(lastSpread());
+            return true;
+        default: return false;
+    }
+}
+
+bool BookPages::eventFilter(QObject* watched, QEvent* event) {
+    const bool onViewport = watched == m_c.page[0]->viewport() || watched == m_c.page[1]->viewport();
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            if (onViewport) hideGotoHint();
+            break;
+        case QEvent::KeyPress:
+            // The page boxes would move their cursor a screen at a time; in the reader these keys turn pages.
+            if (!onViewport) {
+                auto* key = static_cast<QKeyEvent*>(event);
+                if (mainWindowKey(key->key(), key->modifiers())) return true;
+            }
+            break;
+        case QEvent::Wheel:
+            if (onViewport) {
+                // A notch of the wheel turns one spread: down goes forward, up goes back.
+                m_wheelRest += static_cast<QWheelEvent*>(event)->angleDelta().y();
+                while (m_wheelRest <= -kWheelNotch) {
+                    m_wheelRest += kWheelNotch;
+                    mainWindowKey(Qt::Key_PageDown, Qt::NoModifier);
+                }
+                while (m_wheelRest >= kWheelNotch) {
+                    m_wheelRest -= kWheelNotch;
+                    mainWindowKey(Qt::Key_PageUp, Qt::NoModifier);
+                }
+                return true;
+            }
+            break;
+        default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void BookPages::hideGotoHint() {
+    m_c.gotoLabel[0]->hide();
+    m_c.gotoLabel[1]->hide();
+}
+
+}  // namespace tomelet

@@ -1,0 +1,83 @@
+#include "ui/shelf/display_font.h"
+
+#include <QFontDatabase>
+#include <QWidget>
+
+#include "core/shelf/book_list_file.h"
+#include "core/shelf/rewrite_cycle.h"
+#include "core/shell/files.h"
+#include "core/shell/rounding.h"
+#include "ui/pages/book_pages.h"
+#include "ui/shell/reader_shell.h"
+
+namespace tomelet {
+
+DisplayFont::DisplayFont(ReaderShell& shell, BookPages& pages, const std::array<QWidget*, 5>& controls)
+    : m_shell(shell), m_pages(pages), m_controls(controls) {}
+
+void DisplayFont::apply(const QString& face, double size) {
+    for (QWidget* w : m_controls) {
+        QFont f = w->font();
+        if (!face.isEmpty()) f.setFamily(face);
+        if (size > 0) f.setPointSizeF(size);
+        f.setItalic(w == m_controls[2]);
+        w->setFont(f);
+    }
+}
+
+void DisplayFont::SetUpPreferences() {
+    const ReaderState& state = m_shell.state();
+    if (FileIsReadable(state.BookListFile)) {
+        const auto lines = readTextLines(state.BookListFile);
+        const auto font = lines ? fontLinesOf(*lines) : std::nullopt;
+        if (!font) return;
+        // A value that is no usable face or size (such as "Default") keeps the design font.
+        if (!font->face.isEmpty() && QFontDatabase::families().contains(font->face, Qt::CaseInsensitive))
+            apply(font->face, 0);
+        bool ok = false;
+        const double size = font->size.toDouble(&ok);
+        if (ok && roundHalfEven(size) > 0 && size <= 1000) apply(QString(), size);
+        return;
+    }
+    writeNewBookList();
+}
+
+void DisplayFont::writeNewBookList() {
+    const ReaderState& state = m_shell.state();
+    const QFont f = m_controls[0]->font();
+    QString error;
+    if (!replaceFileWithLines(state.BookListFile, state.TempFile, newBookListLines(f.family(), f.pointSizeF()),
+                              &error))
+        m_shell.tellWriteFailure(state.BookListFile, error);
+}
+
+void DisplayFont::SavePreferences() {
+    const ReaderState& state = m_shell.state();
+    const QFont f = m_controls[0]->font();
+    const RewriteResult result = rewriteFileLines(state.BookListFile, state.TempFile, [&](const QStringList& lines) {
+        return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
+    });
+    if (result.outcome == RewriteOutcome::Missing)
+        writeNewBookList();
+    else if (result.outcome == RewriteOutcome::Failed)
+        m_shell.tellWriteFailure(state.BookListFile, result.error);
+}
+
+void DisplayFont::ChangeUserFont() {
+    const QFont current = m_controls[0]->font();
+    const QString rememberedFace = current.family();
+    const QString rememberedSize = formatFontSize(current.pointSizeF());
+    // The dialog opens on the font in use, so that confirming it untouched changes nothing.
+    QString face = current.family();
+    double size = current.pointSizeF();
+    m_shell.prompts().chooseFont(face, size);
+    const bool faceChanged = !face.isEmpty() && face != rememberedFace;
+    const bool sizeChanged = formatFontSize(size) != rememberedSize;
+    if (!faceChanged && !sizeChanged) return;
+    if (roundHalfEven(size) <= 0) return;
+    apply(face, size);
+    SavePreferences();
+    if (m_shell.state().BookIsOpen) m_pages.LoadPageArray();
+}
+
+}  // namespace tomelet

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+#include <array>
+
+class QWidget;
+
+namespace tomelet {
+
+class BookPages;
+class ReaderShell;
+
+// The display font: the face and size of the pages, the measuring box and the two measuring labels,
+// remembered in Book.prf.
+class DisplayFont {
+public:
+    // `controls`: Page(0), Page(1), Page(2), WidthTestLabel, HeightTestLabel; Page(2) stays italic.
+    DisplayFont(ReaderShell& shell, BookPages& pages, const std::array<QWidget*, 5>& controls);
+
+    // Applies the font remembered in Book.prf, or writes a new Book.prf with the font in use.
+    void SetUpPreferences();
+    // Writes the font in use into Book.prf, keeping every other line.
+    void SavePreferences();
+    // Lets the user choose another font in the font dialog; a change is saved and lays the open book out again.
+    void ChangeUserFont();
+    // Sets the face (unless empty) and the size (unless 0) on the five controls.
+    void apply(const QString& face, double size);
+
+private:
+    void writeNewBookList();
+
+    ReaderShell& m_shell;
+    BookPages& m_pages;
+    std::array<QWidget*, 5> m_controls;
+};
+
+}  // namespace tomelet

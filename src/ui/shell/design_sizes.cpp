@@ -1,0 +1,14 @@
+#include "ui/shell/design_sizes.h"
+
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+
+namespace tomelet {
+
+QString designFace() {
+    const QFont general = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    return QFontInfo(QFont(general.family())).family();
+}
+
+}  // namespace tomelet

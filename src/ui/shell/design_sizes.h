@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace tomelet {
+
+// The caption of the main window with no book open.
+inline const QString kProgramCaption = QStringLiteral("Tomelet 1.81");
+// The title of the reader's message boxes.
+inline const QString kMessageTitle = QStringLiteral("Tomelet");
+
+// The design font: the system's sans-serif face at 8.25 points.
+QString designFace();
+inline constexpr double kDesignFontSize = 8.25;
+
+// Designed sizes in twips: the main window's outer size and the toolbar's height.
+inline constexpr double kDesignWidth = 9270;
+inline constexpr double kDesignHeight = 6480;
+inline constexpr double kToolbarHeight = 630;
+
+}  // namespace tomelet
