@@ -57,7 +57,10 @@ void BM_MarkupToTextLines(benchmark::State& state) {
     state.counters["lines"] = double(lines.size());
     state.SetItemsProcessed(state.iterations() * characters);
 }
-BENCHMARK(BM_MarkupToTextLines)->DenseRange(1, 8, 1)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_MarkupToTextLines)
+    ->DenseRange(1, 8, 1)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 void BM_MarkupConvertFile(benchmark::State& state) {
     QTemporaryDir dir;

@@ -101,7 +101,8 @@ void checkSpans(const QStringList& lines) {
     for (const HiddenSpan& span : styleAndScriptSpans(lines)) {
         if (span.firstLine < lastLine || (span.firstLine == lastLine && span.firstColumn < lastEnd))
             fail("element spans out of order");
-        if (span.lastLine < span.firstLine || span.lastLine >= lines.size()) fail("element span past the lines");
+        if (span.lastLine < span.firstLine || span.lastLine >= lines.size())
+            fail("element span past the lines");
         if (span.firstColumn < 0 || span.firstColumn >= lines[span.firstLine].size() ||
             span.endColumn > lines[span.lastLine].size())
             fail("element span past its line");

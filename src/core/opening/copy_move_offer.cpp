@@ -27,7 +27,8 @@ QString bookDirPath(const QString& path, const QString& bookDir) {
     return bookDir + GetShortName(path) + u'.' + FileExtension(path);
 }
 
-CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString& bookDir, CopyMoveChoice choice) {
+CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString& bookDir,
+                                      CopyMoveChoice choice) {
     CopyMoveOutcome outcome;
     outcome.newPath = currentPath;
     if (choice == CopyMoveChoice::Leave) return outcome;

@@ -12,7 +12,7 @@ enum CopyMoveResult : int { NothingCopiedOrMoved = 0, CopiedIntoBookDir = 1, Mov
 
 struct CopyMoveOutcome {
     int result = NothingCopiedOrMoved;
-    QString newPath;   // the path to open
+    QString newPath;          // the path to open
     bool copyFailed = false;  // the copy (of a copy or a move) failed: nothing was changed or deleted
     QString error;            // why the copy failed
 };
@@ -38,6 +38,7 @@ QString bookDirPath(const QString& path, const QString& bookDir);
 // deleted, the answer is 0 with `currentPath` to open, and `copyFailed` and `error` tell why. When
 // bookDirPath is the original file itself (its directory is a link to the book directory), nothing
 // is copied or deleted and the answer is 0.
-CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString& bookDir, CopyMoveChoice choice);
+CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString& bookDir,
+                                      CopyMoveChoice choice);
 
 }  // namespace tomelet

@@ -43,7 +43,7 @@ QString removeMarkupTags(const QString& line) {
     const QChar* chars = line.constData();
     const qsizetype size = line.size();
     QString out;
-    qsizetype kept = 0;  // the text before this column is settled: copied to `out` or removed
+    qsizetype kept = 0;   // the text before this column is settled: copied to `out` or removed
     qsizetype open = -1;  // the last "<" since then: the start of the tag that the next ">" closes
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t c = chars[i].unicode();
@@ -74,71 +74,71 @@ std::vector<HiddenSpan> styleAndScriptSpans(const QStringList& lines) {
         bool lineDone = false;
         while (!lineDone) {
             switch (state) {
-            case State::Text: {
-                const qsizetype at = line.indexOf(u'<', i);
-                if (at < 0) {
-                    lineDone = true;
-                } else if (QStringView(line).sliced(at).startsWith(u"<!--")) {
-                    state = State::Comment;
-                    i = at + 4;
-                } else {
-                    i = at + 1;
-                    for (const QLatin1StringView element : kHiddenElements) {
-                        if (hasTagNameAt(line, at + 1, element)) {
-                            name = element;
-                            span = HiddenSpan{k, at, 0, 0};
-                            state = State::StartTag;
-                            i = at + 1 + element.size();
-                            break;
+                case State::Text: {
+                    const qsizetype at = line.indexOf(u'<', i);
+                    if (at < 0) {
+                        lineDone = true;
+                    } else if (QStringView(line).sliced(at).startsWith(u"<!--")) {
+                        state = State::Comment;
+                        i = at + 4;
+                    } else {
+                        i = at + 1;
+                        for (const QLatin1StringView element : kHiddenElements) {
+                            if (hasTagNameAt(line, at + 1, element)) {
+                                name = element;
+                                span = HiddenSpan{k, at, 0, 0};
+                                state = State::StartTag;
+                                i = at + 1 + element.size();
+                                break;
+                            }
                         }
                     }
+                    break;
                 }
-                break;
-            }
-            case State::Comment: {
-                const qsizetype at = line.indexOf(u"-->", i);
-                if (at < 0) {
-                    lineDone = true;
-                } else {
-                    state = State::Text;
-                    i = at + 3;
+                case State::Comment: {
+                    const qsizetype at = line.indexOf(u"-->", i);
+                    if (at < 0) {
+                        lineDone = true;
+                    } else {
+                        state = State::Text;
+                        i = at + 3;
+                    }
+                    break;
                 }
-                break;
-            }
-            case State::StartTag: {
-                const qsizetype at = line.indexOf(u'>', i);
-                if (at < 0) {
-                    lineDone = true;
-                } else {
-                    // "<script src=... />" has nothing inside it: nothing to hide.
-                    state = at > 0 && line[at - 1] == u'/' ? State::Text : State::Content;
-                    i = at + 1;
+                case State::StartTag: {
+                    const qsizetype at = line.indexOf(u'>', i);
+                    if (at < 0) {
+                        lineDone = true;
+                    } else {
+                        // "<script src=... />" has nothing inside it: nothing to hide.
+                        state = at > 0 && line[at - 1] == u'/' ? State::Text : State::Content;
+                        i = at + 1;
+                    }
+                    break;
                 }
-                break;
-            }
-            case State::Content: {
-                const qsizetype at = endTagFrom(line, i, name);
-                if (at < 0) {
-                    lineDone = true;
-                } else {
-                    state = State::EndTag;
-                    i = at + 2 + name.size();
+                case State::Content: {
+                    const qsizetype at = endTagFrom(line, i, name);
+                    if (at < 0) {
+                        lineDone = true;
+                    } else {
+                        state = State::EndTag;
+                        i = at + 2 + name.size();
+                    }
+                    break;
                 }
-                break;
-            }
-            case State::EndTag: {
-                const qsizetype at = line.indexOf(u'>', i);
-                if (at < 0) {
-                    lineDone = true;
-                } else {
-                    span.lastLine = k;
-                    span.endColumn = at + 1;
-                    spans.push_back(span);
-                    state = State::Text;
-                    i = at + 1;
+                case State::EndTag: {
+                    const qsizetype at = line.indexOf(u'>', i);
+                    if (at < 0) {
+                        lineDone = true;
+                    } else {
+                        span.lastLine = k;
+                        span.endColumn = at + 1;
+                        spans.push_back(span);
+                        state = State::Text;
+                        i = at + 1;
+                    }
+                    break;
                 }
-                break;
-            }
             }
         }
     }

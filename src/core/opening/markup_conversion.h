@@ -54,13 +54,14 @@ enum class MarkupConversionOutcome {
 
 struct MarkupConversion {
     MarkupConversionOutcome outcome = MarkupConversionOutcome::MarkupUnreadable;
-    QString textPath;          // the text file written (Converted, ConvertedInPart); empty otherwise
+    QString textPath;           // the text file written (Converted, ConvertedInPart); empty otherwise
     qsizetype markupLines = 0;  // the number of lines of the markup file (0 when it could not be read)
     qsizetype textLines = 0;    // the number of lines written into the text file
     QString error;              // why reading or writing failed (MarkupUnreadable, TextUnwritable)
 
     bool wroteText() const {
-        return outcome == MarkupConversionOutcome::Converted || outcome == MarkupConversionOutcome::ConvertedInPart;
+        return outcome == MarkupConversionOutcome::Converted ||
+               outcome == MarkupConversionOutcome::ConvertedInPart;
     }
 };
 

@@ -1,12 +1,12 @@
 #include "core/opening/copy_move_offer.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
-#include <unistd.h>
 
 namespace tomelet {
 namespace {
@@ -32,11 +32,11 @@ TEST(CopyMoveOffer, WhetherAFileLiesInTheBookDirectory) {
         bool inside;
     } cases[] = {
         {"/prog/books/story.txt", true},
-        {"/Prog/BOOKS/story.txt", true},            // any letter case
-        {"/prog/books/books", true},                // a file named like its folder
+        {"/Prog/BOOKS/story.txt", true},  // any letter case
+        {"/prog/books/books", true},      // a file named like its folder
         {"/prog/books/sub/story.txt", false},
         {"/prog/story.txt", false},
-        {"/prog/books", false},                     // the name of the folder is no folder
+        {"/prog/books", false},  // the name of the folder is no folder
         {"/prog/bookshelf/story.txt", false},
         {"story.txt", false},
     };
@@ -54,13 +54,13 @@ TEST(CopyMoveOffer, TheNameInTheBookDirectory) {
         {"/t/My.Story.v2.rtf", "My.Story.v2.RTF"},  // several dots: only the last extension changes
         {"/t/novel.RtF", "novel.RTF"},
         {"/t/ends.", "ends."},
-        {"/t.d/plain", "plain.TXT"},                // a dot in the directory is not the file's
+        {"/t.d/plain", "plain.TXT"},  // a dot in the directory is not the file's
     };
     for (const Case& c : cases) EXPECT_EQ(bookDirPath(c.path, "/b/"), QString("/b/") + c.name) << c.path;
 }
 
 class CopyMoveFiles : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(QDir(m_dir.path()).mkdir("texts"));
         ASSERT_TRUE(QDir(m_dir.path()).mkdir("books"));
@@ -127,7 +127,8 @@ TEST_F(CopyMoveFiles, AMoveWhoseDeleteFailsStillAnswersMoved) {
              return ::access(QFile::encodeName(texts()).constData(), W_OK) == 0 ? QString() : source();
          }},
         // A file system where nobody, root included, deletes anything.
-        {"an original in /proc", [] { return QFile::exists("/proc/self/status") ? QString("/proc/self/status") : QString(); }},
+        {"an original in /proc",
+         [] { return QFile::exists("/proc/self/status") ? QString("/proc/self/status") : QString(); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -181,7 +182,8 @@ TEST_F(CopyMoveFiles, ACopyThatFailsDeletesNothingAndSaysWhy) {
 TEST_F(CopyMoveFiles, AFailedCopyLeavesTheBookOfThatNameAsItWas) {
     const QByteArray older = "the book already in the directory\r\n";
     writeBytes(books() + "gone.TXT", older);
-    const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(texts() + "gone.txt", books(), CopyMoveChoice::Copy);
+    const CopyMoveOutcome outcome =
+        copyOrMoveIntoBookDir(texts() + "gone.txt", books(), CopyMoveChoice::Copy);
     EXPECT_TRUE(outcome.copyFailed);
     EXPECT_EQ(readBytes(books() + "gone.TXT"), older);
     EXPECT_EQ(entriesOf(books()), QStringList{"gone.TXT"});

@@ -51,14 +51,16 @@ TEST(RemoveMarkupTags, OneLine) {
         {"a lone < just before a tag", "<<b>bold</b>", "<bold"},
         {"> before the first tag", "x > 1 <i>y</i>", "x > 1 <i>y</i>"},
         {"> after a removed tag ends the work", "<b>a</b> > <i>c</i>", "a > <i>c</i>"},
-        {"a tag begun here and closed on the next line", "text <img src=\"a.png\"", "text <img src=\"a.png\""},
+        {"a tag begun here and closed on the next line", "text <img src=\"a.png\"",
+         "text <img src=\"a.png\""},
         {"a tag begun on the line before", "height=\"600\" alt=\"\">Caption <i>x</i>",
          "height=\"600\" alt=\"\">Caption <i>x</i>"},
         {"a document type", "<!DOCTYPE html>", ""},
         {"a comment among text", "text <!-- note --> more", ""},
         {"<! anywhere", "a<!b", ""},
         {"CDATA", "<![CDATA[ x ]]>", ""},
-        {"non-ASCII text", "<p>caf\xc3\xa9 \xe2\x80\x94 \xe4\xb8\xad</p>", "caf\xc3\xa9 \xe2\x80\x94 \xe4\xb8\xad"},
+        {"non-ASCII text", "<p>caf\xc3\xa9 \xe2\x80\x94 \xe4\xb8\xad</p>",
+         "caf\xc3\xa9 \xe2\x80\x94 \xe4\xb8\xad"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(removeMarkupTags(QString::fromUtf8(c.line)), QString::fromUtf8(c.text)) << c.what;
@@ -77,16 +79,13 @@ TEST(MarkupToTextLines, LinesAndElements) {
         {"a tag over two lines stays on both",
          {"<img src=\"a.png\"", "alt=\"pic\">Text"},
          {"<img src=\"a.png\"", "alt=\"pic\">Text"}},
-        {"a document type and a comment line go",
-         {"<!DOCTYPE html>", "<p>x</p>", "<!-- note -->"},
-         {"x"}},
+        {"a document type and a comment line go", {"<!DOCTYPE html>", "<p>x</p>", "<!-- note -->"}, {"x"}},
         {"a style sheet over several lines",
-         {"<head>", "<style>", "p { margin: 0 }", ".c {text-align:center;}", "</style>", "</head>", "<p>Text</p>"},
+         {"<head>", "<style>", "p { margin: 0 }", ".c {text-align:center;}", "</style>", "</head>",
+          "<p>Text</p>"},
          {"Text"}},
         {"a style sheet on one line", {"<style>p{color:red}</style>", "Text"}, {"Text"}},
-        {"text beside a one-line style sheet",
-         {"<b>a</b><style>p > b {x}</style><i>b</i>"},
-         {"ab"}},
+        {"text beside a one-line style sheet", {"<b>a</b><style>p > b {x}</style><i>b</i>"}, {"ab"}},
         {"text before and after a style sheet over lines",
          {"<title>T</title><style type=\"text/css\">", "p{}", "</style><p>After</p>"},
          {"T", "After"}},
@@ -94,7 +93,9 @@ TEST(MarkupToTextLines, LinesAndElements) {
          {"<style type=\"text/css\"", "  media=\"all\">", "p{}", "</style>Tail"},
          {"Tail"}},
         {"an end tag over two lines", {"<style>", "p{}", "</style", ">Tail"}, {"Tail"}},
-        {"a style sheet inside a comment's marks", {"<style type=\"text/css\">", "<!--", "p{}", "-->", "</style>"}, {}},
+        {"a style sheet inside a comment's marks",
+         {"<style type=\"text/css\">", "<!--", "p{}", "-->", "</style>"},
+         {}},
         {"a script, any letter case",
          {"<SCRIPT language=\"js\">", "if (a < b && c > d) go();", "</Script >", "After"},
          {"After"}},
@@ -105,7 +106,9 @@ TEST(MarkupToTextLines, LinesAndElements) {
         {"an empty script element hides nothing", {"<script src=\"a.js\" />", "Text", "</script>"}, {"Text"}},
         {"a style element that never ends hides nothing", {"<style>", "Text"}, {"Text"}},
         {"a start tag inside a comment hides nothing", {"<!-- <style> -->", "Text", "</style>"}, {"Text"}},
-        {"other tag names are not elements to hide", {"<styles>", "x", "</styles>", "<scripture>y"}, {"x", "y"}},
+        {"other tag names are not elements to hide",
+         {"<styles>", "x", "</styles>", "<scripture>y"},
+         {"x", "y"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(markupToTextLines(c.markup), c.text) << c.what << ": " << show(markupToTextLines(c.markup));
@@ -119,7 +122,7 @@ TEST(StyleAndScriptSpans, FromStartTagToEndTag) {
 }
 
 class ConvertMarkupFile : public ::testing::Test {
-protected:
+  protected:
     QString path(const char* name) const { return m_dir.path() + "/" + name; }
     QString bookDir() const { return m_dir.path() + "/books/"; }
     void SetUp() override { ASSERT_TRUE(QDir(m_dir.path()).mkdir("books")); }
@@ -259,8 +262,9 @@ TEST(ConvertMarkupCorpus, TheHtmlBooksKeepTheirTextAndLoseTheirStyleSheets) {
         const QString target = dir.path() + "/" + book + ".txt";
         const MarkupConversion result = convertMarkupFile(corpus.filePath(book), target);
         // War and Peace is longer than the line store: its first lines are converted.
-        ASSERT_EQ(result.outcome, result.markupLines > kMarkupLineStore ? MarkupConversionOutcome::ConvertedInPart
-                                                                        : MarkupConversionOutcome::Converted);
+        ASSERT_EQ(result.outcome, result.markupLines > kMarkupLineStore
+                                      ? MarkupConversionOutcome::ConvertedInPart
+                                      : MarkupConversionOutcome::Converted);
         ASSERT_TRUE(fileIsReadable(target));
 
         const QByteArray bytes = readBytes(target);
@@ -289,7 +293,8 @@ TEST(ConvertMarkupCorpus, TheHtmlBooksKeepTheirTextAndLoseTheirStyleSheets) {
             const QString line = markup[k].trimmed();
             if (line.isEmpty() || line.startsWith(u'<')) continue;
             ++sheetLines;
-            EXPECT_FALSE(textLines.contains(line)) << "style sheet line " << k + 1 << ": " << line.toStdString();
+            EXPECT_FALSE(textLines.contains(line))
+                << "style sheet line " << k + 1 << ": " << line.toStdString();
         }
         EXPECT_GT(sheetLines, 0);
 
