@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,11 +51,7 @@ bool replaceFileWithLines(const QString& path, const QString& tempPath, const QS
         if (error) *error = why;
         return false;
     };
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = textFileBytes(lines);
     QFile temp(tempPath);
     if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(temp.errorString());
     if (temp.write(bytes) != bytes.size() || !temp.flush()) return fail(temp.errorString());
@@ -63,6 +60,55 @@ bool replaceFileWithLines(const QString& path, const QString& tempPath, const QS
     // rename() replaces the target in one step: readers see the old file or the new one.
     if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (error) error->clear();
+    return true;
+}
+
+QByteArray textFileBytes(const QStringList& lines) {
+    qsizetype size = 0;
+    for (const QString& line : lines) size += line.size() + 2;
+    QString text;
+    text.reserve(size);
+    for (const QString& line : lines) {
+        text += line;
+        text += u"\r\n";
+    }
+    return text.toUtf8();
+}
+
+bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
+    // A QSaveFile that is not committed takes its scratch file away with it.
+    QSaveFile file(path);
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
+    if (file.write(bytes) != bytes.size()) return fail(file.errorString());
+    if (!file.commit()) return fail(file.errorString());
+    if (error) error->clear();
+    return true;
+}
+
+bool copyFileWhole(const QString& source, const QString& target, QString* error) {
+    const auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (QFileInfo(source).isDir()) return fail(QString::fromLocal8Bit(std::strerror(EISDIR)));
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+    // Read until the end rather than by the size: files of /proc and pipes tell no size.
+    QByteArray chunk(1 << 16, Qt::Uninitialized);
+    for (;;) {
+        const qint64 got = in.read(chunk.data(), chunk.size());
+        if (got < 0) return fail(in.errorString());
+        if (got == 0) break;
+        if (out.write(chunk.constData(), got) != got) return fail(out.errorString());
+    }
+    if (!out.commit()) return fail(out.errorString());
     if (error) error->clear();
     return true;
 }

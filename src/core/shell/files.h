@@ -25,6 +25,18 @@ QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false)
 bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
                           QString* error = nullptr);
 
+// The bytes of a text file holding `lines`: UTF-8 without BOM, CR LF after every line.
+QByteArray textFileBytes(const QStringList& lines);
+
+// Writes `bytes` as the file `path`, replacing a file of that name whole or not at all: they go to a
+// scratch file in the same directory, which is flushed to disk and then renamed over `path`. On
+// failure `path` is left as it was, no scratch file stays, and `error` (when given) says why.
+bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Copies the file `source` to `target` in the way writeFileWhole writes (a file named `target` is
+// replaced whole or not at all). The source is never changed. On failure `error` (when given) says why.
+bool copyFileWhole(const QString& source, const QString& target, QString* error = nullptr);
+
 // Converts line breaks in one-line user input (CR, LF) into blanks.
 QString oneLine(const QString& text);
 
