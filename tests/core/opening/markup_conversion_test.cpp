@@ -265,7 +265,7 @@ TEST(ConvertMarkupCorpus, TheHtmlBooksKeepTheirTextAndLoseTheirStyleSheets) {
         ASSERT_EQ(result.outcome, result.markupLines > kMarkupLineStore
                                       ? MarkupConversionOutcome::ConvertedInPart
                                       : MarkupConversionOutcome::Converted);
-        ASSERT_TRUE(fileIsReadable(target));
+        ASSERT_TRUE(FileIsReadable(target));
 
         const QByteArray bytes = readBytes(target);
         ASSERT_TRUE(bytes.endsWith("\r\n"));
