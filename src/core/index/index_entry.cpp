@@ -8,6 +8,11 @@
 
 namespace tomelet {
 
+namespace {
+// What stands between the word and its pages.
+const QString kWordPagesSeparator = QStringLiteral(" - ");
+}  // namespace
+
 QString pageReferences(const std::vector<int>& pages) {
     QString out;
     for (size_t i = 0; i < pages.size();) {
@@ -23,21 +28,21 @@ QString pageReferences(const std::vector<int>& pages) {
 
 QString indexEntry(const QString& word, const std::vector<int>& pages) {
     if (pages.empty()) return QString();
-    return word + kEntrySeparator + pageReferences(pages);
+    return word + kWordPagesSeparator + pageReferences(pages);
 }
 
-QString unnumberedEntry(const QString& word) { return word + kEntrySeparator; }
+QString unnumberedEntry(const QString& word) { return word + kWordPagesSeparator; }
 
 QString entryWord(const QString& entry) {
-    const qsizetype at = entry.lastIndexOf(kEntrySeparator);
+    const qsizetype at = entry.lastIndexOf(kWordPagesSeparator);
     return at < 0 ? QString() : trimBlanks(entry.left(at));
 }
 
 std::vector<int> entryPageList(const QString& entry) {
     std::vector<int> pages;
-    const qsizetype at = entry.lastIndexOf(kEntrySeparator);
+    const qsizetype at = entry.lastIndexOf(kWordPagesSeparator);
     if (at < 0) return pages;
-    const QString references = entry.mid(at + kEntrySeparator.size());
+    const QString references = entry.mid(at + kWordPagesSeparator.size());
     for (const QString& reference : references.split(QStringLiteral(", "))) {
         qsizetype digits = 0;
         while (digits < reference.size() && reference[digits] >= u'0' && reference[digits] <= u'9') ++digits;

@@ -10,9 +10,6 @@
 
 namespace tomelet {
 
-// What stands between the word and its pages.
-inline const QString kEntrySeparator = QStringLiteral(" - ");
-
 // The page references of `pages` (counted from 1, ascending): runs of consecutive pages joined by
 // ", ", a run of one page as its number, a longer run as its first page, "-" and its last page.
 // {3, 4, 5, 9} gives "3-5, 9", {12} gives "12", none gives "".
