@@ -59,9 +59,9 @@ int spreadPageFor(int page, int pageCount) {
 }
 
 qsizetype sortedPlace(const QStringList& entries, const QString& entry) {
-    const auto at = std::upper_bound(entries.begin(), entries.end(), entry, [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
+    const auto at = std::upper_bound(
+        entries.begin(), entries.end(), entry,
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
     return at - entries.begin();
 }
 

@@ -22,7 +22,8 @@ std::vector<IndexUpdate::Outcome> IndexUpdate::outcomes() const {
     out.reserve(static_cast<size_t>(m_entries.size()));
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const QString& word = m_words[i];
-        out.push_back({m_entries[i], word, word.isEmpty() ? QString() : indexEntry(word, m_search.pagesOf(i))});
+        out.push_back(
+            {m_entries[i], word, word.isEmpty() ? QString() : indexEntry(word, m_search.pagesOf(i))});
     }
     return out;
 }

@@ -5,7 +5,10 @@
 namespace tomelet {
 
 PageWordSearch::PageWordSearch(std::vector<QString> pages, const QStringList& words)
-    : m_pages(std::move(pages)), m_words(words), m_matcher(words), m_hits(static_cast<size_t>(words.size())) {}
+    : m_pages(std::move(pages)),
+      m_words(words),
+      m_matcher(words),
+      m_hits(static_cast<size_t>(words.size())) {}
 
 void PageWordSearch::searchPage() {
     m_found.clear();

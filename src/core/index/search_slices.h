@@ -14,7 +14,8 @@ inline constexpr std::chrono::milliseconds kSearchSlice{15};
 // search where it is (the pages it was started on are gone, say); then the answer is false, and
 // true when the search has finished.
 template <class Search, class LetEventsRun>
-bool runInSlices(Search& search, LetEventsRun&& letEventsRun, std::chrono::milliseconds slice = kSearchSlice) {
+bool runInSlices(Search& search, LetEventsRun&& letEventsRun,
+                 std::chrono::milliseconds slice = kSearchSlice) {
     while (true) {
         const bool finished = search.searchUntil(QDeadlineTimer(slice));
         if (!letEventsRun()) return finished;

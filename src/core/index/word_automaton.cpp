@@ -3,89 +3,23 @@
 #include <QChar>
 #include <algorithm>
 #include <deque>
-#include <utility>
 
 namespace tomelet {
 
 namespace {
 
-void appendCodePoint(std::u16string& out, char32_t c) {
-    if (QChar::requiresSurrogates(c)) {
-        out.push_back(QChar::highSurrogate(c));
-        out.push_back(QChar::lowSurrogate(c));
-    } else {
-        out.push_back(static_cast<char16_t>(c));
-    }
-}
-
-// The units of the Basic Multilingual Plane that fold to another unit, as (folding, unit), sorted:
-// made once, so that an automaton finds every unit that folds to a letter of its alphabet.
-const std::vector<std::pair<char16_t, char16_t>>& unfoldings() {
-    static const std::vector<std::pair<char16_t, char16_t>> table = [] {
-        std::vector<std::pair<char16_t, char16_t>> pairs;
-        for (char32_t u = 0; u <= 0xFFFF; ++u) {
-            if (QChar::isSurrogate(u)) continue;
-            const char32_t f = QChar::toCaseFolded(u);
-            if (f != u && !QChar::requiresSurrogates(f))
-                pairs.emplace_back(static_cast<char16_t>(f), static_cast<char16_t>(u));
-        }
-        std::sort(pairs.begin(), pairs.end());
-        return pairs;
-    }();
-    return table;
-}
-
 constexpr std::uint32_t kNoChild = 0xFFFFFFFFu;
 
 }  // namespace
 
-std::u16string caseFolded(QStringView text) {
-    std::u16string out;
-    out.reserve(static_cast<size_t>(text.size()));
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = text[i].unicode();
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
-            appendCodePoint(out, QChar::toCaseFolded(QChar::surrogateToUcs4(u, text[i + 1].unicode())));
-            ++i;
-        } else if (QChar::isSurrogate(u)) {
-            out.push_back(u);
-        } else {
-            appendCodePoint(out, QChar::toCaseFolded(char32_t(u)));
-        }
-    }
-    return out;
-}
-
-WordAutomaton::WordAutomaton(const std::vector<std::u16string_view>& words, const std::vector<qsizetype>& ids) {
-    // The alphabet: every unit the words use, one class each from 1.
-    std::vector<char16_t> alphabet;
+WordAutomaton::WordAutomaton(const std::vector<std::u16string_view>& words, const std::vector<qsizetype>& ids)
+    : m_fold(words) {
     size_t totalLength = 0;
     for (std::u16string_view word : words) {
-        alphabet.insert(alphabet.end(), word.begin(), word.end());
         totalLength += word.size();
         m_longest = std::max(m_longest, static_cast<qsizetype>(word.size()));
     }
-    std::sort(alphabet.begin(), alphabet.end());
-    alphabet.erase(std::unique(alphabet.begin(), alphabet.end()), alphabet.end());
-    m_classes = static_cast<qsizetype>(alphabet.size()) + 1;
-
-    m_classOf.assign(0x10000, 0);
-    std::fill(m_classOf.begin() + 0xD800, m_classOf.begin() + 0xE000, kSurrogate);
-    const auto& unfold = unfoldings();
-    for (size_t i = 0; i < alphabet.size(); ++i) {
-        const char16_t unit = alphabet[i];
-        const auto cls = static_cast<std::uint16_t>(i + 1);
-        if (QChar::isSurrogate(unit)) {
-            m_surrogates.push_back(unit);
-            m_surrogateClasses.push_back(cls);
-            continue;
-        }
-        // The unit itself (a folding folds to itself) and every unit that folds to it.
-        m_classOf[unit] = cls;
-        auto it = std::lower_bound(unfold.begin(), unfold.end(), std::make_pair(unit, char16_t(0)));
-        for (; it != unfold.end() && it->first == unit; ++it) m_classOf[it->second] = cls;
-    }
+    m_classes = m_fold.count();
 
     // The trie, in a dense table of children.
     const size_t classes = static_cast<size_t>(m_classes);
@@ -94,7 +28,7 @@ WordAutomaton::WordAutomaton(const std::vector<std::u16string_view>& words, cons
     for (size_t w = 0; w < words.size(); ++w) {
         std::uint32_t node = 0;
         for (char16_t unit : words[w]) {
-            const std::uint16_t cls = foldedClass(unit);
+            const std::uint16_t cls = m_fold.ofFolded(unit);
             std::uint32_t& next = child[node * classes + cls];
             if (next == kNoChild) {
                 next = static_cast<std::uint32_t>(m_ends.size());
@@ -129,7 +63,7 @@ WordAutomaton::WordAutomaton(const std::vector<std::u16string_view>& words, cons
             if (next == kNoChild) {
                 move[node * classes + c] = move[f * classes + c];
             } else {
-                fail[next] = node == 0 ? 0 : move[f * classes + c];
+                fail[next] = move[f * classes + c];
                 move[node * classes + c] = next;
                 queue.push_back(next);
             }
@@ -141,13 +75,6 @@ WordAutomaton::WordAutomaton(const std::vector<std::u16string_view>& words, cons
         const bool ends = !m_ends[to].empty() || m_moreEnds[to] != 0;
         to = static_cast<std::uint32_t>(to * classes) | (ends ? kEnds : 0);
     }
-}
-
-std::uint16_t WordAutomaton::foldedClass(char16_t unit) const {
-    if (!QChar::isSurrogate(unit)) return m_classOf[unit];
-    const auto it = std::lower_bound(m_surrogates.begin(), m_surrogates.end(), unit);
-    if (it == m_surrogates.end() || *it != unit) return 0;
-    return m_surrogateClasses[static_cast<size_t>(it - m_surrogates.begin())];
 }
 
 bool WordAutomaton::report(std::uint32_t node, Sightings& sightings) const {
@@ -165,12 +92,12 @@ bool WordAutomaton::step(std::uint32_t& state, std::uint16_t cls, Sightings& sig
 
 bool WordAutomaton::readRange(const char16_t* data, qsizetype size, qsizetype from, qsizetype to,
                               std::uint32_t& state, Sightings& sightings) const {
-    const std::uint16_t* classOf = m_classOf.data();
+    const std::uint16_t* classOf = m_fold.table();
     const std::uint32_t* next = m_next.data();
     std::uint32_t current = state;
     for (qsizetype i = from; i < to; ++i) {
         const std::uint16_t cls = classOf[data[i]];
-        if (cls != kSurrogate) [[likely]] {
+        if (cls != FoldClasses::kSurrogate) [[likely]] {
             const std::uint32_t to = next[current + cls];
             current = to & ~kEnds;
             if (to & kEnds) [[unlikely]] {
@@ -187,12 +114,12 @@ bool WordAutomaton::readRange(const char16_t* data, qsizetype size, qsizetype fr
             const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(unit, data[i + 1]));
             ++i;
             if (QChar::requiresSurrogates(f))
-                complete = step(slowState, foldedClass(QChar::highSurrogate(f)), sightings) ||
-                           step(slowState, foldedClass(QChar::lowSurrogate(f)), sightings);
+                complete = step(slowState, m_fold.ofFolded(QChar::highSurrogate(f)), sightings) ||
+                           step(slowState, m_fold.ofFolded(QChar::lowSurrogate(f)), sightings);
             else
-                complete = step(slowState, foldedClass(static_cast<char16_t>(f)), sightings);
+                complete = step(slowState, m_fold.ofFolded(static_cast<char16_t>(f)), sightings);
         } else {
-            complete = step(slowState, foldedClass(unit), sightings);
+            complete = step(slowState, m_fold.ofFolded(unit), sightings);
         }
         if (complete) return true;
         current = slowState;
@@ -220,11 +147,12 @@ void WordAutomaton::read(QStringView text, Sightings& sightings) const {
     qsizetype common = n;
     for (int j = 0; j < kStreams; ++j) {
         begin[j] = j * part;
-        if (j > 0 && QChar::isLowSurrogate(data[begin[j]]) && QChar::isHighSurrogate(data[begin[j] - 1])) --begin[j];
+        if (j > 0 && QChar::isLowSurrogate(data[begin[j]]) && QChar::isHighSurrogate(data[begin[j] - 1]))
+            --begin[j];
         end[j] = j == kStreams - 1 ? n : std::min(n, (j + 1) * part + m_longest - 1);
         common = std::min(common, end[j] - begin[j]);
     }
-    const std::uint16_t* classOf = m_classOf.data();
+    const std::uint16_t* classOf = m_fold.table();
     const std::uint32_t* next = m_next.data();
     const std::uint32_t classes = static_cast<std::uint32_t>(m_classes);
     const char16_t* p0 = data + begin[0];
@@ -234,9 +162,10 @@ void WordAutomaton::read(QStringView text, Sightings& sightings) const {
     std::uint32_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
     qsizetype i = 0;
     for (; i < common; ++i) {
-        const std::uint16_t c0 = classOf[p0[i]], c1 = classOf[p1[i]], c2 = classOf[p2[i]], c3 = classOf[p3[i]];
+        const std::uint16_t c0 = classOf[p0[i]], c1 = classOf[p1[i]], c2 = classOf[p2[i]],
+                            c3 = classOf[p3[i]];
         // A surrogate in any part: every part goes on alone from here.
-        if (std::max({c0, c1, c2, c3}) == kSurrogate) [[unlikely]]
+        if (std::max({c0, c1, c2, c3}) == FoldClasses::kSurrogate) [[unlikely]]
             break;
         const std::uint32_t t0 = next[s0 + c0], t1 = next[s1 + c1], t2 = next[s2 + c2], t3 = next[s3 + c3];
         s0 = t0 & ~kEnds;
@@ -244,8 +173,10 @@ void WordAutomaton::read(QStringView text, Sightings& sightings) const {
         s2 = t2 & ~kEnds;
         s3 = t3 & ~kEnds;
         if ((t0 | t1 | t2 | t3) & kEnds) [[unlikely]] {
-            if (((t0 & kEnds) && report(s0 / classes, sightings)) || ((t1 & kEnds) && report(s1 / classes, sightings)) ||
-                ((t2 & kEnds) && report(s2 / classes, sightings)) || ((t3 & kEnds) && report(s3 / classes, sightings)))
+            if (((t0 & kEnds) && report(s0 / classes, sightings)) ||
+                ((t1 & kEnds) && report(s1 / classes, sightings)) ||
+                ((t2 & kEnds) && report(s2 / classes, sightings)) ||
+                ((t3 & kEnds) && report(s3 / classes, sightings)))
                 return;
         }
     }

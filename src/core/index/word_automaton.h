@@ -6,19 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "core/index/fold_classes.h"
 #include "core/index/sightings.h"
 
 namespace tomelet {
-
-// The simple case folding of `text`, code point by code point (QChar::toCaseFolded, as QString's
-// case-insensitive comparisons fold); a lone surrogate stays as it is.
-std::u16string caseFolded(QStringView text);
 
 // An Aho-Corasick automaton over folded words: reads a text once, folding each character on the
 // way, and reports every word that occurs in it as a substring. The characters the words use are
 // its alphabet; every other character leads back to the start.
 class WordAutomaton {
-public:
+  public:
     // `words` are folded (caseFolded), distinct and not empty; `ids` are the numbers reported for them.
     WordAutomaton(const std::vector<std::u16string_view>& words, const std::vector<qsizetype>& ids);
 
@@ -32,11 +29,9 @@ public:
     // Reports the words that occur in `text` to `sightings`; stops when it says all are seen.
     void read(QStringView text, Sightings& sightings) const;
 
-private:
-    static constexpr std::uint16_t kSurrogate = 0xFFFF;
+  private:
     static constexpr std::uint32_t kEnds = 0x80000000u;
 
-    std::uint16_t foldedClass(char16_t unit) const;
     // Moves on by one character class; true when the sightings are complete.
     bool step(std::uint32_t& state, std::uint16_t cls, Sightings& sightings) const;
     bool report(std::uint32_t node, Sightings& sightings) const;
@@ -48,12 +43,8 @@ private:
     static constexpr int kStreams = 4;
     qsizetype m_longest = 0;  // units of the longest word
 
+    FoldClasses m_fold;
     qsizetype m_classes = 1;  // the alphabet's classes and class 0, for every other character
-    // The class of each UTF-16 unit of a text (that of its folding); kSurrogate for surrogates.
-    std::vector<std::uint16_t> m_classOf;
-    // Surrogate units of folded words (sorted) and their classes.
-    std::vector<char16_t> m_surrogates;
-    std::vector<std::uint16_t> m_surrogateClasses;
     // m_next[state + class] for a state times m_classes: the next state times m_classes, with kEnds
     // set when some word ends there.
     std::vector<std::uint32_t> m_next;

@@ -19,6 +19,10 @@ WordMatcher::WordMatcher(const QStringList& words) : m_wordCount(words.size()) {
         m_wordsOf[static_cast<size_t>(it->second)].push_back(i);
     }
     m_sightings = Sightings(qsizetype(m_distinct.size()));
+    if (m_distinct.size() == 1 && LongWordSearch::suits(m_distinct.front())) {
+        m_long.emplace(m_distinct.front());
+        return;
+    }
 
     // Words go into one automaton while its table stays within bounds, then into the next.
     std::vector<qsizetype> group;
@@ -65,6 +69,18 @@ void WordMatcher::makeAutomaton(const std::vector<qsizetype>& group) {
 void WordMatcher::findIn(QStringView text, std::vector<qsizetype>& found) {
     m_sightings.startReading(qsizetype(m_distinct.size()));
     if (m_distinct.empty()) return;
+    if (m_long) {
+        if (m_long->occursIn(text)) m_sightings.see(0);
+    } else {
+        findInAutomata(text);
+    }
+    for (qsizetype d : m_sightings.found) {
+        const std::vector<qsizetype>& words = m_wordsOf[static_cast<size_t>(d)];
+        found.insert(found.end(), words.begin(), words.end());
+    }
+}
+
+void WordMatcher::findInAutomata(QStringView text) {
     for (const WordAutomaton& automaton : m_automata) {
         automaton.read(text, m_sightings);
         if (m_sightings.remaining <= 0) break;
@@ -75,10 +91,6 @@ void WordMatcher::findIn(QStringView text, std::vector<qsizetype>& found) {
         for (qsizetype d : m_alone)
             if (folded.find(m_distinct[static_cast<size_t>(d)]) != std::u16string_view::npos)
                 m_sightings.see(d);
-    }
-    for (qsizetype d : m_sightings.found) {
-        const std::vector<qsizetype>& words = m_wordsOf[static_cast<size_t>(d)];
-        found.insert(found.end(), words.begin(), words.end());
     }
 }
 

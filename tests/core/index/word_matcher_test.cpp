@@ -55,14 +55,15 @@ TEST(WordMatcher, FindsPlainSubstringsIgnoringCase) {
         {"whale", {"", "whale"}, {1}},  // the empty word occurs nowhere
         {"", {"a"}, {}},
         {"aaaa", {"aaa", "aaaaa"}, {0}},
-        {"HÉLÈNE and Natásha", {"hélène", "NATÁSHA", "Natasha"}, {0, 1}},  // accents count
+        {"HÉLÈNE and Natásha", {"hélène", "NATÁSHA", "Natasha"}, {0, 1}},   // accents count
         {"STRASSE", {"straße"}, {}},                                        // ß folds to itself
-        {"ΟΔΟΣ", {"οδοσ", "οδος"}, {0, 1}},                                // final sigma folds to sigma
+        {"ΟΔΟΣ", {"οδοσ", "οδος"}, {0, 1}},                                 // final sigma folds to sigma
         {"Kelvin: 5\u212A", {"5k"}, {0}},                                   // the Kelvin sign folds to k
-        {"Mi\u017Fs", {"miss", "MISS"}, {0, 1}},                           // long s folds to s
+        {"Mi\u017Fs", {"miss", "MISS"}, {0, 1}},                            // long s folds to s
         {"word\r\n\r\n          12", {"12", "\r\n1", "word\r\n"}, {0, 2}},  // line breaks and blanks count
         {"x" + deseretUpper + "y", {"x" + deseretLower + "Y", deseretLower}, {0, 1}},
-        {"a" + kLoneHigh + "b", {kLoneHigh, "a" + kLoneHigh + "B"}, {0, 1}},  // a lone surrogate stands for itself
+        // A lone surrogate stands for itself.
+        {"a" + kLoneHigh + "b", {kLoneHigh, "a" + kLoneHigh + "B"}, {0, 1}},
         {kLoneLow, {kLoneLow}, {0}},
         {fromUcs4(0x10000), {kLoneLow, kLoneHigh, fromUcs4(0x10000)}, {0, 1, 2}},
     };
@@ -90,7 +91,8 @@ TEST(WordMatcher, EveryWordOfAFoldingIsReported) {
 // text, the long ones occurring about once, so that the part that reads them must report them.
 TEST(WordMatcher, AgreesWithTheDefinitionOnRandomTexts) {
     const QStringList letters = {"a", "A", "b", "B", "s", "S", "\u017F", "\u00E9", "\u00C9", " "};
-    const QStringList surrogates = {fromUcs4(0x10400), fromUcs4(0x10428), fromUcs4(0x1F600), kLoneHigh, kLoneLow};
+    const QStringList surrogates = {fromUcs4(0x10400), fromUcs4(0x10428), fromUcs4(0x1F600), kLoneHigh,
+                                    kLoneLow};
     for (unsigned seed = 1; seed <= 80; ++seed) {
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
@@ -111,11 +113,15 @@ TEST(WordMatcher, AgreesWithTheDefinitionOnRandomTexts) {
                 if (w % 4 == 0) word = word.toUpper();
             } else {
                 const int size = 1 + pick(6);
-                for (int i = 0; i < size; ++i) word += withSurrogates && i == 0 ? surrogates[pick(5)] : symbol();
+                for (int i = 0; i < size; ++i)
+                    word += withSurrogates && i == 0 ? surrogates[pick(5)] : symbol();
             }
             words.append(word);
         }
         EXPECT_EQ(found(words, text), foldedReference(words, text)) << "seed " << seed;
+        // Each word alone too (a long one is looked for another way).
+        for (const QString& word : words)
+            ASSERT_EQ(found({word}, text), foldedReference({word}, text)) << "seed " << seed;
     }
 }
 
@@ -134,6 +140,18 @@ TEST(WordMatcher, FindsAWordWhereverItLies) {
     }
 }
 
+// One long word, under however many spellings, is looked for by skipping through the text
+// (LongWordSearch); a short one, or several, or one with surrogates, by an automaton.
+TEST(WordMatcher, OneLongWordSkipsThroughTheText) {
+    WordMatcher matcher({"Bolkónski", "BOLKÓNSKI", "bolkónski"});
+    EXPECT_TRUE(matcher.skipsThroughText());
+    EXPECT_EQ(found(matcher, "Prince Andrew Bolkónski"), (std::vector<qsizetype>{0, 1, 2}));
+    EXPECT_EQ(found(matcher, "Prince Andrew Bolkonski"), (std::vector<qsizetype>{}));
+    EXPECT_FALSE(WordMatcher({"whale"}).skipsThroughText());
+    EXPECT_FALSE(WordMatcher({"Bolkónski", "Pierre"}).skipsThroughText());
+    EXPECT_FALSE(WordMatcher({"x" + fromUcs4(0x10400) + "yyyyyy"}).skipsThroughText());
+}
+
 // Thousands of long words over a large alphabet do not fit in one automaton: they are spread over
 // several, and a word too big for any is looked for on its own; the answers stay the same.
 TEST(WordMatcher, ManyAndLongWordsAreSpreadOverAutomata) {
@@ -150,7 +168,8 @@ TEST(WordMatcher, ManyAndLongWordsAreSpreadOverAutomata) {
     words.append(huge);
     words.append("whale");
 
-    QString text = "A WHALE: " + words[17] + " and " + words[599].left(39) + " and " + huge.mid(1) + " " + words[333];
+    QString text =
+        "A WHALE: " + words[17] + " and " + words[599].left(39) + " and " + huge.mid(1) + " " + words[333];
     WordMatcher matcher(words);
     EXPECT_GT(matcher.automatonCount(), 1);
     EXPECT_EQ(matcher.loneWordCount(), 1);
@@ -166,11 +185,12 @@ TEST(WordMatcher, AgreesWithQStringOnBooks) {
         QStringList words;
     } books[] = {
         {"pg2701-moby-dick.txt",
-         {"whale", "Ahab", "ISHMAEL", "the", "harpoon", "Queequeg", "Pequod", "éé", "cetology", "’s", "—", "λ",
-          "Leviathan", "zzz", "e", ".\r\n\r\n"}},
+         {"whale", "Ahab", "ISHMAEL", "the", "harpoon", "Queequeg", "Pequod", "éé", "cetology", "’s", "—",
+          "λ", "Leviathan", "zzz", "e", ".\r\n\r\n"}},
         {"pg17989-monte-cristo-tome1.fr.txt",
          {"Dantès", "DANTÈS", "château", "MERCÉDÈS", "à", "«", "Édmond", "prison", "œ", "Œ", "ç"}},
-        {"pg2000-don-quijote.iso-8859-1.txt", {"Quijote", "SANCHO", "Dulcinea", "¿", "ñ", "Ñ", "señor", "ESPAÑA"}},
+        {"pg2000-don-quijote.iso-8859-1.txt",
+         {"Quijote", "SANCHO", "Dulcinea", "¿", "ñ", "Ñ", "señor", "ESPAÑA"}},
         {"pg24264-hong-lou-meng.zh.txt", {"寶玉", "黛玉", "賈母", "，", "紅樓夢", "Ａ", "ａ"}},
     };
     for (const Book& book : books) {
