@@ -1,7 +1,8 @@
 // The page layout engine over the QTextLayout measuring box against one plain QTextLayout pass over
 // the same text (each paragraph laid out once, at the same width, in the same font and text
 // option): the least any exact paginator must do. Run without arguments it prints the side-by-side
-// comparison, the time until the first two pages exist, and the memory the layout adds, then runs
+// comparison, the time until the first two pages exist, and the memory the layout adds, then the
+// index searches against plain QString::indexOf passes (index_bench.cpp), then runs
 // the Google Benchmark cases (of this and the other files of bench/). See README.md.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -21,6 +22,7 @@
 
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
+#include "index_bench.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 
@@ -320,6 +322,7 @@ int main(int argc, char** argv) {
     bool engineOnly = false;
     bool passOnly = false;
     bool skipReport = false;
+    bool indexOnly = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -337,12 +340,21 @@ int main(int argc, char** argv) {
             passOnly = true;
         } else if (arg == "--no-report") {
             skipReport = true;
+        } else if (arg == "--index-only") {
+            indexOnly = true;
         } else {
             rest.push_back(argv[i]);
         }
     }
     if (engineOnly || passOnly) return runOnce(g_bookPath, prefix > 0 ? prefix : 300000, engineOnly);
-    if (!skipReport) report(g_bookPath, rounds);
+    if (indexOnly) {
+        indexReport(g_bookPath, rounds);
+        return 0;
+    }
+    if (!skipReport) {
+        report(g_bookPath, rounds);
+        indexReport(g_bookPath, rounds);
+    }
 
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+// Index entries: one line of the index list each, the word, " - ", and the pages it is on in the
+// current layout, a run of consecutive pages written first-last: "whale - 3-5, 9".
+
+namespace tomelet {
+
+// The page references of `pages` (counted from 1, ascending): runs of consecutive pages joined by
+// ", ", a run of one page as its number, a longer run as its first page, "-" and its last page.
+// {3, 4, 5, 9} gives "3-5, 9", {12} gives "12", none gives "".
+QString pageReferences(const std::vector<int>& pages);
+
+// The entry for `word`, exactly as given, on `pages`: word + " - " + the page references. Empty when
+// there are no pages (the word was not found).
+QString indexEntry(const QString& word, const std::vector<int>& pages);
+
+// The entry of a word whose pages are not known yet (read from a preference file): word + " - ".
+QString unnumberedEntry(const QString& word);
+
+// The word part of an entry: the text before its last " - ", blanks trimmed at both ends. The page
+// references never hold " - ", so a word or phrase with "-" or " - " in it keeps all of it. Empty
+// when the entry has no " - ".
+QString entryWord(const QString& entry);
+
+// The page list of an entry: for each page reference after the word part, in order, the number at
+// its start (a single page, or the first page of a run). "whale - 3, 7, 12-14" gives {3, 7, 12}.
+std::vector<int> entryPageList(const QString& entry);
+
+// The left-hand page of the spread that shows `page`: the page itself when odd, the one before when
+// even. 0 (show nothing) for a page below 1 or beyond `pageCount`.
+int spreadPageFor(int page, int pageCount);
+
+// Where `entry` goes in the sorted list `entries`: alphabetical order of the entry text, ignoring
+// case; after the entries that compare equal to it.
+qsizetype sortedPlace(const QStringList& entries, const QString& entry);
+
+// `entries` with `entry` inserted at its sorted place.
+QStringList withEntry(QStringList entries, const QString& entry);
+
+// The position of the first entry whose word part equals `word` ignoring case (`word` is compared
+// as given, untrimmed), or nullopt when no entry has it.
+std::optional<qsizetype> listedWordPosition(const QStringList& entries, const QString& word);
+
+// The words that are stored for `entries`: their word parts, in list order.
+QStringList storedWords(const QStringList& entries);
+
+// The word an answer of the input boxes stands for: line breaks become blanks, since the word is
+// stored as one line.
+QString indexWordOf(const QString& answer);
+
+// False for a word whose stored form (its word part, on one line) would read back as something
+// else: a marker line of the preference file.
+bool canIndexWord(const QString& word);
+
+// The message for a word found on no page.
+QString notFoundMessage(const QString& word);
+
+}  // namespace tomelet
