@@ -7,7 +7,7 @@
 namespace tomelet {
 
 std::optional<QStringList> readIndexEntries(const QString& prfPath) {
-    if (!fileIsReadable(prfPath)) return std::nullopt;
+    if (!FileIsReadable(prfPath)) return std::nullopt;
     const std::optional<QStringList> lines = readTextLines(prfPath);
     if (!lines) return std::nullopt;
     QStringList entries;
