@@ -34,7 +34,7 @@ void BM_DisplayPages(benchmark::State& state) {
     main.SizeAndPosition();
     QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"));
     if (!file.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("War and Peace is missing from the corpus");
+        state.SkipWithError("War and Peace is missing: the shared corpus is not at " TOMELET_CORPUS_DIR);
         return;
     }
     main.RTFPage().setText(decodeText(file.readAll()));

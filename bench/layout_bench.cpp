@@ -53,7 +53,10 @@ struct Setup {
 QString loadBook(const QString& path, qsizetype prefix) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::fprintf(stderr,
+                     "cannot read %s (the benchmarks lay out books of the shared corpus, "
+                     "../shared/corpus beside the checkout; --book=PATH names another)\n",
+                     qPrintable(path));
         std::exit(2);
     }
     QString text = decodeText(file.readAll());

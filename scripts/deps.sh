@@ -1,22 +1,35 @@
-# Installs the Debian packages the reader needs to build, run and test, when any is missing.
-# Sourced by scripts/run and scripts/test.
+# The Debian packages of the reader, in two lists, and the function that installs those missing.
+# Sourced by scripts/run (the first list) and scripts/test (both).
 
-TOMELET_PACKAGES=(
-  cmake make g++ clang libclang-rt-14-dev
+# Building and running the reader: compiler, CMake, Qt, and fonts for its pages (DejaVu for
+# European scripts, Droid Sans Fallback for Chinese books).
+TOMELET_RUN_PACKAGES=(
+  cmake make g++
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
-  libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-droid-fallback
+  fonts-dejavu-core fonts-droid-fallback
 )
 
-tomelet_install_deps() {
+# Testing it: the test and benchmark libraries, clang with its fuzzer runtime, the fonts the tests
+# lay books out in, the formatter and the validators of the installed desktop files.
+TOMELET_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
+  fonts-dejavu-extra fonts-liberation
+  clang-format desktop-file-utils appstream
+)
+
+# Installs those of the given packages that are missing, through sudo when not root.
+tomelet_install_packages() {
   local missing=()
-  for pkg in "${TOMELET_PACKAGES[@]}"; do
+  for pkg in "$@"; do
     dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
   echo "Installing: ${missing[*]}"
   local sudo=()
   [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+  # Wait for another package manager run to end rather than fail at once.
+  local wait=(-o DPkg::Lock::Timeout=600)
+  "${sudo[@]}" apt-get "${wait[@]}" update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get "${wait[@]}" install -y --no-install-recommends "${missing[@]}"
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "support/corpus.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
@@ -534,6 +535,7 @@ private slots:
     }
 
     void endToEndRoad() {
+        SKIP_WITHOUT_CORPUS();
         ProgramDir dir;
         const QString book = QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2701-moby-dick.txt");
         QVERIFY(QFileInfo::exists(book));

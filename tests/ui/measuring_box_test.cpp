@@ -15,6 +15,7 @@
 
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
+#include "support/corpus.h"
 #include "support/plain_text_edit_box.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
@@ -161,7 +162,7 @@ class MeasuringBoxTest : public QObject {
         for (const char* name :
              {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg2000-don-quijote.iso-8859-1.txt",
               "pg24264-hong-lou-meng.zh.txt", "pg17989-monte-cristo-tome1.fr.txt"})
-            QVERIFY2(book(name).size() > 500000, name);
+            QVERIFY2(!corpusIsPresent() || book(name).size() > 500000, name);
         for (const char* family : {"DejaVu Serif", "DejaVu Sans Mono", "Liberation Serif"})
             QVERIFY2(QFontDatabase::families().contains(family), family);
     }
@@ -397,6 +398,7 @@ class MeasuringBoxTest : public QObject {
     }
 
     void booksPaginateAsInPlainTextEdit() {
+        SKIP_WITHOUT_CORPUS();
         QFETCH(QString, bookName);
         QFETCH(qsizetype, from);
         QFETCH(QString, kind);
@@ -429,6 +431,7 @@ class MeasuringBoxTest : public QObject {
     // With the smallest budget a page takes one line of the box's room, and a line of CJK text is
     // taller than that: each page still takes a line, and the layout ends.
     void tallLinesOnTheSmallestBudget() {
+        SKIP_WITHOUT_CORPUS();
         const QString text = book("pg24264-hong-lou-meng.zh.txt").left(3000);
         const QFont font = makeFont(designFamily(), 8.25, true);
         TextLayoutBox fastBox(font, 200);
@@ -469,6 +472,7 @@ class MeasuringBoxTest : public QObject {
     }
 
     void pagesFitVisibleBoxes() {
+        SKIP_WITHOUT_CORPUS();
         QFETCH(QString, bookName);
         QFETCH(QString, family);
         QFETCH(QSize, pageSize);

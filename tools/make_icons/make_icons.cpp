@@ -1,6 +1,9 @@
-// Draws the seven toolbar bitmaps of the reader (32x32, 24-bit BMP) with QPainter.
+// Draws the seven toolbar bitmaps of the reader (32x32, 24-bit BMP) and the reader's own icon (PNG
+// with transparency, in the sizes of the hicolor icon theme) with QPainter.
 //
-//   make_icons <output-dir> [--sheet <file.png>]
+//   make_icons <output-dir> [--sheet <file.png>] [--app-icon <hicolor-dir>]
+//
+// With --app-icon the icon is written as <hicolor-dir>/<N>x<N>/apps/org.tomelet.Tomelet.png.
 //
 // Every picture is drawn front-on in one flat style: 1 px dark outlines, the same blue for book covers,
 // white pages with grey text lines, and red or green round badges for the symbols, on the toolbar grey.
@@ -17,9 +20,11 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QRectF>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QTextStream>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -260,6 +265,115 @@ void drawQuit(QPainter& p) {
     p.drawPolygon(head);
 }
 
+// The reader's own icon: a book lying open at two facing pages, with a red ribbon marking a place.
+// Drawn on a 64-unit square scaled to `size` pixels; small sizes get fewer, bolder text lines.
+void drawReaderIcon(QPainter& p, int size) {
+    const qreal unit = size / 64.0;
+    p.scale(unit, unit);
+    // Outlines stay at least one pixel wide.
+    const qreal outline = std::max(1.5, 1.0 / unit);
+    const QPen ink(kInk, outline, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const qreal mid = 32.0;
+
+    // Cover, showing around the pages and below them.
+    QPainterPath cover;
+    cover.moveTo(2.0, 15.0);
+    cover.lineTo(2.0, 53.0);
+    cover.quadTo(18.0, 50.0, mid, 57.0);
+    cover.quadTo(46.0, 50.0, 62.0, 53.0);
+    cover.lineTo(62.0, 15.0);
+    cover.quadTo(46.0, 12.0, mid, 18.0);
+    cover.quadTo(18.0, 12.0, 2.0, 15.0);
+    cover.closeSubpath();
+    p.setPen(ink);
+    p.setBrush(kCover);
+    p.drawPath(cover);
+
+    // One page, from the spine to its outer edge at `outer`, whose top and bottom corners lie at `top`
+    // and `bottom`; its edges dip towards the spine.
+    auto page = [&](qreal outer, qreal top, qreal bottom) {
+        QPainterPath path;
+        path.moveTo(mid, top + 4.0);
+        path.quadTo((mid + outer) / 2.0, top - 3.0, outer, top);
+        path.lineTo(outer, bottom);
+        path.quadTo((mid + outer) / 2.0, bottom - 3.0, mid, bottom + 5.0);
+        path.closeSubpath();
+        return path;
+    };
+    // The edges of the pages beneath (too fine for the smallest sizes), then the two open pages.
+    if (size >= 32) {
+        p.setBrush(kCoverLight);
+        p.drawPath(page(4.5, 11.0, 49.0));
+        p.drawPath(page(59.5, 11.0, 49.0));
+    }
+    p.setBrush(kPage);
+    p.drawPath(page(6.5, 8.0, 46.0));
+    p.drawPath(page(57.5, 8.0, 46.0));
+
+    // Text lines, bending with the pages.
+    const int lines = size >= 32 ? 6 : size >= 22 ? 4 : 3;
+    const qreal step = 30.0 / lines;
+    p.setPen(QPen(kTextLine, std::max(size >= 32 ? 2.0 : 3.0, 1.0 / unit), Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    for (int i = 0; i < lines; ++i) {
+        const qreal y = 14.0 + (i + 0.5) * step;
+        for (const qreal outer : {11.0, 53.0}) {
+            const qreal inner = mid + (outer < mid ? -4.0 : 4.0);
+            QPainterPath line;
+            line.moveTo(outer, y);
+            line.quadTo((inner + outer) / 2.0, y - 2.0, inner, y + 2.5);
+            p.drawPath(line);
+        }
+    }
+    // The spine between the pages.
+    p.setPen(ink);
+    p.drawLine(QPointF(mid, 12.0), QPointF(mid, 51.0));
+
+    // The ribbon, laid over the right page and hanging out below the book, notched at its end.
+    QPolygonF ribbon;
+    ribbon << QPointF(44.0, 6.2) << QPointF(51.0, 6.2) << QPointF(51.0, 61.0) << QPointF(47.5, 57.5)
+           << QPointF(44.0, 61.0);
+    p.setPen(ink);
+    p.setBrush(kRed);
+    p.drawPolygon(ribbon);
+}
+
+constexpr const char* kAppIconName = "org.tomelet.Tomelet.png";
+constexpr int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+
+QImage renderReaderIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    drawReaderIcon(p, size);
+    p.end();
+    return image;
+}
+
+// Writes the reader's icon in every size into a hicolor tree; false (with a message) on failure.
+bool writeReaderIcons(const QString& hicolor, QTextStream& err) {
+    for (const int size : kAppIconSizes) {
+        const QString dir = QStringLiteral("%1/%2x%2/apps").arg(hicolor).arg(size);
+        if (!QDir().mkpath(dir)) {
+            err << "make_icons: cannot make " << dir << "\n";
+            return false;
+        }
+        const QString path = dir + u'/' + QString::fromLatin1(kAppIconName);
+        if (!renderReaderIcon(size).save(path, "PNG")) {
+            err << "make_icons: cannot write " << path << "\n";
+            return false;
+        }
+        const QImage check(path);
+        if (check.isNull() || check.size() != QSize(size, size) || !check.hasAlphaChannel()) {
+            err << "make_icons: " << path << " does not read back as a transparent " << size << "x" << size
+                << " image\n";
+            return false;
+        }
+    }
+    return true;
+}
+
 struct Icon {
     const char* file;
     std::function<void(QPainter&)> draw;
@@ -301,8 +415,19 @@ QImage contactSheet(const std::vector<QImage>& images) {
 
 int run(const QStringList& args) {
     QTextStream err(stderr);
-    if (args.size() != 2 && !(args.size() == 4 && args[2] == QLatin1String("--sheet"))) {
-        err << "usage: make_icons <output-dir> [--sheet <file.png>]\n";
+    QString sheet;
+    QString hicolor;
+    bool usage = args.size() < 2 || args.size() % 2 != 0;
+    for (qsizetype i = 2; !usage && i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--sheet"))
+            sheet = args[i + 1];
+        else if (args[i] == QLatin1String("--app-icon"))
+            hicolor = args[i + 1];
+        else
+            usage = true;
+    }
+    if (usage) {
+        err << "usage: make_icons <output-dir> [--sheet <file.png>] [--app-icon <hicolor-dir>]\n";
         return 2;
     }
     const QDir dir(args[1]);
@@ -326,10 +451,11 @@ int run(const QStringList& args) {
         }
         images.push_back(image);
     }
-    if (args.size() == 4 && !contactSheet(images).save(args[3], "PNG")) {
-        err << "make_icons: cannot write " << args[3] << "\n";
+    if (!sheet.isEmpty() && !contactSheet(images).save(sheet, "PNG")) {
+        err << "make_icons: cannot write " << sheet << "\n";
         return 1;
     }
+    if (!hicolor.isEmpty() && !writeReaderIcons(hicolor, err)) return 1;
     return 0;
 }
 

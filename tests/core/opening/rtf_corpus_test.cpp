@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QXmlStreamReader>
 
+#include "core/corpus.h"
 #include "core/opening/rtf_reader.h"
 
 namespace tomelet {
@@ -72,6 +73,7 @@ std::string firstDifference(const QString& ours, const QString& theirs) {
 class ExpectedPlainText : public testing::TestWithParam<const char*> {};
 
 TEST_P(ExpectedPlainText, MatchesCharacterForCharacterModuloConventions) {
+    SKIP_WITHOUT_CORPUS();
     const QString name = QString::fromLatin1(GetParam());
     const QString ours = normalised(plainTextOf(name + ".rtf"));
     const QString theirs = normalised(QString::fromUtf8(readCorpusFile(name + ".expected.txt")));
@@ -154,6 +156,7 @@ void PrintTo(const DumpCase& c, std::ostream* os) { *os << c.name; }
 class ExpectedParseDump : public testing::TestWithParam<DumpCase> {};
 
 TEST_P(ExpectedParseDump, BodyCharactersAppearInOrder) {
+    SKIP_WITHOUT_CORPUS();
     const QString name = QString::fromLatin1(GetParam().name);
     const QString ours = plainTextOf(name + ".rtf");
     const QStringList chars = bodyCharsOfDump(readCorpusFile(name + ".expected.xml"));
@@ -246,6 +249,7 @@ void PrintTo(const HtmlCase& c, std::ostream* os) { *os << c.name; }
 class ExpectedRendering : public testing::TestWithParam<HtmlCase> {};
 
 TEST_P(ExpectedRendering, TextContentMatchesModuloWhitespace) {
+    SKIP_WITHOUT_CORPUS();
     const QString name = QString::fromLatin1(GetParam().name);
     const QString ours = withoutWhitespace(plainTextOf(name + ".rtf"));
     const QString theirs =
@@ -323,6 +327,7 @@ const FileCase kEveryFile[] = {
 };
 
 TEST(EveryCorpusRtfFile, IsInTheTable) {
+    SKIP_WITHOUT_CORPUS();
     const QStringList files = QDir(rtfDir()).entryList({QStringLiteral("*.rtf")}, QDir::Files);
     ASSERT_FALSE(files.isEmpty()) << "no RTF files in " << rtfDir().toStdString();
     QSet<QString> listed;
@@ -339,6 +344,7 @@ void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 class EveryCorpusRtf : public testing::TestWithParam<FileCase> {};
 
 TEST_P(EveryCorpusRtf, ReadsAsSensibleText) {
+    SKIP_WITHOUT_CORPUS();
     const FileCase& c = GetParam();
     const QString text = plainTextOf(QString::fromLatin1(c.name) + ".rtf");
     const QString present = QString::fromUtf16(c.present);

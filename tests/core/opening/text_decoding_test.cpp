@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <string_view>
 
+#include "core/corpus.h"
 #include "core/opening/code_pages.h"
 
 namespace tomelet {
@@ -177,6 +178,7 @@ qsizetype lineBreaksIn(const QByteArray& bytes) {
 }
 
 TEST_P(CorpusBook, DecodesWholeWithCrLfLineBreaks) {
+    SKIP_WITHOUT_CORPUS();
     QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/") + QString::fromLatin1(GetParam().file));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
     const QByteArray bytes = file.readAll();
@@ -208,6 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(CorpusBooks, LatinOneAndChineseTextsKeepTheirCharacters) {
+    SKIP_WITHOUT_CORPUS();
     QFile quijote(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2000-don-quijote.iso-8859-1.txt"));
     ASSERT_TRUE(quijote.open(QIODevice::ReadOnly));
     const QString spanish = decodeText(quijote.readAll());
