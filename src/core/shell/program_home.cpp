@@ -27,7 +27,7 @@ bool prepareProgramHome(const QString& home, const QString& bitmapDir, QString* 
     if (bitmaps.isEmpty()) return fail(QStringLiteral("No toolbar bitmaps in %1.").arg(bitmapDir));
     for (const QString& name : bitmaps) {
         const QString target = home + u'/' + name;
-        if (fileIsReadable(target)) continue;
+        if (FileIsReadable(target)) continue;
         // An empty or unreadable file in the way is replaced; anything else there (a folder) stays.
         if (QFileInfo(target).isFile()) QFile::remove(target);
         QFile from(source.filePath(name));

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/opening/text_decoding.h"
+#include "core/corpus.h"
 #include "qt_printers.h"
 
 namespace tomelet {
@@ -179,7 +180,8 @@ TEST(WordMatcher, ManyAndLongWordsAreSpreadOverAutomata) {
 }
 
 // On real books the folding is that of QString's case-insensitive search.
-TEST(WordMatcher, AgreesWithQStringOnBooks) {
+TEST(WordMatcher, AgreesWithQStringOnCorpusBooks) {
+    SKIP_WITHOUT_CORPUS();
     struct Book {
         const char* file;
         QStringList words;

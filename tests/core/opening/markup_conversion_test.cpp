@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include "core/opening/text_decoding.h"
+#include "core/corpus.h"
 #include "core/shell/files.h"
 
 namespace tomelet {
@@ -251,6 +252,7 @@ QSet<qsizetype> elementLines(const QStringList& lines) {
 }
 
 TEST(ConvertMarkupCorpus, TheHtmlBooksKeepTheirTextAndLoseTheirStyleSheets) {
+    SKIP_WITHOUT_CORPUS();
     const QDir corpus(QStringLiteral(TOMELET_CORPUS_DIR "/html"));
     const QStringList books = corpus.entryList({"*.htm", "*.html"}, QDir::Files, QDir::Name);
     ASSERT_GE(books.size(), 4);
