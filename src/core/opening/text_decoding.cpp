@@ -140,6 +140,44 @@ void normaliseLineBreaks(QString& text) {
     text = std::move(result);
 }
 
+QStringList decodeTextLines(const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
+    const bool utf16Mark = size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) ||
+                                         (byteAt(0) == 0xFE && byteAt(1) == 0xFF));
+    if (utf16Mark) {
+        QStringList lines = decodeText(bytes).split(QStringLiteral("\r\n"));
+        if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+        return lines;
+    }
+    qsizetype begin = size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF ? 3 : 0;
+    QStringList lines;
+    const auto addLine = [&](qsizetype end) {
+        const char* line = data + begin;
+        const qsizetype length = end - begin;
+        lines.append(isValidUtf8(line, length) ? QString::fromUtf8(line, length) : decodeCp1252(line, length));
+    };
+    for (qsizetype i = begin; i < size; ++i) {
+        const char c = data[i];
+        if (c != '\r' && c != '\n') continue;
+        addLine(i);
+        if (c == '\r' && i + 1 < size && data[i + 1] == '\n') ++i;
+        begin = i + 1;
+    }
+    if (begin < size) addLine(size);
+    return lines;
+}
+
+QByteArray encodeTextLines(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
 QString decodeText(const QByteArray& bytes) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tomelet {
 
@@ -15,6 +16,16 @@ QString decodeText(const QByteArray& bytes);
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF,
 // no sequence cut short at the end).
 bool isValidUtf8(const char* data, qsizetype size);
+
+// The lines of a preference file, each decoded on its own: a line that is valid UTF-8 is UTF-8, any
+// other line CP1252, so that a line an older program or an editor wrote in CP1252 costs the other
+// lines nothing. A UTF-8 byte-order mark is dropped; a file with a UTF-16 mark is decoded whole.
+// Lines end at CR LF, a lone LF or a lone CR; a final line end starts no other line.
+QStringList decodeTextLines(const QByteArray& bytes);
+
+// The bytes of `lines` as the reader writes its files: each line in UTF-8, followed by CR LF.
+// decodeTextLines gives back the same lines for any lines without CR or LF.
+QByteArray encodeTextLines(const QStringList& lines);
 
 // Rewrites every line break of `text` (CR LF, lone LF, lone CR) as CR LF.
 void normaliseLineBreaks(QString& text);

@@ -23,9 +23,8 @@ bool fileIsReadable(const QString& path) {
 std::optional<QStringList> readTextLines(const QString& path) {
     QFile file(path);
     if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
-    // UTF-8, or CP1252 for an older file that is not valid UTF-8: no byte is lost on a rewrite.
-    const QString text = decodeText(file.readAll());
-    return splitTextLines(text);
+    // Line by line UTF-8, or CP1252 for a line that is not valid UTF-8: no byte is lost on a rewrite.
+    return decodeTextLines(file.readAll());
 }
 
 QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
@@ -50,11 +49,7 @@ bool replaceFileWithLines(const QString& path, const QString& tempPath, const QS
         if (error) *error = why;
         return false;
     };
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = encodeTextLines(lines);
     QFile temp(tempPath);
     if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(temp.errorString());
     if (temp.write(bytes) != bytes.size() || !temp.flush()) return fail(temp.errorString());

@@ -10,8 +10,8 @@ namespace tomelet {
 // directory, a file that cannot be opened and an empty file all answer false.
 bool fileIsReadable(const QString& path);
 
-// The lines of a text file, each without its line end (CR LF, LF or CR), decoded as UTF-8 (or
-// CP1252 when the file is not valid UTF-8; a byte-order mark is dropped).
+// The lines of a text file, each without its line end (CR LF, LF or CR), each decoded as UTF-8, or
+// as CP1252 when that line is not valid UTF-8 (see decodeTextLines; a byte-order mark is dropped).
 // nullopt when the file cannot be opened. A final line end does not start another line.
 std::optional<QStringList> readTextLines(const QString& path);
 
