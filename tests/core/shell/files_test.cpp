@@ -5,6 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 #include "core/opening/path_names.h"
 
@@ -22,23 +26,84 @@ QByteArray readBytes(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-TEST(FileIsReadable, AnswersForFilesThatYieldALine) {
-    QTemporaryDir dir;
-    const QString d = dir.path() + "/";
-    writeBytes(d + "one", "x");
-    writeBytes(d + "empty", "");
-    writeBytes(d + "newline", "\r\n");
-    QDir(d).mkdir("sub");
-    EXPECT_TRUE(fileIsReadable(d + "one"));
-    EXPECT_TRUE(fileIsReadable(d + "newline"));
-    EXPECT_FALSE(fileIsReadable(d + "empty"));
-    EXPECT_FALSE(fileIsReadable(d + "missing"));
-    EXPECT_FALSE(fileIsReadable(d + "sub"));
-    EXPECT_FALSE(fileIsReadable(""));
-    QFile::setPermissions(d + "one", QFileDevice::Permissions());
-    if (!QFile(d + "one").open(QIODevice::ReadOnly)) {
-        EXPECT_FALSE(fileIsReadable(d + "one"));  // (root can read it anyway)
+// A directory with one file of each kind the reader may meet where it expects a preference file.
+class FileKinds : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeBytes(path("one"), "x");
+        writeBytes(path("newline"), "\r\n");
+        writeBytes(path("empty"), "");
+        QDir(m_dir.path()).mkdir("sub");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+        ASSERT_TRUE(QFile::link(path("one"), path("link-to-one")));
+        ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling")));
     }
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FileKinds, OnlyARegularFileWithALineIsReadable) {
+    const struct {
+        QString name;
+        FileState state;
+    } cases[] = {
+        {"one", FileState::Readable},
+        {"newline", FileState::Readable},
+        {"link-to-one", FileState::Readable},
+        {"empty", FileState::Empty},
+        {"missing", FileState::Missing},
+        {"one/below-a-file", FileState::Missing},
+        {"no-such-dir/file", FileState::Missing},
+        {"dangling", FileState::Missing},
+        {"sub", FileState::Unreadable},
+        {"fifo", FileState::Unreadable},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fileState(path(c.name)), c.state) << c.name.toStdString();
+        EXPECT_EQ(fileIsReadable(path(c.name)), c.state == FileState::Readable) << c.name.toStdString();
+    }
+    EXPECT_EQ(fileState(""), FileState::Missing);
+    EXPECT_FALSE(fileIsReadable(""));
+    for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
+        EXPECT_EQ(fileState(device), FileState::Unreadable) << device;
+        EXPECT_FALSE(fileIsReadable(device)) << device;
+    }
+}
+
+TEST_F(FileKinds, AFileWithoutReadPermissionExistsButIsUnreadable) {
+    QFile::setPermissions(path("one"), QFileDevice::Permissions());
+    if (::access(QFile::encodeName(path("one")).constData(), R_OK) == 0)
+        GTEST_SKIP() << "root reads a file whatever its permission bits";
+    EXPECT_EQ(fileState(path("one")), FileState::Unreadable);
+    EXPECT_FALSE(fileIsReadable(path("one")));
+}
+
+TEST_F(FileKinds, OnlyRegularFilesAreRead) {
+    EXPECT_EQ(readRegularFile(path("one")), QByteArray("x"));
+    EXPECT_EQ(readRegularFile(path("link-to-one")), QByteArray("x"));
+    EXPECT_EQ(readRegularFile(path("empty")), QByteArray(""));
+    for (const QString& p : {path("sub"), path("missing"), path("dangling"), QString("/dev/zero"),
+                             QString("/dev/null"), QString()}) {
+        EXPECT_FALSE(readRegularFile(p).has_value()) << p.toStdString();
+        EXPECT_FALSE(readTextLines(p).has_value()) << p.toStdString();
+    }
+}
+
+TEST_F(FileKinds, AFifoIsNeverOpenedForReading) {
+    // A writer that gives the FIFO one line and ends: whoever opens the FIFO for reading gets that line.
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(path("fifo")).constData(), O_WRONLY);
+        if (fd < 0) return;
+        [[maybe_unused]] const auto written = ::write(fd, "Font = X\r\n", 10);
+        ::close(fd);
+    });
+    EXPECT_FALSE(fileIsReadable(path("fifo")));
+    EXPECT_FALSE(readRegularFile(path("fifo")).has_value());
+    EXPECT_FALSE(readTextLines(path("fifo")).has_value());
+    // Release the writer, which waits for a reader.
+    const int fd = ::open(QFile::encodeName(path("fifo")).constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (fd >= 0) ::close(fd);
 }
 
 TEST(ReadTextLines, AcceptsEveryLineEnd) {
