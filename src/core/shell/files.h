@@ -42,10 +42,20 @@ std::optional<QStringList> readTextLines(const QString& path);
 QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false);
 
 // Writes `lines` to `path`, each followed by CR LF, in UTF-8 without BOM. The file is replaced whole
-// or not at all: the lines go to `tempPath` first, which is flushed and then renamed over `path`.
-// On failure `path` is left as it was, `tempPath` is removed, and `error` (when given) says why.
+// or not at all: the lines go to `tempPath` first, which is flushed and then renamed over `path`, and
+// the directory is synced after the rename.
+// - `tempPath` is always created new: a regular file left there is removed first; a symbolic link, a
+//   directory or anything else there is refused and left alone.
+// - A symbolic link at `path` is written through: its target gets the lines, the link stays. (Where
+//   the target lies on another file system the lines are staged beside it instead of in `tempPath`.)
+// - An old file keeps its permission bits. One the user may not write (no write bit, or access()
+//   refuses) is not replaced, and neither is a directory or anything else that is no regular file.
+// On failure the file is left as it was, `tempPath` is removed (unless it was refused), `error` (when
+// given) says why in plain words ("The disk is full.") and `failedPath` (when given) names the file
+// that failed: `tempPath`, `path` or the file a link at `path` leads to. Should the directory fail to
+// sync after the rename, the file holds the new lines and the failure names the directory.
 bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
-                          QString* error = nullptr);
+                          QString* error = nullptr, QString* failedPath = nullptr);
 
 // Converts line breaks in one-line user input (CR, LF) into blanks.
 QString oneLine(const QString& text);

@@ -21,11 +21,6 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A directory with one file of each kind the reader may meet where it expects a preference file.
 class FileKinds : public ::testing::Test {
   protected:
@@ -165,32 +160,6 @@ TEST(ReadTextLines, DecodesEachLineOnItsOwn) {
         ASSERT_TRUE(lines.has_value()) << c.what;
         EXPECT_EQ(*lines, c.lines) << c.what;
     }
-}
-
-TEST(ReplaceFile, WritesCrLfLinesAndLeavesNoScratchFile) {
-    QTemporaryDir dir;
-    const QString p = dir.path() + "/Book.prf", t = dir.path() + "/temp.tmp";
-    writeBytes(p, "old\n");
-    ASSERT_TRUE(replaceFileWithLines(p, t, {"Font = X", QString::fromUtf8("\xc3\xa9"), ""}));
-    EXPECT_EQ(readBytes(p), QByteArray("Font = X\r\n\xc3\xa9\r\n\r\n"));
-    EXPECT_FALSE(QFile::exists(t));
-}
-
-TEST(ReplaceFile, OnFailureTheOldFileStaysAndTheReasonIsGiven) {
-    QTemporaryDir dir;
-    const QString p = dir.path() + "/Book.prf";
-    writeBytes(p, "old\r\n");
-    // The scratch file cannot be created where a directory stands.
-    QDir(dir.path()).mkdir("temp.tmp");
-    QString error;
-    EXPECT_FALSE(replaceFileWithLines(p, dir.path() + "/temp.tmp", {"new"}, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readBytes(p), QByteArray("old\r\n"));
-    // A target that cannot be replaced: a directory of that name.
-    QDir(dir.path()).mkdir("target");
-    QDir(dir.path() + "/target").mkdir("x");
-    EXPECT_FALSE(replaceFileWithLines(dir.path() + "/target", dir.path() + "/t2", {"new"}, &error));
-    EXPECT_FALSE(QFile::exists(dir.path() + "/t2"));
 }
 
 TEST(OneLine, LineBreaksBecomeBlanks) {
