@@ -150,6 +150,32 @@ TEST(CodePageDecoder, DecodesRunsAndRecoversFromBadBytes) {
     EXPECT_EQ(decode("\xd6\xd0", 936), escaped(QString::fromUtf16(u">\u4E2D")));
 }
 
+TEST(CodePageDecoder, KeepsABoundedNumberOfConvertersForAnyNumberOfPages) {
+    CodePageDecoder decoder;
+    QString out;
+    // A document naming thousands of code pages, nearly all of which do not exist.
+    for (int page = 1; page <= 20000; ++page) {
+        out.clear();
+        decoder.decode("\xe9", 1, page, out);
+        ASSERT_EQ(out.size(), 1) << page;
+        ASSERT_LE(decoder.converterCount(), CodePageDecoder::maxConverters()) << page;
+    }
+    // Pages that exist still decode as themselves, however many others came before.
+    for (int round = 0; round < 3; ++round) {
+        for (int page : {1251, 1253, 866, 28595}) {
+            out.clear();
+            decoder.decode("\xe4", 1, page, out);
+            const char16_t expected = page == 1253 ? u'\u03B4' : page == 28595 ? u'\u0444' : page == 866 ? u'\u0444' : u'\u0434';
+            EXPECT_EQ(out, QString(QChar(expected))) << page;
+        }
+        out.clear();
+        decoder.decode("\xd6\xd0", 2, 936, out);
+        EXPECT_EQ(out, QString::fromUtf16(u"\u4E2D"));
+        for (int page = 50000 + round * 1000; page < 51000 + round * 1000; ++page) decoder.decode("\x80", 1, page, out);
+    }
+    EXPECT_LE(decoder.converterCount(), CodePageDecoder::maxConverters());
+}
+
 // --- The books of the corpus ----------------------------------------------------------------------
 
 struct Book {
