@@ -7,10 +7,16 @@
 namespace tomelet {
 
 // Text of a plain-text book file. The encoding comes from the byte order mark when there is one
-// (UTF-8, UTF-16 LE or BE; the mark is not part of the text); without one the bytes are read as
-// UTF-8 when they are valid UTF-8 and as CP1252 otherwise (Latin-1 text reads the same, and the
-// bytes 0x80-0x9F get their CP1252 meaning: 0x80 is the euro sign). Malformed parts of a file that
-// has a mark become U+FFFD. Every line break (CR LF, lone LF, lone CR) comes out as CR LF.
+// (UTF-8, UTF-16 LE or BE; the mark is not part of the text). Without one:
+// - UTF-16 (LE or BE) when the bytes show it: an even number of bytes, a NUL in one byte of at least
+//   half of the units and hardly ever in the other, as in text that is mostly ASCII;
+// - UTF-8 when the bytes are valid UTF-8, and also when they are UTF-8 apart from a few damaged
+//   places (fewer than one bad sequence in 10,000 bytes, and more well-formed multi-byte characters
+//   than bad sequences): each bad sequence becomes one U+FFFD;
+// - CP1252 otherwise (Latin-1 text reads the same, and the bytes 0x80-0x9F get their CP1252
+//   meaning: 0x80 is the euro sign).
+// Malformed parts of a file that has a mark become U+FFFD. Every line break (CR LF, lone LF, lone
+// CR) comes out as CR LF.
 QString decodeText(const QByteArray& bytes);
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF,
