@@ -2,6 +2,8 @@
 
 #include "core/opening/code_pages.h"
 
+#include <QStringDecoder>
+
 namespace tomelet {
 
 namespace {
@@ -9,6 +11,16 @@ namespace {
 constexpr char16_t kReplacement = 0xFFFD;
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// UTF-8 as text, a U+FEFF at the start included: QString::fromUtf8 takes that for a byte-order mark
+// and drops it, which would cost a line or a piece of text that begins with one its first character.
+QString fromUtf8(const char* data, qsizetype size) {
+    if (size >= 3 && data[0] == '\xEF' && data[1] == '\xBB' && data[2] == '\xBF') {
+        QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+        return decoder(QByteArrayView(data, size));
+    }
+    return QString::fromUtf8(data, size);
+}
 
 // UTF-16 from its bytes; a lone surrogate or an odd byte at the end becomes U+FFFD.
 QString decodeUtf16(const char* data, qsizetype size, bool littleEndian) {
@@ -123,12 +135,12 @@ QString decodeUtf8Replacing(const char* data, qsizetype size) {
             i += length;
             continue;
         }
-        text.append(QString::fromUtf8(data + goodFrom, i - goodFrom));
+        text.append(fromUtf8(data + goodFrom, i - goodFrom));
         text.append(QChar(kReplacement));
         i -= length;
         goodFrom = i;
     }
-    text.append(QString::fromUtf8(data + goodFrom, size - goodFrom));
+    text.append(fromUtf8(data + goodFrom, size - goodFrom));
     return text;
 }
 
@@ -226,16 +238,23 @@ QStringList decodeTextLines(const QByteArray& bytes) {
     const bool utf16Mark = size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) ||
                                          (byteAt(0) == 0xFE && byteAt(1) == 0xFF));
     if (utf16Mark) {
-        QStringList lines = decodeText(bytes).split(QStringLiteral("\r\n"));
+        QString text = decodeText(bytes);
+        qsizetype marks = 0;
+        while (marks < text.size() && text.at(marks) == QChar(0xFEFF)) ++marks;
+        QStringList lines = text.mid(marks).split(QStringLiteral("\r\n"));
         if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
         return lines;
     }
-    qsizetype begin = size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF ? 3 : 0;
+    // Byte-order marks, also one repeated by a careless editor, are not text: a mark left at the start
+    // would vanish at the next reading of the file written from these lines.
+    qsizetype begin = 0;
+    while (size - begin >= 3 && byteAt(begin) == 0xEF && byteAt(begin + 1) == 0xBB && byteAt(begin + 2) == 0xBF)
+        begin += 3;
     QStringList lines;
     const auto addLine = [&](qsizetype end) {
         const char* line = data + begin;
         const qsizetype length = end - begin;
-        lines.append(isValidUtf8(line, length) ? QString::fromUtf8(line, length) : decodeCp1252(line, length));
+        lines.append(isValidUtf8(line, length) ? fromUtf8(line, length) : decodeCp1252(line, length));
     };
     for (qsizetype i = begin; i < size; ++i) {
         const char c = data[i];
@@ -263,7 +282,7 @@ QString decodeText(const QByteArray& bytes) {
     const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
     QString text;
     if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-        text = QString::fromUtf8(data + 3, size - 3);
+        text = fromUtf8(data + 3, size - 3);
     } else if (size >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) {
         text = decodeUtf16(data + 2, size - 2, true);
     } else if (size >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) {
@@ -271,7 +290,7 @@ QString decodeText(const QByteArray& bytes) {
     } else if (bool littleEndian = false; looksLikeUtf16(data, size, littleEndian)) {
         text = decodeUtf16(data, size, littleEndian);
     } else if (const Utf8Count count = countUtf8(data, size); count.badSequences == 0) {
-        text = QString::fromUtf8(data, size);
+        text = fromUtf8(data, size);
     } else if (isMostlyUtf8(count, size)) {
         text = decodeUtf8Replacing(data, size);
     } else {

@@ -25,7 +25,8 @@ bool isValidUtf8(const char* data, qsizetype size);
 
 // The lines of a preference file, each decoded on its own: a line that is valid UTF-8 is UTF-8, any
 // other line CP1252, so that a line an older program or an editor wrote in CP1252 costs the other
-// lines nothing. A UTF-8 byte-order mark is dropped; a file with a UTF-16 mark is decoded whole.
+// lines nothing. A UTF-8 byte-order mark is dropped (also a repeated one); a file with a UTF-16 mark
+// is decoded whole.
 // Lines end at CR LF, a lone LF or a lone CR; a final line end starts no other line.
 QStringList decodeTextLines(const QByteArray& bytes);
 

@@ -147,6 +147,10 @@ TEST(ReadTextLines, DecodesEachLineOnItsOwn) {
          "\xc3\xa9 \xe9\r" + path.toUtf8(), {QString::fromUtf8("\xc3\x83\xc2\xa9 \xc3\xa9"), path}},
         {"a byte-order mark before a CP1252 line", "\xef\xbb\xbf" "caf\xe9\r\n" + title.toUtf8(),
          {QString::fromUtf8("caf\xc3\xa9"), title}},
+        {"a byte-order mark twice", "\xef\xbb\xbf\xef\xbb\xbf" "caf\xe9", {QString::fromUtf8("caf\xc3\xa9")}},
+        {"a UTF-16 mark twice", QByteArray("\xff\xfe\xff\xfe" "a\0", 6), {"a"}},
+        {"a line that begins with U+FEFF keeps it", "a\r\n\xef\xbb\xbf" "b\r\n",
+         {"a", QString(QChar(0xFEFF)) + "b"}},
         // A file in one encoding reads as it always did.
         {"all CP1252", "caf\xe9\r\n\x93q\x94\r\n",
          {QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xe2\x80\x9cq\xe2\x80\x9d")}},
