@@ -31,7 +31,8 @@ QByteArray corpusRtf() {
 // wherever it named another page: the cost of the file's shape alone.
 QByteArray manyCodePagesRtf(qsizetype size, bool onePage = false) {
     constexpr int kFonts = 2000;
-    static const int kRealPages[] = {1250, 1251, 1253, 1254, 1255, 1256, 1257, 437, 850, 866, 932, 936, 949, 950};
+    static const int kRealPages[] = {1250, 1251, 1253, 1254, 1255, 1256, 1257,
+                                     437,  850,  866,  932,  936,  949,  950};
     const auto pageNumber = [&](int page) { return QByteArray::number(onePage ? 1252 : page); };
     QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl";
     rtf += "{\\f0\\fnil Plain;}";  // no code page of its own: the document's applies

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/notes/bookmark.h"
+#include "core/notes/notes_block.h"
 #include "core/opening/code_pages.h"
 #include "core/opening/text_decoding.h"
-#include "core/notes/notes_block.h"
 #include "core/shelf/book_list_file.h"
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/pref_lines.h"
@@ -245,7 +245,8 @@ void checkRawFile(const QByteArray& bytes) {
         if (i == body.size() && begin == i) break;
         check(index < lines.size());
         const QByteArray line = body.mid(begin, i - begin);
-        check(lines[index] == (isValidUtf8(line.constData(), line.size()) ? fromUtf8(line) : fromCp1252(line)));
+        check(lines[index] ==
+              (isValidUtf8(line.constData(), line.size()) ? fromUtf8(line) : fromCp1252(line)));
         ++index;
         if (i + 1 < body.size() && body[i] == '\r' && body[i + 1] == '\n') ++i;
         begin = i + 1;

@@ -1,8 +1,8 @@
 #include "core/opening/text_decoding.h"
 
-#include "core/opening/code_pages.h"
-
 #include <QStringDecoder>
+
+#include "core/opening/code_pages.h"
 
 namespace tomelet {
 
@@ -235,8 +235,8 @@ QStringList decodeTextLines(const QByteArray& bytes) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
-    const bool utf16Mark = size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) ||
-                                         (byteAt(0) == 0xFE && byteAt(1) == 0xFF));
+    const bool utf16Mark =
+        size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF));
     if (utf16Mark) {
         QString text = decodeText(bytes);
         qsizetype marks = 0;
@@ -248,7 +248,8 @@ QStringList decodeTextLines(const QByteArray& bytes) {
     // Byte-order marks, also one repeated by a careless editor, are not text: a mark left at the start
     // would vanish at the next reading of the file written from these lines.
     qsizetype begin = 0;
-    while (size - begin >= 3 && byteAt(begin) == 0xEF && byteAt(begin + 1) == 0xBB && byteAt(begin + 2) == 0xBF)
+    while (size - begin >= 3 && byteAt(begin) == 0xEF && byteAt(begin + 1) == 0xBB &&
+           byteAt(begin + 2) == 0xBF)
         begin += 3;
     QStringList lines;
     const auto addLine = [&](qsizetype end) {

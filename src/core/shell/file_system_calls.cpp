@@ -1,7 +1,8 @@
 #include "core/shell/file_system_calls.h"
 
-#include <cstdio>
 #include <unistd.h>
+
+#include <cstdio>
 
 namespace tomelet {
 

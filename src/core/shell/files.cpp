@@ -1,16 +1,17 @@
 #include "core/shell/files.h"
 
-#include "core/opening/text_decoding.h"
-#include "core/shell/file_system_calls.h"
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include "core/opening/text_decoding.h"
+#include "core/shell/file_system_calls.h"
 
 namespace tomelet {
 
@@ -247,10 +248,12 @@ bool replaceFileWithLines(const QString& path, const QString& tempPath, const QS
         replacing = true;
         if (S_ISDIR(old.st_mode)) return fail(targetPath, QStringLiteral("It is a folder."));
         if (!S_ISREG(old.st_mode)) return fail(targetPath, QStringLiteral("It is not an ordinary file."));
-        if ((old.st_mode & 0222) == 0) return fail(targetPath, QStringLiteral("The file is write-protected."));
+        if ((old.st_mode & 0222) == 0)
+            return fail(targetPath, QStringLiteral("The file is write-protected."));
         if (::access(target->constData(), W_OK) != 0)
-            return fail(targetPath, errno == EROFS ? writeErrorText(EROFS)
-                                                   : QStringLiteral("You have no permission to change this file."));
+            return fail(targetPath, errno == EROFS
+                                        ? writeErrorText(EROFS)
+                                        : QStringLiteral("You have no permission to change this file."));
     } else if (!missingError(errno)) {
         return fail(targetPath, writeErrorText(errno));
     }
@@ -261,7 +264,8 @@ bool replaceFileWithLines(const QString& path, const QString& tempPath, const QS
     struct stat stale {};
     if (::lstat(tempName.constData(), &stale) == 0) {
         if (S_ISLNK(stale.st_mode))
-            return fail(tempPath, QStringLiteral("It is a symbolic link, and the reader writes through none."));
+            return fail(tempPath,
+                        QStringLiteral("It is a symbolic link, and the reader writes through none."));
         if (S_ISDIR(stale.st_mode)) return fail(tempPath, QStringLiteral("It is a folder."));
         if (!S_ISREG(stale.st_mode)) return fail(tempPath, QStringLiteral("It is not an ordinary file."));
         if (::unlink(tempName.constData()) != 0) return fail(tempPath, writeErrorText(errno));
@@ -270,8 +274,9 @@ bool replaceFileWithLines(const QString& path, const QString& tempPath, const QS
     }
     const int fd = ::open(tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
-        return fail(tempPath, errno == EEXIST ? QStringLiteral("Another program created it at the same moment.")
-                                              : writeErrorText(errno));
+        return fail(tempPath, errno == EEXIST
+                                  ? QStringLiteral("Another program created it at the same moment.")
+                                  : writeErrorText(errno));
     }
     tempCreated = true;
     const QByteArray bytes = encodeTextLines(lines);

@@ -165,13 +165,17 @@ TEST(CodePageDecoder, KeepsABoundedNumberOfConvertersForAnyNumberOfPages) {
         for (int page : {1251, 1253, 866, 28595}) {
             out.clear();
             decoder.decode("\xe4", 1, page, out);
-            const char16_t expected = page == 1253 ? u'\u03B4' : page == 28595 ? u'\u0444' : page == 866 ? u'\u0444' : u'\u0434';
+            const char16_t expected = page == 1253    ? u'\u03B4'
+                                      : page == 28595 ? u'\u0444'
+                                      : page == 866   ? u'\u0444'
+                                                      : u'\u0434';
             EXPECT_EQ(out, QString(QChar(expected))) << page;
         }
         out.clear();
         decoder.decode("\xd6\xd0", 2, 936, out);
         EXPECT_EQ(out, QString::fromUtf16(u"\u4E2D"));
-        for (int page = 50000 + round * 1000; page < 51000 + round * 1000; ++page) decoder.decode("\x80", 1, page, out);
+        for (int page = 50000 + round * 1000; page < 51000 + round * 1000; ++page)
+            decoder.decode("\x80", 1, page, out);
     }
     EXPECT_LE(decoder.converterCount(), CodePageDecoder::maxConverters());
 }

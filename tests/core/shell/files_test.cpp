@@ -1,14 +1,14 @@
 #include "core/shell/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 #include "core/opening/path_names.h"
 
@@ -130,8 +130,11 @@ TEST(ReadTextLines, AcceptsEveryLineEnd) {
 TEST(ReadTextLines, DecodesEachLineOnItsOwn) {
     QTemporaryDir dir;
     const QString p = dir.path() + "/BK0.PRF";
-    const QString title = QString::fromUtf8("Title = Kr\xc3\xb6nika \xe2\x80\x94 \xd0\x92\xd0\xbe\xd0\xb9\xd0\xbd\xd0\xb0");
-    const QString path = QString::fromUtf8("Path = /b\xc3\xbc" "cher/\xe6\x9b\xb8.txt");
+    const QString title =
+        QString::fromUtf8("Title = Kr\xc3\xb6nika \xe2\x80\x94 \xd0\x92\xd0\xbe\xd0\xb9\xd0\xbd\xd0\xb0");
+    const QString path = QString::fromUtf8(
+        "Path = /b\xc3\xbc"
+        "cher/\xe6\x9b\xb8.txt");
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -141,21 +144,39 @@ TEST(ReadTextLines, DecodesEachLineOnItsOwn) {
         {"UTF-8 lines around a CP1252 line",
          title.toUtf8() + "\r\nNote caf\xe9 \x80 5\r\n" + path.toUtf8() + "\r\n",
          {title, QString::fromUtf8("Note caf\xc3\xa9 \xe2\x82\xac 5"), path}},
-        {"the CP1252 line first, LF line ends", "\xe9t\xe9\n" + title.toUtf8() + "\n",
+        {"the CP1252 line first, LF line ends",
+         "\xe9t\xe9\n" + title.toUtf8() + "\n",
          {QString::fromUtf8("\xc3\xa9t\xc3\xa9"), title}},
         {"a UTF-8 line with one bad byte is CP1252 alone",
-         "\xc3\xa9 \xe9\r" + path.toUtf8(), {QString::fromUtf8("\xc3\x83\xc2\xa9 \xc3\xa9"), path}},
-        {"a byte-order mark before a CP1252 line", "\xef\xbb\xbf" "caf\xe9\r\n" + title.toUtf8(),
+         "\xc3\xa9 \xe9\r" + path.toUtf8(),
+         {QString::fromUtf8("\xc3\x83\xc2\xa9 \xc3\xa9"), path}},
+        {"a byte-order mark before a CP1252 line",
+         "\xef\xbb\xbf"
+         "caf\xe9\r\n" +
+             title.toUtf8(),
          {QString::fromUtf8("caf\xc3\xa9"), title}},
-        {"a byte-order mark twice", "\xef\xbb\xbf\xef\xbb\xbf" "caf\xe9", {QString::fromUtf8("caf\xc3\xa9")}},
-        {"a UTF-16 mark twice", QByteArray("\xff\xfe\xff\xfe" "a\0", 6), {"a"}},
-        {"a line that begins with U+FEFF keeps it", "a\r\n\xef\xbb\xbf" "b\r\n",
+        {"a byte-order mark twice",
+         "\xef\xbb\xbf\xef\xbb\xbf"
+         "caf\xe9",
+         {QString::fromUtf8("caf\xc3\xa9")}},
+        {"a UTF-16 mark twice",
+         QByteArray("\xff\xfe\xff\xfe"
+                    "a\0",
+                    6),
+         {"a"}},
+        {"a line that begins with U+FEFF keeps it",
+         "a\r\n\xef\xbb\xbf"
+         "b\r\n",
          {"a", QString(QChar(0xFEFF)) + "b"}},
         // A file in one encoding reads as it always did.
-        {"all CP1252", "caf\xe9\r\n\x93q\x94\r\n",
+        {"all CP1252",
+         "caf\xe9\r\n\x93q\x94\r\n",
          {QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xe2\x80\x9cq\xe2\x80\x9d")}},
         {"all UTF-8", title.toUtf8() + "\r\n\r\n" + path.toUtf8(), {title, "", path}},
-        {"UTF-16 with its mark is decoded whole", QByteArray("\xff\xfe" "a\0\r\0\n\0\xe9\0", 10),
+        {"UTF-16 with its mark is decoded whole",
+         QByteArray("\xff\xfe"
+                    "a\0\r\0\n\0\xe9\0",
+                    10),
          {"a", QString::fromUtf8("\xc3\xa9")}},
     };
     for (const Case& c : cases) {

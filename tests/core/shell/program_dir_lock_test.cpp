@@ -1,12 +1,12 @@
 #include "core/shell/program_dir_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tomelet {
 namespace {
@@ -40,7 +40,8 @@ TEST_F(ProgramDirLockTest, TheLockHoldsForTheWholeRunHoweverLong) {
     // A reader that has run for a day still holds the directory: age alone makes no lock stale.
     QFile lockFile(first.lockFilePath());
     ASSERT_TRUE(lockFile.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(lockFile.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
+    ASSERT_TRUE(
+        lockFile.setFileTime(QDateTime::currentDateTimeUtc().addDays(-1), QFileDevice::FileModificationTime));
     lockFile.close();
     ProgramDirLock second(dir());
     EXPECT_EQ(second.lock(), ProgramDirLock::Outcome::HeldByAnotherReader);

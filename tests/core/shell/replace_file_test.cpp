@@ -1,6 +1,8 @@
 // Replacing a preference file through temp.tmp: what stands at temp.tmp, links, permission bits,
 // syncing, and what a failed write tells.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -8,8 +10,6 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <functional>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "core/shelf/rewrite_cycle.h"
@@ -106,7 +106,8 @@ TEST_F(ReplaceFile, AStaleScratchFileIsRemovedFirstEvenWhenItSharesAnotherFilesD
     write(path("victim"), "victim\r\n");
     // A regular temp.tmp left by a crash, or planted as a hard link to another file: writing into it
     // would change that file.
-    ASSERT_EQ(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(temp()).constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(temp()).constData()),
+              0);
     QString error;
     ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
     EXPECT_EQ(bytes(book()), kNewBytes);
@@ -170,7 +171,8 @@ TEST_F(ReplaceFile, WritesThroughALinkToItsTargetAndKeepsTheLink) {
 TEST_F(ReplaceFile, WritesThroughALinkToAnotherFileSystem) {
     // temp.tmp cannot be renamed across file systems; the lines must still arrive whole.
     QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tomelet-test-XXXXXX"));
-    struct stat here {}, there {};
+    struct stat here {
+    }, there{};
     if (!elsewhere.isValid() || ::stat(QFile::encodeName(m_dir.path()).constData(), &here) != 0 ||
         ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "needs /dev/shm on a file system of its own";
@@ -263,7 +265,8 @@ TEST_F(ReplaceFile, SyncsTheDirectoryOfTheFileAfterTheRename) {
         ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &dir), 0);
         bool syncedAfterRename = false;
         for (const Synced& s : g_synced)
-            syncedAfterRename |= s.device == dir.st_dev && s.inode == dir.st_ino && s.targetBytes == kNewBytes;
+            syncedAfterRename |=
+                s.device == dir.st_dev && s.inode == dir.st_ino && s.targetBytes == kNewBytes;
         EXPECT_TRUE(syncedAfterRename);
     }
 }
