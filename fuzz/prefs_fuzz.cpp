@@ -1,15 +1,21 @@
 // Runs every reader and writer of Book.prf and the book preference files over the lines of the input,
 // and checks what each writer promises: the lines it does not replace are kept, and what it wrote
-// reads back.
+// reads back. The input also serves as the bytes of a preference file as an editor or an older
+// program may have left it, lines in UTF-8, CP1252 or neither mixed: every line's text must survive
+// the rewrite cycle (read line by line, written in UTF-8, read again).
 #include <QString>
+#include <QStringDecoder>
 #include <QStringList>
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "core/notes/bookmark.h"
 #include "core/notes/notes_block.h"
+#include "core/opening/code_pages.h"
+#include "core/opening/text_decoding.h"
 #include "core/shelf/book_list_file.h"
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/pref_lines.h"
@@ -193,6 +199,82 @@ void checkBookPrf(const QStringList& lines, const QString& userText, qint64 numb
     check(bookmarkTotal(pages, number) <= all && bookmarkTotal(pages, qint64(pages.size())) == all);
 }
 
+// The lines a rewrite leaves: what the reader reads from the bytes the writer writes (the rewrite
+// cycle reads a file with readTextLines and writes it with replaceFileWithLines, which decode and
+// encode exactly so).
+QStringList rewritten(const QStringList& lines) { return decodeTextLines(encodeTextLines(lines)); }
+
+// UTF-8 as text, a leading U+FEFF included.
+QString fromUtf8(const QByteArray& bytes) {
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
+QString fromCp1252(const QByteArray& bytes) {
+    QString text;
+    for (const char c : bytes) text.append(QChar(cp1252ToUnicode(static_cast<unsigned char>(c))));
+    return text;
+}
+
+// The CP1252 bytes of `text`, nullopt when a character has none.
+std::optional<QByteArray> toCp1252(const QString& text) {
+    QByteArray bytes;
+    for (const QChar c : text) {
+        int found = -1;
+        for (int b = 0; b < 256 && found < 0; ++b)
+            if (cp1252ToUnicode(static_cast<unsigned char>(b)) == c.unicode()) found = b;
+        if (found < 0) return std::nullopt;
+        bytes.append(static_cast<char>(found));
+    }
+    return bytes;
+}
+
+// The input's bytes as a preference file.
+void checkRawFile(const QByteArray& bytes) {
+    const QStringList lines = decodeTextLines(bytes);
+    // Every line's text survives a rewrite, and a second rewrite changes nothing more.
+    check(rewritten(lines) == lines);
+    check(encodeTextLines(rewritten(lines)) == encodeTextLines(lines));
+    // Each line reads as its own encoding, whatever the other lines are in.
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) return;  // UTF-16, read whole
+    QByteArray body = bytes;
+    while (body.startsWith("\xEF\xBB\xBF")) body.remove(0, 3);
+    qsizetype begin = 0, index = 0;
+    for (qsizetype i = 0; i <= body.size(); ++i) {
+        if (i < body.size() && body[i] != '\r' && body[i] != '\n') continue;
+        if (i == body.size() && begin == i) break;
+        check(index < lines.size());
+        const QByteArray line = body.mid(begin, i - begin);
+        check(lines[index] ==
+              (isValidUtf8(line.constData(), line.size()) ? fromUtf8(line) : fromCp1252(line)));
+        ++index;
+        if (i + 1 < body.size() && body[i] == '\r' && body[i + 1] == '\n') ++i;
+        begin = i + 1;
+    }
+    check(index == lines.size());
+}
+
+// A file made of the input's lines, every second one written in CP1252 where it can be: each line
+// reads back as its text (unless its CP1252 bytes happen to be valid UTF-8, where UTF-8 wins), and
+// survives a rewrite.
+void checkMixedFile(QStringList lines) {
+    // U+FEFF at the very start of a file is a byte-order mark, no text.
+    while (!lines.isEmpty() && lines[0].startsWith(QChar(0xFEFF))) lines[0].remove(0, 1);
+    QByteArray bytes;
+    std::vector<bool> exact;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto cp1252 = i % 2 == 1 ? toCp1252(lines[i]) : std::nullopt;
+        const QByteArray line = cp1252 ? *cp1252 : lines[i].toUtf8();
+        exact.push_back(!cp1252 || !isValidUtf8(cp1252->constData(), cp1252->size()));
+        bytes += line + "\r\n";
+    }
+    const QStringList read = decodeTextLines(bytes);
+    check(read.size() == lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i)
+        if (exact[size_t(i)]) check(read[i] == lines[i]);
+    check(rewritten(read) == read);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -206,5 +288,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     checkLineRules(lines);
     checkBookList(lines, userText);
     checkBookPrf(lines, userText, number);
+
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    checkRawFile(bytes);
+    // The text lines without CR or LF (splitTextLines gives none) and without lone surrogates.
+    checkMixedFile(lines);
+    // The readers and writers see the lines as the reader reads them from the file.
+    const QStringList fileLines = decodeTextLines(bytes);
+    if (fileLines != lines) {
+        checkLineRules(fileLines);
+        checkBookList(fileLines, userText);
+        checkBookPrf(fileLines, userText, number);
+    }
     return 0;
 }

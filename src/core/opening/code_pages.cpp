@@ -68,6 +68,7 @@ constexpr std::array<char16_t, 224> kSymbolFont = {
     0x23AB, 0x23AC, 0x23AD, 0};
 // clang-format on
 
+// Both lists sorted, for a binary search.
 constexpr int kSingleBytePages[] = {437,   720,   737,   775,   850,   852,   855,  857,  858,
                                     860,   861,   862,   863,   864,   865,   866,  869,  874,
                                     1250,  1251,  1253,  1254,  1255,  1256,  1257, 1258, 10000,
@@ -77,12 +78,14 @@ constexpr int kSingleBytePages[] = {437,   720,   737,   775,   850,   852,   85
 constexpr int kMultiBytePages[] = {932,   936,   949,   950,   1361,  10001, 10002,
                                    10003, 10008, 20932, 51932, 51936, 51949, 54936};
 
+static_assert(std::is_sorted(std::begin(kSingleBytePages), std::end(kSingleBytePages)));
+static_assert(std::is_sorted(std::begin(kMultiBytePages), std::end(kMultiBytePages)));
+
 bool isSingleByte(int codePage) {
     if (codePage >= 28591 && codePage <= 28606) {
         return true;  // ISO-8859-n
     }
-    return std::find(std::begin(kSingleBytePages), std::end(kSingleBytePages), codePage) !=
-           std::end(kSingleBytePages);
+    return std::binary_search(std::begin(kSingleBytePages), std::end(kSingleBytePages), codePage);
 }
 
 // Code pages whose iconv name is not "CP" and the number.
@@ -110,8 +113,8 @@ constexpr std::pair<int, const char*> kIconvNames[] = {{936, "GBK"},
 // reader hands over ASCII runs undecoded and splits byte runs where it likes. Any other page (EBCDIC,
 // ISO-2022, UTF-7, ...) reads as CP1252.
 bool isSupported(int codePage) {
-    return isSingleByte(codePage) || std::find(std::begin(kMultiBytePages), std::end(kMultiBytePages),
-                                               codePage) != std::end(kMultiBytePages);
+    return isSingleByte(codePage) ||
+           std::binary_search(std::begin(kMultiBytePages), std::end(kMultiBytePages), codePage);
 }
 
 std::string iconvName(int codePage) {
@@ -194,24 +197,29 @@ char16_t symbolFontToUnicode(unsigned char byte) {
     return mapped != 0 ? mapped : static_cast<char16_t>(0xF000 + byte);
 }
 
+qsizetype CodePageDecoder::maxConverters() {
+    return qsizetype(std::size(kSingleBytePages) + std::size(kMultiBytePages)) + (28606 - 28591 + 1);
+}
+
 CodePageDecoder::~CodePageDecoder() {
-    for (Converter& converter : m_converters) {
+    for (auto& [codePage, converter] : m_converters) {
         if (converter.handle != nullptr) {
             iconv_close(asIconv(converter.handle));
         }
     }
 }
 
-CodePageDecoder::Converter& CodePageDecoder::converterFor(int codePage) {
-    for (Converter& converter : m_converters) {
-        if (converter.codePage == codePage) {
-            return converter;
-        }
+CodePageDecoder::Converter* CodePageDecoder::converterFor(int codePage) {
+    if (const auto found = m_converters.find(codePage); found != m_converters.end()) {
+        return &found->second;
     }
-    Converter converter;
+    // A page nobody can convert gets no entry: a document may name any number of them.
+    if (!isSupported(codePage)) {
+        return nullptr;
+    }
+    Converter& converter = m_converters[codePage];
     converter.codePage = codePage;
-    const iconv_t cd = isSupported(codePage) ? iconv_open("UTF-16LE", iconvName(codePage).c_str())
-                                             : reinterpret_cast<iconv_t>(-1);
+    const iconv_t cd = iconv_open("UTF-16LE", iconvName(codePage).c_str());
     if (cd != reinterpret_cast<iconv_t>(-1)) {
         converter.supported = true;
         if (isSingleByte(codePage)) {
@@ -228,8 +236,7 @@ CodePageDecoder::Converter& CodePageDecoder::converterFor(int codePage) {
             converter.handle = cd;
         }
     }
-    m_converters.push_back(std::move(converter));
-    return m_converters.back();
+    return &converter;
 }
 
 void CodePageDecoder::decodeWithIconv(Converter& converter, const char* data, qsizetype size, QString& out) {
@@ -275,20 +282,26 @@ void CodePageDecoder::decode(const char* data, qsizetype size, int codePage, QSt
         out.append(QLatin1StringView(data, size));
         return;
     }
-    Converter* converter = codePage == kWesternCodePage ? nullptr : &converterFor(codePage);
+    Converter* converter = codePage == kWesternCodePage ? nullptr : converterFor(codePage);
+    if (converter != nullptr && converter->supported && converter->table.empty()) {
+        decodeWithIconv(*converter, data, size, out);
+        return;
+    }
+    // One character per byte, written in place.
+    const qsizetype start = out.size();
+    out.resize(start + size);
+    QChar* written = out.data() + start;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     if (converter == nullptr || !converter->supported) {
         for (qsizetype i = 0; i < size; ++i) {
-            out.append(QChar(cp1252ToUnicode(static_cast<unsigned char>(data[i]))));
+            written[i] = QChar(cp1252ToUnicode(bytes[i]));
         }
-        return;
-    }
-    if (!converter->table.empty()) {
+    } else {
+        const char16_t* table = converter->table.data();
         for (qsizetype i = 0; i < size; ++i) {
-            out.append(QChar(converter->table[static_cast<unsigned char>(data[i])]));
+            written[i] = QChar(table[bytes[i]]);
         }
-        return;
     }
-    decodeWithIconv(*converter, data, size, out);
 }
 
 }  // namespace tomelet

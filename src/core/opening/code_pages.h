@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <unordered_map>
 #include <vector>
 
 namespace tomelet {
@@ -27,7 +28,9 @@ char16_t cp1252ToUnicode(unsigned char byte);
 char16_t symbolFontToUnicode(unsigned char byte);
 
 // Decodes byte runs in any code page. Single-byte pages get a table; multi-byte pages go through the
-// C library's iconv, opened once per page and kept for the decoder's life. A byte sequence that is
+// C library's iconv, opened once per page and kept for the decoder's life. Converters are found in
+// constant time, and only pages from the fixed list below get one, so a document that names
+// thousands of code pages costs no more per byte than one that names a single page. A byte sequence that is
 // invalid in its page becomes U+FFFD and decoding goes on with the next byte. Pages that do not keep
 // ASCII as it is or that have shift states (EBCDIC, ISO-2022, UTF-7), and pages this system cannot
 // convert, are read as CP1252.
@@ -41,6 +44,11 @@ class CodePageDecoder {
     // Appends the text of `size` bytes in `codePage` to `out`.
     void decode(const char* data, qsizetype size, int codePage, QString& out);
 
+    // How many converters the decoder keeps now.
+    qsizetype converterCount() const { return qsizetype(m_converters.size()); }
+    // The most it ever keeps: one per code page it can convert, however many pages a document names.
+    static qsizetype maxConverters();
+
   private:
     struct Converter {
         int codePage = 0;
@@ -49,10 +57,11 @@ class CodePageDecoder {
         bool supported = false;
     };
 
-    Converter& converterFor(int codePage);
+    // The converter of a page this decoder can convert; nullptr for any other page.
+    Converter* converterFor(int codePage);
     void decodeWithIconv(Converter& converter, const char* data, qsizetype size, QString& out);
 
-    std::vector<Converter> m_converters;
+    std::unordered_map<int, Converter> m_converters;
 };
 
 }  // namespace tomelet

@@ -441,11 +441,13 @@ class RtfReader {
             case Word::FontCharset:
                 if (hasParam && m_fontBeingDefined >= 0) {
                     m_fonts[m_fontBeingDefined].charset = param;
+                    m_fontsChanged = true;
                 }
                 return;
             case Word::FontCodePage:
                 if (hasParam && param > 0 && m_fontBeingDefined >= 0) {
                     m_fonts[m_fontBeingDefined].codePage = param;
+                    m_fontsChanged = true;
                 }
                 return;
             case Word::Skip:
@@ -461,6 +463,7 @@ class RtfReader {
             const QString name = QString::fromLatin1(m_fontName).trimmed();
             if (name.compare(QLatin1StringView("Symbol"), Qt::CaseInsensitive) == 0) {
                 m_fonts[m_fontBeingDefined].symbolFont = true;
+                m_fontsChanged = true;
             }
         }
         m_fontName.clear();
@@ -543,7 +546,19 @@ class RtfReader {
         putChar(c);
     }
 
-    int currentCodePage() const {
+    // The code page of the text now: looked up again only when the font, the document's code page or
+    // the font table has changed, not for every byte of text.
+    int currentCodePage() {
+        if (m_fontsChanged || m_state.font != m_codePageFont || m_documentCodePage != m_codePageDocument) {
+            m_fontsChanged = false;
+            m_codePageFont = m_state.font;
+            m_codePageDocument = m_documentCodePage;
+            m_codePage = lookUpCodePage();
+        }
+        return m_codePage;
+    }
+
+    int lookUpCodePage() const {
         const auto found = m_fonts.find(m_state.font);
         if (found != m_fonts.end()) {
             const FontInfo& font = found->second;
@@ -617,8 +632,12 @@ class RtfReader {
     std::string m_fontName;
     int m_defaultFont = -1;
     int m_documentCodePage = kWesternCodePage;
+    bool m_fontsChanged = true;  // the last code page looked up may be out of date
+    int m_codePageFont = -1;
+    int m_codePageDocument = 0;
+    int m_codePage = kWesternCodePage;
 
-    std::string m_bytes;  // text bytes not yet decoded, all in m_bytesCodePage
+    std::vector<char> m_bytes;  // text bytes not yet decoded, all in m_bytesCodePage
     int m_bytesCodePage = kWesternCodePage;
     int m_pendingCells = 0;  // cell ends not yet written: each becomes a TAB before the next text
     CodePageDecoder m_decoder;

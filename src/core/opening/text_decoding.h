@@ -2,19 +2,37 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace tomelet {
 
 // Text of a plain-text book file. The encoding comes from the byte order mark when there is one
-// (UTF-8, UTF-16 LE or BE; the mark is not part of the text); without one the bytes are read as
-// UTF-8 when they are valid UTF-8 and as CP1252 otherwise (Latin-1 text reads the same, and the
-// bytes 0x80-0x9F get their CP1252 meaning: 0x80 is the euro sign). Malformed parts of a file that
-// has a mark become U+FFFD. Every line break (CR LF, lone LF, lone CR) comes out as CR LF.
+// (UTF-8, UTF-16 LE or BE; the mark is not part of the text). Without one:
+// - UTF-16 (LE or BE) when the bytes show it: an even number of bytes, a NUL in one byte of at least
+//   half of the units and hardly ever in the other, as in text that is mostly ASCII;
+// - UTF-8 when the bytes are valid UTF-8, and also when they are UTF-8 apart from a few damaged
+//   places (fewer than one bad sequence in 10,000 bytes, and more well-formed multi-byte characters
+//   than bad sequences): each bad sequence becomes one U+FFFD;
+// - CP1252 otherwise (Latin-1 text reads the same, and the bytes 0x80-0x9F get their CP1252
+//   meaning: 0x80 is the euro sign).
+// Malformed parts of a file that has a mark become U+FFFD. Every line break (CR LF, lone LF, lone
+// CR) comes out as CR LF.
 QString decodeText(const QByteArray& bytes);
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF,
 // no sequence cut short at the end).
 bool isValidUtf8(const char* data, qsizetype size);
+
+// The lines of a preference file, each decoded on its own: a line that is valid UTF-8 is UTF-8, any
+// other line CP1252, so that a line an older program or an editor wrote in CP1252 costs the other
+// lines nothing. A UTF-8 byte-order mark is dropped (also a repeated one); a file with a UTF-16 mark
+// is decoded whole.
+// Lines end at CR LF, a lone LF or a lone CR; a final line end starts no other line.
+QStringList decodeTextLines(const QByteArray& bytes);
+
+// The bytes of `lines` as the reader writes its files: each line in UTF-8, followed by CR LF.
+// decodeTextLines gives back the same lines for any lines without CR or LF.
+QByteArray encodeTextLines(const QStringList& lines);
 
 // Rewrites every line break of `text` (CR LF, lone LF, lone CR) as CR LF.
 void normaliseLineBreaks(QString& text);

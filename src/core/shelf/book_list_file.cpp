@@ -145,15 +145,18 @@ std::optional<QStringList> withEntryReplaced(const QStringList& lines, const QSt
     return std::nullopt;
 }
 
-std::vector<BookEntry> LoadBookList(const QString& bookListFile, const QString& tempFile, QString* error) {
+std::vector<BookEntry> LoadBookList(const QString& bookListFile, const QString& tempFile, QString* error,
+                                    QString* failedPath) {
     if (error) error->clear();
+    if (failedPath) failedPath->clear();
     if (!FileIsReadable(bookListFile)) {
-        replaceFileWithLines(bookListFile, tempFile, defaultBookListLines(), error);
+        replaceFileWithLines(bookListFile, tempFile, defaultBookListLines(), error, failedPath);
         return {};
     }
     const auto lines = readTextLines(bookListFile);
     if (!lines) {
         if (error) *error = QStringLiteral("%1 cannot be read.").arg(bookListFile);
+        if (failedPath) *failedPath = bookListFile;
         return {};
     }
     return shelfEntries(*lines);

@@ -89,8 +89,9 @@ std::optional<QStringList> withEntryReplaced(const QStringList& lines, const QSt
                                              const BookEntry& entry);
 
 // Reads the shelf from Book.prf. When the file is missing (not readable) a default file is written
-// and the shelf is empty; `error` (when given) says why that write failed, and is empty otherwise.
+// and the shelf is empty; `error` (when given) says why that write failed, and is empty otherwise,
+// and `failedPath` (when given) names the file that failed (temp.tmp or Book.prf).
 std::vector<BookEntry> LoadBookList(const QString& bookListFile, const QString& tempFile,
-                                    QString* error = nullptr);
+                                    QString* error = nullptr, QString* failedPath = nullptr);
 
 }  // namespace tomelet

@@ -1,18 +1,40 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <optional>
 
 namespace tomelet {
 
-// True exactly when the file opens for reading and yields a first line: a missing file, a
-// directory, a file that cannot be opened and an empty file all answer false.
+// What stands at a path where the reader expects one of its files.
+enum class FileState {
+    Readable,    // a regular file (or a link to one) that opens for reading and yields a first byte
+    Missing,     // nothing there: no such file, no such directory, or a link to nothing
+    Empty,       // a regular file of zero bytes: it has no first line
+    Unreadable,  // something is there but cannot be read as a file: no read permission, a directory,
+                 // a FIFO, a device, a read error
+};
+
+// Tells a missing file from one that exists but cannot be read. What stands at the path is looked at
+// (stat) before anything is opened, so a FIFO or a device is never opened; a regular file is opened
+// without waiting and checked again once open.
+FileState fileState(const QString& path);
+
+// True exactly when the path names a regular file that opens for reading and yields a first line: a
+// missing file, a directory, a FIFO, a device, a file that cannot be opened and an empty file all
+// answer false.
 bool FileIsReadable(const QString& path);
 
-// The lines of a text file, each without its line end (CR LF, LF or CR), decoded as UTF-8 (or
-// CP1252 when the file is not valid UTF-8; a byte-order mark is dropped).
-// nullopt when the file cannot be opened. A final line end does not start another line.
+// The bytes of a regular file (or of the regular file a link points to). nullopt for anything else
+// (missing, a directory, a FIFO, a device) and when the file cannot be opened or read; the same checks
+// as fileState come first, so reading never waits on a FIFO or runs on without end.
+std::optional<QByteArray> readRegularFile(const QString& path);
+
+// The lines of a text file, each without its line end (CR LF, LF or CR), each decoded as UTF-8, or
+// as CP1252 when that line is not valid UTF-8 (see decodeTextLines; a byte-order mark is dropped).
+// nullopt when the path is no regular file or cannot be read (readRegularFile). A final line end does
+// not start another line.
 std::optional<QStringList> readTextLines(const QString& path);
 
 // The lines of a text, split at every CR LF, lone CR and lone LF. A text that ends with a line break
@@ -20,10 +42,20 @@ std::optional<QStringList> readTextLines(const QString& path);
 QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false);
 
 // Writes `lines` to `path`, each followed by CR LF, in UTF-8 without BOM. The file is replaced whole
-// or not at all: the lines go to `tempPath` first, which is flushed and then renamed over `path`.
-// On failure `path` is left as it was, `tempPath` is removed, and `error` (when given) says why.
+// or not at all: the lines go to `tempPath` first, which is flushed and then renamed over `path`, and
+// the directory is synced after the rename.
+// - `tempPath` is always created new: a regular file left there is removed first; a symbolic link, a
+//   directory or anything else there is refused and left alone.
+// - A symbolic link at `path` is written through: its target gets the lines, the link stays. (Where
+//   the target lies on another file system the lines are staged beside it instead of in `tempPath`.)
+// - An old file keeps its permission bits. One the user may not write (no write bit, or access()
+//   refuses) is not replaced, and neither is a directory or anything else that is no regular file.
+// On failure the file is left as it was, `tempPath` is removed (unless it was refused), `error` (when
+// given) says why in plain words ("The disk is full.") and `failedPath` (when given) names the file
+// that failed: `tempPath`, `path` or the file a link at `path` leads to. Should the directory fail to
+// sync after the rename, the file holds the new lines and the failure names the directory.
 bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
-                          QString* error = nullptr);
+                          QString* error = nullptr, QString* failedPath = nullptr);
 
 // The bytes of a text file holding `lines`: UTF-8 without BOM, CR LF after every line.
 QByteArray textFileBytes(const QStringList& lines);

@@ -1,10 +1,8 @@
 #include "ui/shell/rich_text_control.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include "core/opening/rtf_reader.h"
 #include "core/opening/text_decoding.h"
+#include "core/shell/files.h"
 #include "core/shell/reader_state.h"
 
 namespace tomelet {
@@ -12,10 +10,10 @@ namespace tomelet {
 RichTextControl::RichTextControl(QWidget* parent) : QWidget(parent) { hide(); }
 
 bool RichTextControl::loadFile(const QString& path, int kind) {
-    QFile file(path);
-    if (path.isEmpty() || QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return false;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
+    // Only a regular file is read: a FIFO would block the window, a device would never end.
+    const std::optional<QByteArray> read = readRegularFile(path);
+    if (!read) return false;
+    const QByteArray& bytes = *read;
     if (kind == PlainTextKind) {
         m_text = decodeText(bytes);
         return true;

@@ -149,6 +149,25 @@ TEST(RtfToPlainText, TheCurrentFontsCharsetOverridesTheDocumentCodePage) {
     });
 }
 
+TEST(RtfToPlainText, FollowsEveryCodePageSwitchAmongThousandsOfPages) {
+    QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Plain;}{\\f1\\cpg1253 Greek;}}";
+    QString expected;
+    for (int i = 0; i < 3000; ++i) {
+        // A page that does not exist reads as CP1252; real pages in between still read as themselves.
+        rtf += "{\\ansicpg" + QByteArray::number(40000 + i) + " \\'e9}";
+        expected += QChar(0x00E9);
+        if (i % 100 == 0) {
+            rtf += "{\\ansicpg1251 \\'e0}{\\f1 \\'e0}";
+            expected += QString::fromUtf16(u"\u0430\u03B0");
+        }
+    }
+    // The document's page after its last group, and a font table that gives font 1, in use, another
+    // page.
+    rtf += "\\ansicpg1251 \\'e0\\f1\\'e0{\\fonttbl{\\f1\\cpg1250 Central;}}\\'b9\\f0\\'e0}";
+    expected += QString::fromUtf16(u"\u0430\u03B0\u0105\u0430");
+    EXPECT_EQ(visible(readRtf(rtf)), visible(expected));
+}
+
 TEST(RtfToPlainText, MapsSymbolFonts) {
     const QByteArray fonts =
         "{\\fonttbl{\\f0 Times;}{\\f1\\fnil\\fcharset2 Symbol;}{\\f2\\fcharset2 Wingdings;}}";

@@ -151,6 +151,36 @@ TEST(CodePageDecoder, DecodesRunsAndRecoversFromBadBytes) {
     EXPECT_EQ(decode("\xd6\xd0", 936), escaped(QString::fromUtf16(u">\u4E2D")));
 }
 
+TEST(CodePageDecoder, KeepsABoundedNumberOfConvertersForAnyNumberOfPages) {
+    CodePageDecoder decoder;
+    QString out;
+    // A document naming thousands of code pages, nearly all of which do not exist.
+    for (int page = 1; page <= 20000; ++page) {
+        out.clear();
+        decoder.decode("\xe9", 1, page, out);
+        ASSERT_EQ(out.size(), 1) << page;
+        ASSERT_LE(decoder.converterCount(), CodePageDecoder::maxConverters()) << page;
+    }
+    // Pages that exist still decode as themselves, however many others came before.
+    for (int round = 0; round < 3; ++round) {
+        for (int page : {1251, 1253, 866, 28595}) {
+            out.clear();
+            decoder.decode("\xe4", 1, page, out);
+            const char16_t expected = page == 1253    ? u'\u03B4'
+                                      : page == 28595 ? u'\u0444'
+                                      : page == 866   ? u'\u0444'
+                                                      : u'\u0434';
+            EXPECT_EQ(out, QString(QChar(expected))) << page;
+        }
+        out.clear();
+        decoder.decode("\xd6\xd0", 2, 936, out);
+        EXPECT_EQ(out, QString::fromUtf16(u"\u4E2D"));
+        for (int page = 50000 + round * 1000; page < 51000 + round * 1000; ++page)
+            decoder.decode("\x80", 1, page, out);
+    }
+    EXPECT_LE(decoder.converterCount(), CodePageDecoder::maxConverters());
+}
+
 // --- The books of the corpus ----------------------------------------------------------------------
 
 struct Book {
@@ -208,6 +238,102 @@ INSTANTIATE_TEST_SUITE_P(
         name = name.substr(0, name.find('-', 2));
         return name;
     });
+
+QByteArray corpusBook(const char* name) {
+    QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/") + QString::fromLatin1(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray withoutUtf8Mark(const QByteArray& bytes) {
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
+TEST(CorpusBooks, AUtf8BookWithAFewBadBytesStaysUtf8) {
+    const QByteArray book = withoutUtf8Mark(corpusBook("pg2600-war-and-peace.txt"));
+    ASSERT_GT(book.size(), 3000000);
+    // Three damaged places, far under one in 10,000 bytes: a stray CP1252 byte, a sequence cut short
+    // and a lone continuation byte. Each is one U+FFFD; nothing else changes.
+    struct Damage {
+        qsizetype near;
+        QByteArray bytes;
+    } damage[] = {{1000000, "\xe9"}, {2000000, "\xe2\x80"}, {3000000, "\x80"}};
+    QByteArray damaged = book;
+    QString expected;
+    qsizetype from = 0;
+    for (const Damage& d : damage) {
+        // Before an ASCII byte, so that no sequence of the book is cut.
+        qsizetype at = d.near;
+        while (static_cast<unsigned char>(book[at]) >= 0x80) ++at;
+        damaged.insert(at + (damaged.size() - book.size()), d.bytes);
+        expected += QString::fromUtf8(book.mid(from, at - from)) + QChar(0xFFFD);
+        from = at;
+    }
+    expected += QString::fromUtf8(book.mid(from));
+    normaliseLineBreaks(expected);
+    const QString text = decodeText(damaged);
+    EXPECT_EQ(text.count(QChar(0xFFFD)), 3);
+    EXPECT_TRUE(text == expected);
+    EXPECT_TRUE(text.contains(QString::fromUtf16(u"\u201CWell, Prince, so Genoa and Lucca")));
+}
+
+TEST(CorpusBooks, UnmarkedUtf16ReadsAsUtf16) {
+    const QString book = decodeText(corpusBook("pg2701-moby-dick.txt"));
+    ASSERT_FALSE(book.isEmpty());
+    const QByteArray littleEndian(reinterpret_cast<const char*>(book.utf16()), book.size() * 2);
+    QByteArray bigEndian = littleEndian;
+    for (qsizetype i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
+    EXPECT_TRUE(decodeText(littleEndian) == book);
+    EXPECT_TRUE(decodeText(bigEndian) == book);
+}
+
+TEST(DecodeText, ToleratesRareBadSequencesInUtf8) {
+    // 40,000 bytes of UTF-8 with accented letters throughout.
+    QByteArray utf8;
+    while (utf8.size() < 40000) utf8 += "Caf\xc3\xa9 cr\xc3\xa8me, na\xc3\xafve \xe2\x80\x94 ok. ";
+    const QString clean = QString::fromUtf8(utf8);
+    const auto decodeWith = [&](const QByteArray& insert) {
+        QByteArray bytes = utf8;
+        bytes.insert(20000, insert);
+        return decodeText(bytes);
+    };
+    const QString before = clean.left(QString::fromUtf8(utf8.left(20000)).size());
+    const QString after = clean.mid(before.size());
+    const struct {
+        const char* what;
+        QByteArray insert;
+        QString text;
+    } cases[] = {
+        {"a stray byte is one U+FFFD", "\xe9", before + QChar(0xFFFD) + after},
+        {"a sequence cut short is one U+FFFD", "\xe2\x82", before + QChar(0xFFFD) + after},
+        {"a four-byte sequence cut short is one U+FFFD", "\xf0\x9f\x98", before + QChar(0xFFFD) + after},
+        {"two stray bytes are two", "\xff\xfe", before + QString(2, QChar(0xFFFD)) + after},
+        {"an overlong form: one per byte", "\xc0\xaf", before + QString(2, QChar(0xFFFD)) + after},
+        {"a surrogate: one per byte", "\xed\xa0\x80", before + QString(3, QChar(0xFFFD)) + after},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escaped(decodeWith(c.insert)), escaped(c.text)) << c.what;
+
+    // Too many bad bytes for UTF-8 (one in 8,000): an older file in CP1252 after all.
+    QByteArray many = utf8;
+    for (const qsizetype at : {35000, 25000, 15000, 10000, 5000}) many.insert(at, "\xe9");
+    EXPECT_FALSE(decodeText(many).contains(QChar(0xFFFD)));
+    EXPECT_TRUE(decodeText(many).contains(QString::fromUtf8("\xc3\x83\xc2\xa9")));  // "Ã©"
+    // A CP1252 text with one accented letter in 20,000 bytes shows no sign of UTF-8: CP1252.
+    QByteArray latin(20000, 'a');
+    latin[7000] = '\xe9';
+    EXPECT_EQ(decodeText(latin).count(QChar(0x00E9)), 1);
+}
+
+TEST(DecodeText, UnmarkedUtf16OfAsciiText) {
+    const QString text = QString::fromUtf16(u"Chapter 1\r\nCall me Ishmael \u2014 caf\u00E9.\r\n");
+    const QByteArray le(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    QByteArray be = le;
+    for (qsizetype i = 0; i + 1 < be.size(); i += 2) std::swap(be[i], be[i + 1]);
+    EXPECT_EQ(escaped(decodeText(le)), escaped(text));
+    EXPECT_EQ(escaped(decodeText(be)), escaped(text));
+    // Text with a NUL or two is no UTF-16.
+    EXPECT_EQ(escaped(decodeText(QByteArray("ab\0cd\0ef\r\n", 10))),
+              escaped(QString::fromUtf16(u"ab\0cd\0ef\r\n", 10)));
+}
 
 TEST(CorpusBooks, LatinOneAndChineseTextsKeepTheirCharacters) {
     SKIP_WITHOUT_CORPUS();

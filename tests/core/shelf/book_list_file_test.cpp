@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -250,9 +251,17 @@ TEST(Shelf, MissingBookListIsWrittenAsTheDefaultFile) {
     const std::vector<BookEntry> shelf = LoadBookList(path, temp, &error);
     ASSERT_EQ(shelf.size(), 1u);
     EXPECT_EQ(shelf[0].prfName, "BK0.PRF");
-    // Where the default file cannot be written, the reason is given.
-    EXPECT_TRUE(LoadBookList(dir.path() + "/no/such/dir/Book.prf", temp, &error).empty());
+    // Where the default file cannot be written, the reason is given, with the file that failed.
+    QString failed;
+    EXPECT_TRUE(LoadBookList(dir.path() + "/no/such/dir/Book.prf", temp, &error, &failed).empty());
     EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(failed, dir.path() + "/no/such/dir/Book.prf");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("temp.tmp"));
+    EXPECT_TRUE(LoadBookList(path, temp, &error, &failed).empty());
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(failed, temp);
+    EXPECT_FALSE(QFile::exists(path));
 }
 
 }  // namespace

@@ -110,6 +110,34 @@ TEST_F(PrfExamples, BookPreferenceFileAsCreatedAndAfterNotesBookmarkAndIndex) {
     EXPECT_EQ(indexWords(*lines), QStringList({"harbour", "lantern"}));
 }
 
+TEST_F(PrfExamples, AMixedEncodingFileKeepsEveryLineThroughARewrite) {
+    // Written by hand in an editor that saved one note line in CP1252.
+    QFile f(path("BK0.PRF"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(
+        "Title = \xd0\x92\xd0\xbe\xd0\xb9\xd0\xbd\xd0\xb0 \xd0\xb8 \xd0\xbc\xd0\xb8\xd1\x80\r\n"
+        "Author = L\xc3\xa9on Tolsto\xc3\xaf\r\n"
+        "Path = /b\xc3\xbc"
+        "cher/krieg.txt\r\n"
+        "Preference File = BK0.PRF\r\nFont = Serif\r\nFontSize = 12\r\nBookmark = 0\r\n"
+        "Notes:\r\n"
+        "Caf\xe9 in chapter 3 \x96 see p. 12\r\n"
+        "\xe2\x80\x9cquoted\xe2\x80\x9d\r\n"
+        "Notes End:\r\nIndex words:\r\nNat\xc3\xa1sha\r\nIndex End:\r\n");
+    f.close();
+    ASSERT_EQ(placeBookmark(path("BK0.PRF"), path("temp.tmp"), 950).outcome, RewriteOutcome::Written);
+    EXPECT_EQ(bytes("BK0.PRF"),
+              "Title = \xd0\x92\xd0\xbe\xd0\xb9\xd0\xbd\xd0\xb0 \xd0\xb8 \xd0\xbc\xd0\xb8\xd1\x80\r\n"
+              "Author = L\xc3\xa9on Tolsto\xc3\xaf\r\n"
+              "Path = /b\xc3\xbc"
+              "cher/krieg.txt\r\n"
+              "Preference File = BK0.PRF\r\nFont = Serif\r\nFontSize = 12\r\nBookMark = 950\r\n"
+              "Notes:\r\n"
+              "Caf\xc3\xa9 in chapter 3 \xe2\x80\x93 see p. 12\r\n"
+              "\xe2\x80\x9cquoted\xe2\x80\x9d\r\n"
+              "Notes End:\r\nIndex words:\r\nNat\xc3\xa1sha\r\nIndex End:\r\n");
+}
+
 TEST_F(PrfExamples, ARefusedChangeWritesNothing) {
     ASSERT_TRUE(replaceFileWithLines(path("BK0.PRF"), path("temp.tmp"),
                                      newBookPrfLines("T", "/p", "BK0.PRF", "Serif", 12)));

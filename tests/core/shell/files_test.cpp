@@ -1,10 +1,14 @@
 #include "core/shell/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <thread>
 
 #include "core/opening/path_names.h"
 
@@ -17,28 +21,84 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
     ASSERT_EQ(f.write(bytes), bytes.size());
 }
 
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+// A directory with one file of each kind the reader may meet where it expects a preference file.
+class FileKinds : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        writeBytes(path("one"), "x");
+        writeBytes(path("newline"), "\r\n");
+        writeBytes(path("empty"), "");
+        QDir(m_dir.path()).mkdir("sub");
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path("fifo")).constData(), 0600), 0);
+        ASSERT_TRUE(QFile::link(path("one"), path("link-to-one")));
+        ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling")));
+    }
+    QString path(const QString& name) const { return m_dir.path() + "/" + name; }
+    QTemporaryDir m_dir;
+};
+
+TEST_F(FileKinds, OnlyARegularFileWithALineIsReadable) {
+    const struct {
+        QString name;
+        FileState state;
+    } cases[] = {
+        {"one", FileState::Readable},
+        {"newline", FileState::Readable},
+        {"link-to-one", FileState::Readable},
+        {"empty", FileState::Empty},
+        {"missing", FileState::Missing},
+        {"one/below-a-file", FileState::Missing},
+        {"no-such-dir/file", FileState::Missing},
+        {"dangling", FileState::Missing},
+        {"sub", FileState::Unreadable},
+        {"fifo", FileState::Unreadable},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(fileState(path(c.name)), c.state) << c.name.toStdString();
+        EXPECT_EQ(FileIsReadable(path(c.name)), c.state == FileState::Readable) << c.name.toStdString();
+    }
+    EXPECT_EQ(fileState(""), FileState::Missing);
+    EXPECT_FALSE(FileIsReadable(""));
+    for (const char* device : {"/dev/zero", "/dev/null", "/dev/urandom"}) {
+        EXPECT_EQ(fileState(device), FileState::Unreadable) << device;
+        EXPECT_FALSE(FileIsReadable(device)) << device;
+    }
 }
 
-TEST(FileIsReadable, AnswersForFilesThatYieldALine) {
-    QTemporaryDir dir;
-    const QString d = dir.path() + "/";
-    writeBytes(d + "one", "x");
-    writeBytes(d + "empty", "");
-    writeBytes(d + "newline", "\r\n");
-    QDir(d).mkdir("sub");
-    EXPECT_TRUE(FileIsReadable(d + "one"));
-    EXPECT_TRUE(FileIsReadable(d + "newline"));
-    EXPECT_FALSE(FileIsReadable(d + "empty"));
-    EXPECT_FALSE(FileIsReadable(d + "missing"));
-    EXPECT_FALSE(FileIsReadable(d + "sub"));
-    EXPECT_FALSE(FileIsReadable(""));
-    QFile::setPermissions(d + "one", QFileDevice::Permissions());
-    if (!QFile(d + "one").open(QIODevice::ReadOnly)) {
-        EXPECT_FALSE(FileIsReadable(d + "one"));  // (root can read it anyway)
+TEST_F(FileKinds, AFileWithoutReadPermissionExistsButIsUnreadable) {
+    QFile::setPermissions(path("one"), QFileDevice::Permissions());
+    if (::access(QFile::encodeName(path("one")).constData(), R_OK) == 0)
+        GTEST_SKIP() << "root reads a file whatever its permission bits";
+    EXPECT_EQ(fileState(path("one")), FileState::Unreadable);
+    EXPECT_FALSE(FileIsReadable(path("one")));
+}
+
+TEST_F(FileKinds, OnlyRegularFilesAreRead) {
+    EXPECT_EQ(readRegularFile(path("one")), QByteArray("x"));
+    EXPECT_EQ(readRegularFile(path("link-to-one")), QByteArray("x"));
+    EXPECT_EQ(readRegularFile(path("empty")), QByteArray(""));
+    for (const QString& p : {path("sub"), path("missing"), path("dangling"), QString("/dev/zero"),
+                             QString("/dev/null"), QString()}) {
+        EXPECT_FALSE(readRegularFile(p).has_value()) << p.toStdString();
+        EXPECT_FALSE(readTextLines(p).has_value()) << p.toStdString();
     }
+}
+
+TEST_F(FileKinds, AFifoIsNeverOpenedForReading) {
+    // A writer that gives the FIFO one line and ends: whoever opens the FIFO for reading gets that line.
+    std::thread writer([&] {
+        const int fd = ::open(QFile::encodeName(path("fifo")).constData(), O_WRONLY);
+        if (fd < 0) return;
+        [[maybe_unused]] const auto written = ::write(fd, "Font = X\r\n", 10);
+        ::close(fd);
+    });
+    EXPECT_FALSE(FileIsReadable(path("fifo")));
+    EXPECT_FALSE(readRegularFile(path("fifo")).has_value());
+    EXPECT_FALSE(readTextLines(path("fifo")).has_value());
+    // Release the writer, which waits for a reader.
+    const int fd = ::open(QFile::encodeName(path("fifo")).constData(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (fd >= 0) ::close(fd);
 }
 
 TEST(ReadTextLines, AcceptsEveryLineEnd) {
@@ -67,30 +127,64 @@ TEST(ReadTextLines, AcceptsEveryLineEnd) {
     EXPECT_FALSE(readTextLines(dir.path() + "/missing").has_value());
 }
 
-TEST(ReplaceFile, WritesCrLfLinesAndLeavesNoScratchFile) {
+TEST(ReadTextLines, DecodesEachLineOnItsOwn) {
     QTemporaryDir dir;
-    const QString p = dir.path() + "/Book.prf", t = dir.path() + "/temp.tmp";
-    writeBytes(p, "old\n");
-    ASSERT_TRUE(replaceFileWithLines(p, t, {"Font = X", QString::fromUtf8("\xc3\xa9"), ""}));
-    EXPECT_EQ(readBytes(p), QByteArray("Font = X\r\n\xc3\xa9\r\n\r\n"));
-    EXPECT_FALSE(QFile::exists(t));
-}
-
-TEST(ReplaceFile, OnFailureTheOldFileStaysAndTheReasonIsGiven) {
-    QTemporaryDir dir;
-    const QString p = dir.path() + "/Book.prf";
-    writeBytes(p, "old\r\n");
-    // The scratch file cannot be created where a directory stands.
-    QDir(dir.path()).mkdir("temp.tmp");
-    QString error;
-    EXPECT_FALSE(replaceFileWithLines(p, dir.path() + "/temp.tmp", {"new"}, &error));
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(readBytes(p), QByteArray("old\r\n"));
-    // A target that cannot be replaced: a directory of that name.
-    QDir(dir.path()).mkdir("target");
-    QDir(dir.path() + "/target").mkdir("x");
-    EXPECT_FALSE(replaceFileWithLines(dir.path() + "/target", dir.path() + "/t2", {"new"}, &error));
-    EXPECT_FALSE(QFile::exists(dir.path() + "/t2"));
+    const QString p = dir.path() + "/BK0.PRF";
+    const QString title =
+        QString::fromUtf8("Title = Kr\xc3\xb6nika \xe2\x80\x94 \xd0\x92\xd0\xbe\xd0\xb9\xd0\xbd\xd0\xb0");
+    const QString path = QString::fromUtf8(
+        "Path = /b\xc3\xbc"
+        "cher/\xe6\x9b\xb8.txt");
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        // One line in CP1252 costs the UTF-8 lines around it nothing.
+        {"UTF-8 lines around a CP1252 line",
+         title.toUtf8() + "\r\nNote caf\xe9 \x80 5\r\n" + path.toUtf8() + "\r\n",
+         {title, QString::fromUtf8("Note caf\xc3\xa9 \xe2\x82\xac 5"), path}},
+        {"the CP1252 line first, LF line ends",
+         "\xe9t\xe9\n" + title.toUtf8() + "\n",
+         {QString::fromUtf8("\xc3\xa9t\xc3\xa9"), title}},
+        {"a UTF-8 line with one bad byte is CP1252 alone",
+         "\xc3\xa9 \xe9\r" + path.toUtf8(),
+         {QString::fromUtf8("\xc3\x83\xc2\xa9 \xc3\xa9"), path}},
+        {"a byte-order mark before a CP1252 line",
+         "\xef\xbb\xbf"
+         "caf\xe9\r\n" +
+             title.toUtf8(),
+         {QString::fromUtf8("caf\xc3\xa9"), title}},
+        {"a byte-order mark twice",
+         "\xef\xbb\xbf\xef\xbb\xbf"
+         "caf\xe9",
+         {QString::fromUtf8("caf\xc3\xa9")}},
+        {"a UTF-16 mark twice",
+         QByteArray("\xff\xfe\xff\xfe"
+                    "a\0",
+                    6),
+         {"a"}},
+        {"a line that begins with U+FEFF keeps it",
+         "a\r\n\xef\xbb\xbf"
+         "b\r\n",
+         {"a", QString(QChar(0xFEFF)) + "b"}},
+        // A file in one encoding reads as it always did.
+        {"all CP1252",
+         "caf\xe9\r\n\x93q\x94\r\n",
+         {QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xe2\x80\x9cq\xe2\x80\x9d")}},
+        {"all UTF-8", title.toUtf8() + "\r\n\r\n" + path.toUtf8(), {title, "", path}},
+        {"UTF-16 with its mark is decoded whole",
+         QByteArray("\xff\xfe"
+                    "a\0\r\0\n\0\xe9\0",
+                    10),
+         {"a", QString::fromUtf8("\xc3\xa9")}},
+    };
+    for (const Case& c : cases) {
+        writeBytes(p, c.bytes);
+        const auto lines = readTextLines(p);
+        ASSERT_TRUE(lines.has_value()) << c.what;
+        EXPECT_EQ(*lines, c.lines) << c.what;
+    }
 }
 
 TEST(OneLine, LineBreaksBecomeBlanks) {
