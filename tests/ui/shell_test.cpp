@@ -8,15 +8,18 @@
 #include <QFontDialog>
 #include <QTimer>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
 
 #include "core/shelf/book_list_file.h"
+#include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
+#include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
 #include "ui/pages/book_pages.h"
 #include "ui/opening/book_opening.h"
@@ -425,8 +428,75 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Ok);  // Book.prf
         main->close();
         QVERIFY(main->hasEnded());
-        QVERIFY(m_prompts.records().back().text.startsWith("Could not write " + dir.path() + "Book.prf"));
+        // Both messages name the file that could not be made, not the file it was to replace.
+        const auto& records = m_prompts.records();
+        QCOMPARE(records.size(), size_t(2));
+        for (const auto& record : records) {
+            QVERIFY2(record.text.startsWith("Could not write " + dir.path() + "temp.tmp: "), qPrintable(record.text));
+            QVERIFY(!record.text.contains("Unknown error"));
+        }
         QCOMPARE(dir.read("Book.prf"), before);
+    }
+
+    // A second reader started in the same program directory ends at once, having written nothing.
+    void aSecondReaderInTheSameDirectoryEndsAtOnce() {
+        ProgramDir dir;
+        auto first = startReader(m_prompts);
+        QVERIFY(first);
+        const QByteArray shelf = dir.read("Book.prf");
+        QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
+        {
+            m_prompts.answerMessage(MessageAnswer::Ok);
+            BookMain second(m_prompts);
+            QVERIFY(!second.load());
+            QVERIFY(!second.isVisible());
+            QCOMPARE(m_prompts.records().back().text,
+                     "Tomelet is already running in " + dir.path() + ".\rOnly one reader can use a program "
+                     "directory at a time.");
+            second.close();
+        }
+        QCOMPARE(dir.read("Book.prf"), shelf);
+        QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
+        QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
+
+        // Once the first has ended, the directory is free again.
+        first->close();
+        m_prompts.clear();
+        auto third = startReader(m_prompts);
+        QVERIFY(third);
+        QVERIFY(m_prompts.records().empty());
+    }
+
+    // A Book.prf that is there but cannot be read is told once and never replaced during the run.
+    void anUnreadableBookPrfIsToldOnceAndNeverWritten() {
+        ProgramDir dir;
+        // Root reads any file whatever its mode bits; a directory cannot be read as a file by anyone.
+        QVERIFY(QDir(dir.path()).mkdir("Book.prf"));
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+        QVERIFY(m_prompts.records()[0].text.startsWith(dir.path() + "Book.prf cannot be read"));
+
+        // The shelf shows nothing and writes no default; the font dialog and the quit write nothing.
+        int listed = -1;
+        FormDriver<BookListForm> shelf(main->bookListForm(), [&](BookListForm& form) {
+            listed = form.bookList()->count();
+            form.reject();
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(shelf.acted());
+        QCOMPARE(listed, 0);
+        const QString face = otherFace(designFace());
+        if (!face.isEmpty()) {
+            m_prompts.answerFont(face, 12);
+            clickToolbar(*main, "changefont");
+        }
+        main->close();
+        QVERIFY(main->hasEnded());
+        QCOMPARE(m_prompts.records().size(), size_t(face.isEmpty() ? 1 : 2));
+        QVERIFY(QFileInfo(dir.path() + "Book.prf").isDir());
+        QVERIFY(QFileInfo::exists(dir.path() + "LayOut.prf"));
     }
 
 private:

@@ -41,6 +41,9 @@ struct ReaderState {
     std::vector<QString> Pages;
     int FileKind = RichTextKind;
     int LinesPerPage = 0;
+    // Book.prf was there at start-up but could not be read: it is never written during this run, so
+    // that the shelf it holds is not replaced by an empty one.
+    bool BookListUnreadable = false;
 
     // The bookshelf row `row`, nullptr when there is none.
     const BookEntry* bookAt(int row) const {

@@ -20,7 +20,7 @@ void Bookmarks::AddABookMark() {
         m_shell.prompts().message(QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
                                   MessageButtons::Ok, kMessageTitle);
     else if (result.outcome == RewriteOutcome::Failed)
-        m_shell.tellWriteFailure(path, result.error);
+        m_shell.tellWriteFailure(result.path.isEmpty() ? path : result.path, result.error);
 }
 
 qint64 Bookmarks::GetBookMark(int bookNumber) const {

@@ -55,10 +55,15 @@ BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
 }
 
 int BookListForm::LoadBookListForm() {
-    QString error;
-    m_state.BookTable = LoadBookList(m_state.BookListFile, m_state.TempFile, &error);
+    if (m_state.BookListUnreadable) {
+        // Told at start-up: the shelf cannot be read, and no default may replace it.
+        m_state.BookTable.clear();
+        return 0;
+    }
+    QString error, failedPath;
+    m_state.BookTable = LoadBookList(m_state.BookListFile, m_state.TempFile, &error, &failedPath);
     if (!error.isEmpty())
-        m_shell.tellWriteFailure(m_state.BookListFile, error);
+        m_shell.tellWriteFailure(failedPath.isEmpty() ? m_state.BookListFile : failedPath, error);
     return static_cast<int>(m_state.BookTable.size());
 }
 

@@ -8,6 +8,7 @@
 #include "core/shell/files.h"
 #include "core/shell/rounding.h"
 #include "ui/pages/book_pages.h"
+#include "ui/shell/design_sizes.h"
 #include "ui/shell/reader_shell.h"
 
 namespace tomelet {
@@ -26,7 +27,17 @@ void DisplayFont::apply(const QString& face, double size) {
 }
 
 void DisplayFont::SetUpPreferences() {
-    const ReaderState& state = m_shell.state();
+    ReaderState& state = m_shell.state();
+    if (fileState(state.BookListFile) == FileState::Unreadable) {
+        // Only a missing (or empty) Book.prf gets the default: one that cannot be read may hold a shelf.
+        state.BookListUnreadable = true;
+        m_shell.prompts().message(
+            QStringLiteral("%1 cannot be read, so the bookshelf and the display font it holds are not "
+                           "shown.\rThe reader will not write it until it is started again.")
+                .arg(state.BookListFile),
+            MessageButtons::Ok, kMessageTitle);
+        return;
+    }
     if (FileIsReadable(state.BookListFile)) {
         const auto lines = readTextLines(state.BookListFile);
         const auto font = lines ? fontLinesOf(*lines) : std::nullopt;
@@ -44,15 +55,17 @@ void DisplayFont::SetUpPreferences() {
 
 void DisplayFont::writeNewBookList() {
     const ReaderState& state = m_shell.state();
+    if (state.BookListUnreadable) return;
     const QFont f = m_controls[0]->font();
-    QString error;
+    QString error, failedPath;
     if (!replaceFileWithLines(state.BookListFile, state.TempFile, newBookListLines(f.family(), f.pointSizeF()),
-                              &error))
-        m_shell.tellWriteFailure(state.BookListFile, error);
+                              &error, &failedPath))
+        m_shell.tellWriteFailure(failedPath.isEmpty() ? state.BookListFile : failedPath, error);
 }
 
 void DisplayFont::SavePreferences() {
     const ReaderState& state = m_shell.state();
+    if (state.BookListUnreadable) return;
     const QFont f = m_controls[0]->font();
     const RewriteResult result = rewriteFileLines(state.BookListFile, state.TempFile, [&](const QStringList& lines) {
         return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
@@ -60,7 +73,7 @@ void DisplayFont::SavePreferences() {
     if (result.outcome == RewriteOutcome::Missing)
         writeNewBookList();
     else if (result.outcome == RewriteOutcome::Failed)
-        m_shell.tellWriteFailure(state.BookListFile, result.error);
+        m_shell.tellWriteFailure(result.path.isEmpty() ? state.BookListFile : result.path, result.error);
 }
 
 void DisplayFont::ChangeUserFont() {

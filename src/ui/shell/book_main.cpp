@@ -202,6 +202,16 @@ bool BookMain::load() {
     m_state.PrfDir = dir;
     m_state.BookDir = dir + QStringLiteral("books/");
     m_state.LayoutFile = dir + QStringLiteral("LayOut.prf");
+    // Two readers in one directory would share temp.tmp and overwrite each other's files: the second
+    // one ends before it reads or writes anything.
+    m_lock = std::make_unique<ProgramDirLock>(dir);
+    if (m_lock->lock() == ProgramDirLock::Outcome::HeldByAnotherReader) {
+        m_prompts.message(QStringLiteral("Tomelet is already running in %1.\rOnly one reader can use a "
+                                         "program directory at a time.")
+                              .arg(dir),
+                          MessageButtons::Ok, kMessageTitle);
+        return false;
+    }
     SetupGeneral();
     if (!SetUpToolBar()) return false;
     EnableButtons();
@@ -263,6 +273,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_bookListForm->hide();
         SaveCurrentLayout();
         m_displayFont->SavePreferences();
+        if (m_lock) m_lock->unlock();
         m_state.Pages.clear();
         emit ended();
     }

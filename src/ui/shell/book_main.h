@@ -10,6 +10,7 @@
 #include <array>
 #include <memory>
 
+#include "core/shell/program_dir_lock.h"
 #include "core/shell/reader_state.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/prompts.h"
@@ -105,6 +106,8 @@ private:
 
     ReaderState m_state;
     Prompts& m_prompts;
+    // Held from start-up to the end of the run: one reader to a program directory.
+    std::unique_ptr<ProgramDirLock> m_lock;
     std::unique_ptr<Shell> m_shell;
 
     QToolBar* m_toolbar = nullptr;
