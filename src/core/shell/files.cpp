@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tomelet {
@@ -28,6 +29,12 @@ std::optional<QStringList> readTextLines(const QString& path) {
     return splitTextLines(text);
 }
 
+std::optional<QByteArray> readFileBytes(const QString& path) {
+    QFile file(path);
+    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return file.readAll();
+}
+
 QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
     QStringList lines;
     qsizetype begin = 0;
@@ -45,24 +52,43 @@ QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
 
 bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
                           QString* error) {
-    auto fail = [&](const QString& why) {
-        QFile::remove(tempPath);
-        if (error) *error = why;
-        return false;
-    };
     QByteArray bytes;
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";
     }
+    return replaceFileWithBytes(path, tempPath, bytes, error);
+}
+
+bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes,
+                          QString* error) {
+    auto fail = [&](const QString& why) {
+        QFile::remove(tempPath);
+        if (error) *error = why;
+        return false;
+    };
+    auto systemError = [] { return QString::fromLocal8Bit(std::strerror(errno)); };
+    // A link is written through: the file it points to is replaced, the link stays.
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink()) {
+        const QString resolved = info.canonicalFilePath();
+        target = resolved.isEmpty() ? info.symLinkTarget() : resolved;
+    }
+    const QByteArray targetName = QFile::encodeName(target);
+    struct stat old {};
+    const bool exists = ::stat(targetName.constData(), &old) == 0;
+    // Renaming over a file needs only the directory's permission: ask the file's own first.
+    if (exists && ::access(targetName.constData(), W_OK) != 0) return fail(systemError());
     QFile temp(tempPath);
     if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(temp.errorString());
     if (temp.write(bytes) != bytes.size() || !temp.flush()) return fail(temp.errorString());
-    if (::fsync(temp.handle()) != 0) return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (exists && S_ISREG(old.st_mode) && ::fchmod(temp.handle(), old.st_mode & 07777) != 0)
+        return fail(systemError());
+    if (::fsync(temp.handle()) != 0) return fail(systemError());
     temp.close();
     // rename() replaces the target in one step: readers see the old file or the new one.
-    if (std::rename(QFile::encodeName(tempPath).constData(), QFile::encodeName(path).constData()) != 0)
-        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (std::rename(QFile::encodeName(tempPath).constData(), targetName.constData()) != 0) return fail(systemError());
     if (error) error->clear();
     return true;
 }

@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <unistd.h>
 
 #include "core/opening/path_names.h"
 
@@ -91,6 +93,44 @@ TEST(ReplaceFile, OnFailureTheOldFileStaysAndTheReasonIsGiven) {
     QDir(dir.path() + "/target").mkdir("x");
     EXPECT_FALSE(replaceFileWithLines(dir.path() + "/target", dir.path() + "/t2", {"new"}, &error));
     EXPECT_FALSE(QFile::exists(dir.path() + "/t2"));
+}
+
+TEST(ReplaceFile, KeepsThePermissionBitsAndWritesThroughALink) {
+    QTemporaryDir dir;
+    const QString t = dir.path() + "/temp.tmp";
+    const QString p = dir.path() + "/BK0.PRF";
+    writeBytes(p, "old\r\n");
+    const auto mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(p, mode));
+    ASSERT_TRUE(replaceFileWithLines(p, t, {"new"}));
+    EXPECT_EQ(readBytes(p), QByteArray("new\r\n"));
+    // Owner, group and others (the "user" bits repeat the owner's for whoever runs the test).
+    EXPECT_EQ(QFile::permissions(p).toInt() & 0x7077, mode.toInt());
+
+    // The link stays a link; the file it points to gets the lines.
+    QDir(dir.path()).mkdir("elsewhere");
+    const QString target = dir.path() + "/elsewhere/Book.prf";
+    writeBytes(target, "old\r\n");
+    const QString link = dir.path() + "/Book.prf";
+    ASSERT_TRUE(QFile::link(target, link));
+    ASSERT_TRUE(replaceFileWithLines(link, t, {"through"}));
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(readBytes(target), QByteArray("through\r\n"));
+    EXPECT_FALSE(QFile::exists(t));
+}
+
+TEST(ReplaceFile, RefusesAFileTheUserMayNotWrite) {
+    if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop the superuser";
+    QTemporaryDir dir;
+    const QString p = dir.path() + "/Book.prf";
+    writeBytes(p, "old\r\n");
+    ASSERT_TRUE(QFile::setPermissions(p, QFileDevice::ReadOwner));
+    QString error;
+    // The directory is writable, so a rename alone would replace the file.
+    EXPECT_FALSE(replaceFileWithLines(p, dir.path() + "/temp.tmp", {"new"}, &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readBytes(p), QByteArray("old\r\n"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/temp.tmp"));
 }
 
 TEST(OneLine, LineBreaksBecomeBlanks) {
