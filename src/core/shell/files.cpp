@@ -81,8 +81,10 @@ bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QB
     // Renaming over a file needs only the directory's permission: ask the file's own first.
     if (exists && ::access(targetName.constData(), W_OK) != 0) return fail(systemError());
     QFile temp(tempPath);
-    if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(temp.errorString());
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) return fail(temp.errorString());
+    // A failure of the scratch file names it: the user would look for the fault in the target.
+    auto scratchError = [&] { return tempPath + QStringLiteral(": ") + temp.errorString(); };
+    if (!temp.open(QIODevice::WriteOnly | QIODevice::Truncate)) return fail(scratchError());
+    if (temp.write(bytes) != bytes.size() || !temp.flush()) return fail(scratchError());
     if (exists && S_ISREG(old.st_mode) && ::fchmod(temp.handle(), old.st_mode & 07777) != 0)
         return fail(systemError());
     if (::fsync(temp.handle()) != 0) return fail(systemError());

@@ -86,7 +86,7 @@ TEST(ReplaceFile, OnFailureTheOldFileStaysAndTheReasonIsGiven) {
     QDir(dir.path()).mkdir("temp.tmp");
     QString error;
     EXPECT_FALSE(replaceFileWithLines(p, dir.path() + "/temp.tmp", {"new"}, &error));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_TRUE(error.startsWith(dir.path() + "/temp.tmp: ")) << error.toStdString();
     EXPECT_EQ(readBytes(p), QByteArray("old\r\n"));
     // A target that cannot be replaced: a directory of that name.
     QDir(dir.path()).mkdir("target");
