@@ -42,7 +42,7 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(Kind kind, const QS
 }
 
 void ScriptedPrompts::record(Kind kind, const QString& text, const QString& title, MessageButtons buttons) {
-    m_records.push_back({kind, text, title, buttons, owner() ? owner()->objectName() : QString()});
+    m_records.push_back({kind, text, title, buttons, owner() ? owner()->objectName() : QString(), QString()});
 }
 
 MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
@@ -60,8 +60,9 @@ MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons butto
     return answer->message == MessageAnswer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
-QString ScriptedPrompts::input(const QString& prompt, const QString& title, const QString&) {
+QString ScriptedPrompts::input(const QString& prompt, const QString& title, const QString& defaultText) {
     record(Kind::Input, prompt, title, MessageButtons::Ok);
+    m_records.back().defaultText = defaultText;
     auto answer = next(Kind::Input, prompt);
     return answer ? answer->text : QString();
 }

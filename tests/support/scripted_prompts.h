@@ -25,6 +25,8 @@ public:
         MessageButtons buttons = MessageButtons::Ok;
         // The objectName of the form that owned the prompt, "" for the main form.
         QString owner;
+        // The text an input box was offered with.
+        QString defaultText;
     };
 
     // Queues the answer to the next message box.

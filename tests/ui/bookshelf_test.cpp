@@ -13,6 +13,7 @@
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
 #include "support/form_driver.h"
+#include "ui/notes/summary_form.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
@@ -240,13 +241,18 @@ private slots:
         ShelfDriver second(*main, [&](BookListForm& form) {
             switch (way) {
                 case 0: QTest::mouseClick(form.titleButton(4), Qt::LeftButton); break;
-                case 1:
+                case 1: {
                     clickRow(form, 1);
+                    FormDriver<SummaryForm> notes(main->summaryForm(), [](SummaryForm& f) {
+                        QTest::mouseClick(f.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+                    });
                     QTest::mouseClick(form.titleButton(1), Qt::LeftButton);
+                    QVERIFY(notes.acted());
                     QCOMPARE(form.titleButton(4)->text(), QString("Close"));
                     QVERIFY(form.isVisible());
                     QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
                     break;
+                }
                 case 2: form.close(); break;
                 case 3: QTest::keyClick(&form, Qt::Key_Escape); break;
             }

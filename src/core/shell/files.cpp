@@ -228,6 +228,13 @@ QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
 
 bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
                           QString* error, QString* failedPath) {
+    return replaceFileWithBytes(path, tempPath, encodeTextLines(lines), error, failedPath);
+}
+
+std::optional<QByteArray> readFileBytes(const QString& path) { return readRegularFile(path); }
+
+bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes,
+                          QString* error, QString* failedPath) {
     const QByteArray tempName = QFile::encodeName(tempPath);
     bool tempCreated = false;
     const auto fail = [&](const QString& file, const QString& why) {
@@ -282,7 +289,6 @@ bool replaceFileWithLines(const QString& path, const QString& tempPath, const QS
                                   : writeErrorText(errno));
     }
     tempCreated = true;
-    const QByteArray bytes = encodeTextLines(lines);
     if (!fillNewFile(fd, bytes, replacing ? &old : nullptr)) return fail(tempPath, writeErrorText(errno));
 
     // rename() replaces the file in one step: readers see the old file or the new one.

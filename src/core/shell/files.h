@@ -57,6 +57,13 @@ QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false)
 bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
                           QString* error = nullptr, QString* failedPath = nullptr);
 
+// Replaces the file `path` by `bytes` in the same way, whole or not at all.
+bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes,
+                          QString* error = nullptr, QString* failedPath = nullptr);
+
+// The bytes of a regular file, as readRegularFile.
+std::optional<QByteArray> readFileBytes(const QString& path);
+
 // The bytes of a text file holding `lines`: UTF-8 without BOM, CR LF after every line.
 QByteArray textFileBytes(const QStringList& lines);
 

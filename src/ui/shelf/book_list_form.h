@@ -31,10 +31,11 @@ public:
     bool GetNewFileName();
 
     QListWidget* bookList() const { return m_bookList; }
+    // The selected row of the list (a row of BookTable), -1 when none is selected.
+    int selectedRow() const;
     QPushButton* titleButton(int index) const { return m_titleButton[static_cast<size_t>(index)]; }
 
-    // Runs when the unlisting asks the shelf to take the selected book off; until books can be
-    // taken off, nothing is removed.
+    // Runs for "Unlist a Book": takes the selected book off the shelf.
     std::function<void()> UnlistSelection = [] {};
     // Runs for "Summary Information" with the selected row.
     std::function<void(int row)> ViewSummaryInfo = [](int) {};
@@ -47,7 +48,6 @@ protected:
 
 private:
     void endWithoutChoice();
-    int selectedRow() const;
 
     ReaderShell& m_shell;
     ReaderState& m_state;

@@ -10,12 +10,14 @@
 
 #include "core/shell/files.h"
 #include "ui/notes/bookmarks.h"
+#include "ui/notes/summary_form.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shelf/display_font.h"
+#include "ui/shelf/shelf_changes.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 #include "ui/shell/window_placement.h"
@@ -185,6 +187,10 @@ void BookMain::buildUi() {
     m_bookmarks = std::make_unique<Bookmarks>(*m_shell);
     m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, controls);
     m_bookListForm = std::make_unique<BookListForm>(*m_shell);
+    m_summaryForm = std::make_unique<SummaryForm>(*m_shell, *m_bookListForm);
+    m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_page[0]);
+    m_bookListForm->UnlistSelection = [this] { m_shelfChanges->UnlistSelection(); };
+    m_bookListForm->ViewSummaryInfo = [this](int row) { m_summaryForm->ViewSummaryInfo(row); };
     m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage);
     m_displayFont = std::make_unique<DisplayFont>(
         *m_shell, *m_pages,
@@ -270,6 +276,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_ended = true;
         m_awaitingFrame = false;
         m_frameWait.stop();
+        m_summaryForm->hide();
         m_bookListForm->hide();
         SaveCurrentLayout();
         m_displayFont->SavePreferences();
@@ -363,6 +370,8 @@ void BookMain::ToolbarButtonClick(const QString& key) {
         ButtonClick(QuitCommand);
     } else if (key == u"changefont") {
         m_displayFont->ChangeUserFont();
+    } else if (key == u"addtolist") {
+        m_shelfChanges->AddItToTheList();
     } else if (key == u"bookmark") {
         m_bookmarks->AddABookMark();
     }

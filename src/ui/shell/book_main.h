@@ -27,6 +27,8 @@ class Bookmarks;
 class DisplayFont;
 class PageSlider;
 class RichTextControl;
+class ShelfChanges;
+class SummaryForm;
 class TurnArrow;
 
 // The numbered commands of the hidden Button array, the toolbar's dispatcher.
@@ -57,6 +59,8 @@ public:
     BookOpening& opening() { return *m_opening; }
     Bookmarks& bookmarks() { return *m_bookmarks; }
     DisplayFont& displayFont() { return *m_displayFont; }
+    SummaryForm& summaryForm() { return *m_summaryForm; }
+    ShelfChanges& shelfChanges() { return *m_shelfChanges; }
 
     // Start-up and shutdown.
     void SetupGeneral();
@@ -127,6 +131,8 @@ private:
     std::unique_ptr<BookPages> m_pages;
     // The dialogs are windows of their own: disabling the main form must not disable them.
     std::unique_ptr<BookListForm> m_bookListForm;
+    std::unique_ptr<SummaryForm> m_summaryForm;
+    std::unique_ptr<ShelfChanges> m_shelfChanges;
     std::unique_ptr<BookOpening> m_opening;
     std::unique_ptr<DisplayFont> m_displayFont;
 

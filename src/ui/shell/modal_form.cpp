@@ -9,24 +9,24 @@
 
 namespace tomelet {
 
-void showModalByHand(QWidget& form, ReaderShell& shell) {
-    QWidget& main = shell.mainForm();
+void showModalByHand(QWidget& form, ReaderShell& shell, QWidget* beneath) {
+    QWidget& under = beneath ? *beneath : shell.mainForm();
     ScopedPromptOwner owner(shell.prompts(), &form);
     CenterForm(form);
     // The window manager keeps a form above the window it is transient for.
     form.winId();
-    if (QWindow* window = form.windowHandle()) window->setTransientParent(main.windowHandle());
-    main.setEnabled(false);
+    if (QWindow* window = form.windowHandle()) window->setTransientParent(under.windowHandle());
+    under.setEnabled(false);
     form.show();
     form.raise();
     form.activateWindow();
     while (form.isVisible() && !shell.hasEnded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    main.setEnabled(true);
+    under.setEnabled(true);
     if (shell.hasEnded()) return;
-    main.show();
-    main.raise();
-    main.activateWindow();
-    main.setFocus();
+    under.show();
+    under.raise();
+    under.activateWindow();
+    under.setFocus();
 }
 
 }  // namespace tomelet

@@ -6,9 +6,10 @@ namespace tomelet {
 
 class ReaderShell;
 
-// Shows `form` made modal by hand over the main form: the main form is disabled, the form centred,
-// shown, raised and made active, and events run until the form hides itself or the program ends;
-// then the main form is enabled and active again. Every prompt shown meanwhile belongs to `form`.
-void showModalByHand(QWidget& form, ReaderShell& shell);
+// Shows `form` made modal by hand over the window beneath it (`beneath`, the main form when null): that
+// window is disabled, the form centred, shown, raised and made active, and events run until the form
+// hides itself or the program ends; then the window beneath is enabled and active again. Every prompt
+// shown meanwhile belongs to `form`.
+void showModalByHand(QWidget& form, ReaderShell& shell, QWidget* beneath = nullptr);
 
 }  // namespace tomelet

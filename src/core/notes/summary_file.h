@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+#include "core/notes/notes_block.h"
+#include "core/shell/reader_state.h"
+
+// Saving the notes form: the book preference file and the book's entry line in Book.prf.
+
+namespace tomelet {
+
+enum class SummarySaveOutcome {
+    Saved,        // both files hold the edit
+    Missing,      // the preference file is not readable: nothing written
+    Damaged,      // the preference file has no well-formed notes block: nothing written
+    NoteRefused,  // a note line equals a marker line: nothing written
+    Failed,       // a file could not be written: both are as they were
+};
+
+struct SummarySave {
+    SummarySaveOutcome outcome = SummarySaveOutcome::Missing;
+    QString failedPath;  // with Failed: the file that could not be written
+    QString error;       // with Failed: why
+};
+
+// Saves `edit` into the book preference file `prfPath` (withSummary) and replaces the entry line of
+// `entry.prfName` in Book.prf by the line of `entry` (withEntryReplaced), each through the rewrite
+// cycle with `tempFile`. Both changes are made ready before either file is written, and when Book.prf
+// cannot be written the preference file is put back byte for byte. A Book.prf that cannot be read or
+// holds no entry of the book is left as it is.
+SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, const QString& tempFile,
+                        const BookEntry& entry, const SummaryEdit& edit);
+
+}  // namespace tomelet

@@ -1,0 +1,230 @@
+#include "ui/notes/summary_form.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "core/notes/notes_block.h"
+#include "core/notes/summary_file.h"
+#include "core/shelf/book_prf_file.h"
+#include "core/shelf/pref_lines.h"
+#include "core/shell/files.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/modal_form.h"
+#include "ui/shell/reader_shell.h"
+#include "ui/shell/twips.h"
+
+namespace tomelet {
+
+namespace {
+const QString kMissing = QStringLiteral("The preference file is missing!");
+}
+
+SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent)
+    : QDialog(parent), m_shell(shell), m_bookshelf(bookshelf) {
+    setObjectName(QStringLiteral("SummaryForm"));
+    setWindowTitle(QStringLiteral("Notes on this Book"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setModal(false);
+    setFixedSize(toPixels(5775), toPixels(6030));
+    QFont small = font();
+    small.setPointSizeF(kDesignFontSize);
+    setFont(small);
+
+    addLabel("Label1", "Title:", 120, 120, 735, 255);
+    m_titleText = addLineEdit("TitleText", 120, 360, 5535, 285);
+    addLabel("Label2", "Author:", 120, 720, 735, 255);
+    m_authorText = addLineEdit("AuthorText", 120, 960, 5535, 285);
+    addLabel("Label3", "Notes:", 120, 1320, 735, 255);
+    m_selectionLabel = addLabel("SelectionLabel", "", 5160, 1320, 495, 375);
+    m_selectionLabel->hide();
+    m_noteText = new QPlainTextEdit(this);
+    m_noteText->setObjectName(QStringLiteral("NoteText"));
+    m_noteText->setGeometry(toPixels(120), toPixels(1560), toPixels(5535), toPixels(3615));
+    m_noteText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_noteText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_noteText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    m_okButton = addButton("OKButton", "OK", 2520, 5400, 855, 495);
+    m_saveButton = addButton("SaveButton", "Save", 4560, 5400, 855, 495);
+    m_saveButton->hide();
+    m_bookmarkCheck = new QCheckBox(QStringLiteral("Clear Bookmark"), this);
+    m_bookmarkCheck->setObjectName(QStringLiteral("BookmarkCheck"));
+    m_bookmarkCheck->setGeometry(toPixels(360), toPixels(5520), toPixels(1695), toPixels(255));
+    // The font of the book when it was listed: below the visible area, never shown, carried through a save.
+    addLabel("Label4", "Font:", 120, 6240, 495, 255)->hide();
+    m_fontNameText = addLineEdit("FontNameText", 600, 6240, 2655, 285);
+    QLabel* label5 = addLabel("Label5", "Font Size:", 1680, 6600, 855, 255);
+    label5->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label5->hide();
+    m_fontSizeText = addLineEdit("FontSizeText", 2640, 6600, 615, 285);
+    for (QLineEdit* hidden : {m_fontNameText, m_fontSizeText}) {
+        hidden->setEnabled(false);
+        hidden->hide();
+    }
+    addButton("FontButton", "Change Font", 120, 6600, 1455, 255)->hide();
+    m_okButton->setDefault(true);
+
+    for (QWidget* box : {static_cast<QWidget*>(m_titleText), static_cast<QWidget*>(m_authorText),
+                         static_cast<QWidget*>(m_noteText)})
+        box->installEventFilter(this);
+    // A line break cannot stand in a one-line field: one pasted there becomes a blank.
+    for (QLineEdit* line : {m_titleText, m_authorText}) {
+        connect(line, &QLineEdit::textChanged, this, [line](const QString& text) {
+            if (!text.contains(u'\r') && !text.contains(u'\n')) return;
+            const int at = line->cursorPosition();
+            line->setText(oneLine(text));
+            line->setCursorPosition(at);
+        });
+        // An edit made without a key (pasting with the mouse) is an edit all the same.
+        connect(line, &QLineEdit::textEdited, this, [this] { enterEditMode(); });
+    }
+    connect(m_noteText, &QPlainTextEdit::textChanged, this, [this] {
+        if (isVisible()) enterEditMode();
+    });
+    connect(m_bookmarkCheck, &QCheckBox::clicked, this, &SummaryForm::BookmarkCheckClick);
+    connect(m_okButton, &QPushButton::clicked, this, &SummaryForm::OKButtonClick);
+    connect(m_saveButton, &QPushButton::clicked, this, &SummaryForm::SaveButtonClick);
+}
+
+QLabel* SummaryForm::addLabel(const char* name, const char* caption, int left, int top, int width, int height) {
+    auto* label = new QLabel(QString::fromLatin1(caption), this);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    return label;
+}
+
+QLineEdit* SummaryForm::addLineEdit(const char* name, int left, int top, int width, int height) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    return edit;
+}
+
+QPushButton* SummaryForm::addButton(const char* name, const char* caption, int left, int top, int width,
+                                    int height) {
+    auto* button = new QPushButton(QString::fromLatin1(caption), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    // The default button is set by the form's mode alone, not by the focus.
+    button->setAutoDefault(false);
+    return button;
+}
+
+void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
+    const ReaderState& state = m_shell.state();
+    const BookEntry* book = state.bookAt(ArrayPosition);
+    if (!book) return;
+    m_selectionLabel->setText(QString::number(ArrayPosition));
+    const QString prfPath = state.PrfDir + book->prfName;
+    const auto lines = FileIsReadable(prfPath) ? readTextLines(prfPath) : std::nullopt;
+    if (!lines) {
+        tell(kMissing);
+        return;
+    }
+    // What an incomplete file holds is still shown; saving it is refused.
+    if (!notesBlockOf(*lines))
+        tell(QStringLiteral("The preference file %1 is incomplete: the notes can be read but not saved.").arg(prfPath));
+    const SummaryInfo info = readSummary(*lines);
+    m_titleText->setText(info.title);
+    m_authorText->setText(info.author);
+    m_fontNameText->setText(info.fontFace);
+    m_fontSizeText->setText(info.fontSize);
+    const bool noBookmark = info.bookmark <= 1;
+    m_bookmarkCheck->setChecked(noBookmark);
+    m_bookmarkCheck->setVisible(!noBookmark);
+    m_noteText->setPlainText(info.notes);
+    m_titleText->setFocus();
+
+    m_bookshelf.setEnabled(false);
+    showModalByHand(*this, m_shell, &m_bookshelf);
+    m_bookshelf.setEnabled(true);
+}
+
+bool SummaryForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) TextKeyDown();
+    return QDialog::eventFilter(watched, event);
+}
+
+void SummaryForm::TextKeyDown() { enterEditMode(); }
+
+void SummaryForm::enterEditMode() {
+    if (m_saveButton->isVisible() || !isVisible()) return;
+    m_saveButton->show();
+    m_saveButton->setDefault(true);
+    m_okButton->setText(QStringLiteral("Cancel"));
+}
+
+void SummaryForm::BookmarkCheckClick() {
+    if (!isVisible()) return;
+    QCoreApplication::processEvents();
+    enterEditMode();
+    if (m_bookmarkCheck->isChecked()) tell(QStringLiteral("This will reset your bookmark."));
+}
+
+void SummaryForm::OKButtonClick() {
+    hide();
+    m_saveButton->hide();
+    m_titleText->clear();
+    m_authorText->clear();
+    m_noteText->clear();
+    m_okButton->setDefault(true);
+    m_okButton->setText(QStringLiteral("OK"));
+}
+
+void SummaryForm::Terminate() { OKButtonClick(); }
+
+void SummaryForm::reject() { OKButtonClick(); }
+
+void SummaryForm::closeEvent(QCloseEvent* event) {
+    if (isVisible()) Terminate();
+    event->accept();
+}
+
+void SummaryForm::SaveButtonClick() {
+    ReaderState& state = m_shell.state();
+    bool isNumber = false;
+    const int row = m_selectionLabel->text().toInt(&isNumber);
+    const BookEntry* book = isNumber ? state.bookAt(row) : nullptr;
+    if (!book) {
+        tell(kMissing);
+        return;
+    }
+    const QString title = oneLine(m_titleText->text());
+    SummaryEdit edit;
+    edit.title = title;
+    edit.author = oneLine(m_authorText->text());
+    edit.fontFace = m_fontNameText->text();
+    edit.fontSize = m_fontSizeText->text();
+    edit.clearBookmark = m_bookmarkCheck->isChecked();
+    edit.notes = m_noteText->toPlainText();
+    const QString prfPath = state.PrfDir + book->prfName;
+    const SummarySave save = saveSummary(prfPath, state.BookListFile, state.TempFile,
+                                         BookEntry{book->path, title, book->prfName}, edit);
+    // Whatever was not saved stays on the form, so that nothing typed is lost.
+    switch (save.outcome) {
+        case SummarySaveOutcome::Saved: break;
+        case SummarySaveOutcome::Missing: tell(kMissing); return;
+        case SummarySaveOutcome::Damaged:
+            tell(QStringLiteral("The preference file %1 is incomplete: the notes were not saved.").arg(prfPath));
+            return;
+        case SummarySaveOutcome::NoteRefused:
+            for (const QString& line : noteTextLines(edit.notes)) {
+                if (!isAnyMarker(line)) continue;
+                tell(QStringLiteral("A line of the notes may not read \"%1\": the preference file marks its "
+                                    "parts with that line. The notes were not saved.")
+                         .arg(line));
+                break;
+            }
+            return;
+        case SummarySaveOutcome::Failed: m_shell.tellWriteFailure(save.failedPath, save.error); return;
+    }
+    state.BookTable[static_cast<size_t>(row)].title = title;
+    // The caption names the open book: the notes of another book leave it alone.
+    if (state.BookIsOpen && state.BookIsListed && state.CurrentBookNumber == row)
+        m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, title);
+    OKButtonClick();
+}
+
+void SummaryForm::tell(const QString& text) { m_shell.prompts().message(text, MessageButtons::Ok, kMessageTitle); }
+
+}  // namespace tomelet

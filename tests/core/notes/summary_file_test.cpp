@@ -1,0 +1,156 @@
+#include "core/notes/summary_file.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace tomelet {
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+const QStringList kPrf = {"Title = Field Notes", "Author = ", "Path = /b/field.txt", "Preference File = BK1.PRF",
+                          "Font = Serif", "FontSize = 12", "BookMark = 950", "Notes:", "old note", "Notes End:",
+                          "Index words:", "harbour", "Index End:"};
+const QStringList kList = {"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
+                           "/b/field.txt-792ff-BK1.PRF-792ff-Field Notes", "End of book list."};
+
+struct NotesDir {
+    QTemporaryDir dir;
+    QString prf = dir.path() + "/BK1.PRF";
+    QString list = dir.path() + "/Book.prf";
+    QString temp = dir.path() + "/temp.tmp";
+    NotesDir(const QByteArray& prfBytes = crlf(kPrf), const QByteArray& listBytes = crlf(kList)) {
+        write(prf, prfBytes);
+        write(list, listBytes);
+    }
+    static void write(const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
+    }
+    SummarySave save(const SummaryEdit& edit) const {
+        return saveSummary(prf, list, temp, {"/b/field.txt", edit.title, "BK1.PRF"}, edit);
+    }
+};
+
+SummaryEdit editOf(const QString& title, const QString& author, const QString& notes) {
+    SummaryEdit e;
+    e.title = title;
+    e.author = author;
+    e.fontFace = "Serif";
+    e.fontSize = "12";
+    e.notes = notes;
+    return e;
+}
+
+TEST(SaveSummary, WritesThePreferenceFileAndTheBooksEntry) {
+    NotesDir d;
+    ASSERT_EQ(d.save(editOf("New Title", "An Author", "one\ntwo")).outcome, SummarySaveOutcome::Saved);
+    QStringList prf = kPrf;
+    prf[0] = "Title = New Title";
+    prf[1] = "Author = An Author";
+    prf.replace(8, "one");
+    prf.insert(9, "two");
+    EXPECT_EQ(readBytes(d.prf), crlf(prf));
+    QStringList list = kList;
+    list[4] = "/b/field.txt-792ff-BK1.PRF-792ff-New Title";
+    EXPECT_EQ(readBytes(d.list), crlf(list));
+    EXPECT_FALSE(QFile::exists(d.temp));
+}
+
+TEST(SaveSummary, RefusalsWriteNothing) {
+    struct Case {
+        const char* name;
+        QByteArray prf;
+        QString notes;
+        SummarySaveOutcome outcome;
+    } cases[] = {
+        {"a note line is a marker", crlf(kPrf), "fine\r\nNotes End:", SummarySaveOutcome::NoteRefused},
+        {"a note line is another marker", crlf(kPrf), "index words:", SummarySaveOutcome::NoteRefused},
+        {"fewer than eight lines", crlf(kPrf.mid(0, 5)), "n", SummarySaveOutcome::Damaged},
+        {"no end of the notes", crlf(kPrf.mid(0, 9)), "n", SummarySaveOutcome::Damaged},
+        {"an empty file", QByteArray(), "n", SummarySaveOutcome::Missing},
+    };
+    for (const Case& c : cases) {
+        NotesDir d(c.prf);
+        EXPECT_EQ(d.save(editOf("T", "A", c.notes)).outcome, c.outcome) << c.name;
+        EXPECT_EQ(readBytes(d.prf), c.prf) << c.name;
+        EXPECT_EQ(readBytes(d.list), crlf(kList)) << c.name;
+        EXPECT_FALSE(QFile::exists(d.temp)) << c.name;
+    }
+    NotesDir gone;
+    QFile::remove(gone.prf);
+    EXPECT_EQ(gone.save(editOf("T", "A", "n")).outcome, SummarySaveOutcome::Missing);
+    EXPECT_FALSE(QFile::exists(gone.prf));
+}
+
+TEST(SaveSummary, ABookListWithoutTheEntryIsLeftAlone) {
+    const QStringList others = {"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
+                                "End of book list."};
+    NotesDir d(crlf(kPrf), crlf(others));
+    ASSERT_EQ(d.save(editOf("T", "A", "n")).outcome, SummarySaveOutcome::Saved);
+    EXPECT_EQ(readBytes(d.list), crlf(others));
+    NotesDir none;
+    QFile::remove(none.list);
+    ASSERT_EQ(none.save(editOf("T", "A", "n")).outcome, SummarySaveOutcome::Saved);
+    EXPECT_FALSE(QFile::exists(none.list));
+}
+
+// Lets no file of this process grow beyond `bytes` for as long as it lives, as a full disk would.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_handler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_handler)(int) = nullptr;
+};
+
+TEST(SaveSummary, WhenTheBookListCannotBeWrittenThePreferenceFileGoesBack) {
+    // A shelf larger than the limit, a preference file smaller than it.
+    QStringList list = kList;
+    for (int i = 0; i < 40; ++i) list.insert(3, QString("/b/other%1.txt-792ff-BK%2.PRF-792ff-Other").arg(i).arg(i + 2));
+    // A preference file with LF line ends: it comes back byte for byte, not rewritten.
+    QByteArray prf = crlf(kPrf).replace("\r\n", "\n");
+    NotesDir d(prf, crlf(list));
+    ASSERT_LT(prf.size() + 40, 1024);
+    ASSERT_GT(crlf(list).size(), 1024);
+    SummarySave save;
+    {
+        FileSizeLimit limit(1024);
+        save = d.save(editOf("Longer Title", "A", "n"));
+    }
+    EXPECT_EQ(save.outcome, SummarySaveOutcome::Failed);
+    // What failed is the scratch file that was to become the new Book.prf.
+    EXPECT_TRUE(save.failedPath.endsWith("/temp.tmp")) << save.failedPath.toStdString();
+    EXPECT_FALSE(save.error.isEmpty());
+    EXPECT_EQ(readBytes(d.prf), prf);
+    EXPECT_EQ(readBytes(d.list), crlf(list));
+    EXPECT_FALSE(QFile::exists(d.temp));
+}
+
+}  // namespace
+}  // namespace tomelet

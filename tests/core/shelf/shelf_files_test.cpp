@@ -1,0 +1,114 @@
+#include "core/shelf/shelf_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/shell/files.h"
+
+namespace tomelet {
+namespace {
+
+QByteArray readBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+struct ShelfDir {
+    QTemporaryDir dir;
+    QString path(const QString& name) const { return dir.path() + "/" + name; }
+    void write(const QString& name, const QByteArray& bytes) const {
+        QFile f(path(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    }
+    // A directory with something in it: nothing can be renamed over it.
+    void block(const QString& name) const {
+        ASSERT_TRUE(QDir(dir.path()).mkpath(name + "/inside"));
+    }
+};
+
+TEST(BookPrfName, OnlyNamesTheShelfGivesCanBeDeleted) {
+    struct Case {
+        const char* name;
+        bool ours;
+    } cases[] = {
+        {"BK0.PRF", true},     {"BK12.PRF", true},   {"bk3.prf", true},         {"Book.prf", false},
+        {"LayOut.prf", false}, {"BK.PRF", false},    {"BK1.PRF.txt", false},    {"../BK1.PRF", false},
+        {"x/BK1.PRF", false},  {"BK1 .PRF", false},  {"", false},               {"BK1.PRF\n", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(isBookPrfName(c.name), c.ours) << c.name;
+}
+
+TEST(AddShelfEntry, WritesTheNewFileAndAppendsTheEntry) {
+    ShelfDir d;
+    d.write("Book.prf", crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
+                              "End of book list.", "left behind"}));
+    const BookEntry entry{"/b/new.txt", "  New  ", "BK1.PRF"};
+    const ShelfWrite w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK1.PRF"), entry, "Serif", 9.75);
+    ASSERT_TRUE(w.written) << w.error.toStdString();
+    EXPECT_EQ(readBytes(d.path("Book.prf")),
+              crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
+                    "/b/new.txt-792ff-BK1.PRF-792ff-  New  ", "End of book list."}));
+    EXPECT_EQ(readBytes(d.path("BK1.PRF")),
+              crlf({"Title =   New  ", "Author = ", "Path = /b/new.txt", "Preference File = BK1.PRF", "Font = Serif",
+                    "FontSize = 9.75", "Bookmark = 0", "Notes:", "Notes End:", "Index words:", "Index End:"}));
+    EXPECT_FALSE(QFile::exists(d.path("temp.tmp")));
+}
+
+TEST(AddShelfEntry, AMissingBookListIsTheDefaultOne) {
+    ShelfDir d;
+    const ShelfWrite w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK0.PRF"),
+                                       {"/b/a.txt", "A", "BK0.PRF"}, "Serif", 12);
+    ASSERT_TRUE(w.written);
+    EXPECT_EQ(readBytes(d.path("Book.prf")), crlf({"Font = Default", "Font size = Default", "Books in list:",
+                                                   "/b/a.txt-792ff-BK0.PRF-792ff-A", "End of book list."}));
+}
+
+TEST(AddShelfEntry, ABookListThatCannotBeWrittenLeavesNoNewFile) {
+    ShelfDir d;
+    d.block("Book.prf");
+    const ShelfWrite w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK0.PRF"),
+                                       {"/b/a.txt", "A", "BK0.PRF"}, "Serif", 12);
+    EXPECT_FALSE(w.written);
+    EXPECT_EQ(w.failedPath, d.path("Book.prf"));
+    EXPECT_FALSE(w.error.isEmpty());
+    EXPECT_FALSE(QFile::exists(d.path("BK0.PRF")));
+    EXPECT_FALSE(QFile::exists(d.path("temp.tmp")));
+}
+
+TEST(RemoveShelfEntry, RebuildsTheListThenDeletesTheFile) {
+    ShelfDir d;
+    d.write("Book.prf", crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
+                              "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list.", "left behind"}));
+    d.write("BK0.PRF", "Title = A\r\n");
+    d.write("BK1.PRF", "Title = B\r\n");
+    const ShelfWrite w =
+        removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), {{"/b/b.txt", " B ", "BK1.PRF"}}, d.path("BK0.PRF"));
+    ASSERT_TRUE(w.written);
+    EXPECT_EQ(readBytes(d.path("Book.prf")), crlf({"Font = Serif", "Font size =12", "Books in list:",
+                                                   "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list."}));
+    EXPECT_FALSE(QFile::exists(d.path("BK0.PRF")));
+    EXPECT_TRUE(QFile::exists(d.path("BK1.PRF")));
+}
+
+TEST(RemoveShelfEntry, NothingIsDeletedWhenTheBookListCannotBeWritten) {
+    ShelfDir d;
+    d.block("Book.prf");
+    d.write("BK0.PRF", "Title = A\r\n");
+    const ShelfWrite w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), {}, d.path("BK0.PRF"));
+    EXPECT_FALSE(w.written);
+    EXPECT_EQ(w.failedPath, d.path("Book.prf"));
+    EXPECT_EQ(readBytes(d.path("BK0.PRF")), QByteArray("Title = A\r\n"));
+}
+
+}  // namespace
+}  // namespace tomelet
