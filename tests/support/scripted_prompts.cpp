@@ -41,8 +41,9 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(Kind kind, const QS
     return answer;
 }
 
-void ScriptedPrompts::record(Kind kind, const QString& text, const QString& title, MessageButtons buttons) {
-    m_records.push_back({kind, text, title, buttons, owner() ? owner()->objectName() : QString()});
+void ScriptedPrompts::record(Kind kind, const QString& text, const QString& title, MessageButtons buttons,
+                             const QString& defaultText) {
+    m_records.push_back({kind, text, title, buttons, owner() ? owner()->objectName() : QString(), defaultText});
 }
 
 MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
@@ -60,8 +61,8 @@ MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons butto
     return answer->message == MessageAnswer::Yes ? MessageAnswer::Yes : MessageAnswer::No;
 }
 
-QString ScriptedPrompts::input(const QString& prompt, const QString& title, const QString&) {
-    record(Kind::Input, prompt, title, MessageButtons::Ok);
+QString ScriptedPrompts::input(const QString& prompt, const QString& title, const QString& defaultText) {
+    record(Kind::Input, prompt, title, MessageButtons::Ok, defaultText);
     auto answer = next(Kind::Input, prompt);
     return answer ? answer->text : QString();
 }

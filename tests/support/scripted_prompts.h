@@ -25,6 +25,8 @@ public:
         MessageButtons buttons = MessageButtons::Ok;
         // The objectName of the form that owned the prompt, "" for the main form.
         QString owner;
+        // The text an input box offered.
+        QString defaultText;
     };
 
     // Queues the answer to the next message box.
@@ -58,7 +60,8 @@ private:
         std::function<void()> whileShown;
     };
     std::optional<Answer> next(Kind kind, const QString& what);
-    void record(Kind kind, const QString& text, const QString& title, MessageButtons buttons);
+    void record(Kind kind, const QString& text, const QString& title, MessageButtons buttons,
+                const QString& defaultText = {});
 
     std::deque<Answer> m_answers;
     std::vector<Record> m_records;

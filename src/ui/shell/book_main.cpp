@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "core/shell/files.h"
+#include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
@@ -185,7 +186,8 @@ void BookMain::buildUi() {
     m_bookmarks = std::make_unique<Bookmarks>(*m_shell);
     m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, controls);
     m_bookListForm = std::make_unique<BookListForm>(*m_shell);
-    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage);
+    m_indexForm = std::make_unique<IndexForm>(*m_shell, *m_pages, std::array<QPlainTextEdit*, 2>{m_page[0], m_page[1]});
+    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage, *m_indexForm);
     m_displayFont = std::make_unique<DisplayFont>(
         *m_shell, *m_pages,
         std::array<QWidget*, 5>{m_page[0], m_page[1], m_page[2], m_widthTestLabel, m_heightTestLabel});
@@ -261,6 +263,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_awaitingFrame = false;
         m_frameWait.stop();
         m_bookListForm->hide();
+        m_indexForm->hide();
         SaveCurrentLayout();
         m_displayFont->SavePreferences();
         m_state.Pages.clear();
@@ -354,6 +357,8 @@ void BookMain::ToolbarButtonClick(const QString& key) {
         m_displayFont->ChangeUserFont();
     } else if (key == u"bookmark") {
         m_bookmarks->AddABookMark();
+    } else if (key == u"index") {
+        m_indexForm->showBesideMainForm();
     }
 }
 

@@ -24,6 +24,7 @@ class BookOpening;
 class BookPages;
 class Bookmarks;
 class DisplayFont;
+class IndexForm;
 class PageSlider;
 class RichTextControl;
 class TurnArrow;
@@ -56,6 +57,7 @@ public:
     BookOpening& opening() { return *m_opening; }
     Bookmarks& bookmarks() { return *m_bookmarks; }
     DisplayFont& displayFont() { return *m_displayFont; }
+    IndexForm& indexForm() { return *m_indexForm; }
 
     // Start-up and shutdown.
     void SetupGeneral();
@@ -124,6 +126,7 @@ private:
     std::unique_ptr<BookPages> m_pages;
     // The dialogs are windows of their own: disabling the main form must not disable them.
     std::unique_ptr<BookListForm> m_bookListForm;
+    std::unique_ptr<IndexForm> m_indexForm;
     std::unique_ptr<BookOpening> m_opening;
     std::unique_ptr<DisplayFont> m_displayFont;
 
