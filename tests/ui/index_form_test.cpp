@@ -48,6 +48,7 @@ QString bookText() {
     lines[1800] = QStringLiteral("Starbuck again");
     lines[2500] = QStringLiteral("whale again");
     lines[2900] = QStringLiteral("Zeus thundered");
+    lines[2950] = QStringLiteral("Ahab - the captain, a sea-captain");
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
@@ -233,6 +234,8 @@ class IndexFormTest : public QObject {
         QTest::addColumn<QString>("word");
         QTest::addColumn<int>("place");
         QTest::newRow("first") << "Ahab" << 0;
+        QTest::newRow("a phrase with a dash, kept whole") << "Ahab - the captain" << 0;
+        QTest::newRow("a word with a hyphen, kept whole") << "sea-captain" << 0;
         QTest::newRow("between") << "thundered" << 1;
         // Ignoring case: "Zeus" goes after "whale".
         QTest::newRow("last") << "Zeus" << 2;
@@ -602,6 +605,59 @@ class IndexFormTest : public QObject {
         QCoreApplication::processEvents();
         QCOMPARE(form.entries(), after);
         QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
+    }
+
+    void closingTheMainWindowDuringUpdateAllEndsIt() {
+        IndexShelf shelf({"whale", "squid"});
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        openFromShelf(*main);
+        clickToolbar(*main, "index");
+        IndexForm& form = main->indexForm();
+        form.indexList()->addItem("squid - 3");
+        QTimer during;
+        during.setInterval(0);
+        connect(&during, &QTimer::timeout, [&] {
+            if (form.updateRunning() && !main->hasEnded()) main->close();
+        });
+        during.start();
+        QTest::mouseClick(form.command(4), Qt::LeftButton);
+        during.stop();
+        QVERIFY(main->hasEnded());
+        QVERIFY(!form.isVisible());
+        QVERIFY(!form.updateRunning());
+        // The pass stopped where it was: no message for the lost word, nothing stored.
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+        QCOMPARE(shelf.storedWords(), QStringList({"whale", "squid"}));
+    }
+
+    void aSearchOverTakenByAnotherBookAddsNothingToIt() {
+        IndexShelf shelf({"whale"});
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        openFromShelf(*main);
+        clickToolbar(*main, "index");
+        IndexForm& form = main->indexForm();
+        const QByteArray prf = shelf.dir.read("BK0.PRF");
+        // While the book is searched for "Whale", another book is opened from the drive.
+        bool opened = false;
+        QTimer during;
+        during.setInterval(0);
+        during.setSingleShot(true);
+        connect(&during, &QTimer::timeout, [&] {
+            openFromDrive(*main, m_prompts, shelf.unlisted);
+            opened = true;
+        });
+        m_prompts.answerInput("Whale");
+        m_prompts.answerMessage(MessageAnswer::Yes, [&] { during.start(); });
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        QVERIFY(opened);
+        QCOMPARE(main->state().CurrentFile, shelf.unlisted);
+        // No entry in the other book's index, and no offer to put it on the shelf.
+        QCOMPARE(form.indexList()->count(), 0);
+        QCOMPARE(m_prompts.records().size(), size_t(3));
+        QCOMPARE(shelf.dir.read("BK0.PRF"), prf);
     }
 
     void theSavedBlock_data() {

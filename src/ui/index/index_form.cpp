@@ -180,6 +180,7 @@ std::vector<QString> IndexForm::currentPages() const {
 }
 
 void IndexForm::emptyLists() {
+    ++m_book;
     setEntries({});
     setSelectionButtonsEnabled(false);
 }
@@ -220,15 +221,17 @@ void IndexForm::showBesideMainForm() {
 int IndexForm::AddAWord(const QString& theWord, QString& returnedLine) {
     returnedLine.clear();
     std::vector<int> hits;
+    const unsigned book = m_book;
     while (true) {
         if (m_shell.hasEnded()) return 0;
         const unsigned layout = m_layout;
         PageWordSearch search(currentPages(), QStringList{theWord});
         runInSlices(search, [&] {
             QCoreApplication::processEvents();
-            return layout == m_layout && !m_shell.hasEnded();
+            return layout == m_layout && book == m_book && !m_shell.hasEnded();
         });
-        if (m_shell.hasEnded()) return 0;
+        // Another book was opened meanwhile: the word was asked for the one that is gone.
+        if (m_shell.hasEnded() || book != m_book) return 0;
         // A layout that ended meanwhile numbers the pages anew: search its pages.
         if (layout != m_layout) continue;
         hits = search.pagesOf(0);

@@ -35,7 +35,8 @@ class IndexForm : public QDialog {
     void showBesideMainForm();
 
     // Looks for `theWord` on every page; `returnedLine` gets its entry, empty when it is on no page
-    // (the not-found message has been shown then). Returns the number of pages it is on.
+    // (the not-found message has been shown then). Returns the number of pages it is on; 0, without
+    // a message, when another book is opened before the search ends.
     int AddAWord(const QString& theWord, QString& returnedLine);
     // Adds the entry of `addString`, or replaces the entry of the same word after asking, and saves
     // the words.
@@ -106,6 +107,8 @@ class IndexForm : public QDialog {
 
     // Counts the layouts that have ended; a search notes it when it starts.
     unsigned m_layout = 0;
+    // Counts the books opened; a search for a word of the book before is dropped.
+    unsigned m_book = 0;
     // The layout the entries were last numbered for as a whole.
     unsigned m_numberedLayout = 0;
     bool m_updateRunning = false;
