@@ -62,8 +62,9 @@ struct NotesShelf : ShelfFixture {
     QStringList bk0;
     explicit NotesShelf(const QString& bookmarkLine = "BookMark = 950")
         : ShelfFixture({{"War = Peace", "war.txt"}, {"Field Notes", "field.txt"}}) {
+        // Index words that the book holds: opening it loads them without a word lost.
         bk0 = bookPrfLines("War = Peace", bookPath(0), "BK0.PRF", bookmarkLine, {"First line.", "Second line."},
-                           {"harbour", "lantern"});
+                           {"line", "war"});
         dir.write("BK0.PRF", crlf(bk0));
     }
     QStringList bk0Now() const {

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/opening/path_names.h"
+#include "ui/index/index_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/design_sizes.h"
@@ -46,6 +47,7 @@ void BookOpening::OpenAndLoadABook() {
     m_shell.UpdateProcessLabel(QStringLiteral("Opening Book"));
     if (SuccessfullyOpenedFile(state.CurrentFile, state.FileKind)) {
         m_shell.DisableButtons();
+        m_index.emptyLists();
         const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
         m_shell.ModifyUserInterface(ChangeWhat::NameInCaption,
                                     book && !book->title.isEmpty() ? book->title.trimmed() : state.CurrentFile);
@@ -55,6 +57,8 @@ void BookOpening::OpenAndLoadABook() {
         if (state.BookIsListed) {
             state.IndexButtonFlag = false;
             m_shell.UpdateProcessLabel(QStringLiteral("Loading index"));
+            m_index.LoadPreviousIndex();
+            if (m_shell.hasEnded()) return;
             if (state.PageCount > 2) m_shell.setButtonEnabled(ToolbarButton::Index, true);
         } else {
             state.IndexButtonFlag = true;

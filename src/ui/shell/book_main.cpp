@@ -9,6 +9,7 @@
 #include <QPixmap>
 
 #include "core/shell/files.h"
+#include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
 #include "ui/opening/book_opening.h"
@@ -191,7 +192,10 @@ void BookMain::buildUi() {
     m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_page[0]);
     m_bookListForm->UnlistSelection = [this] { m_shelfChanges->UnlistSelection(); };
     m_bookListForm->ViewSummaryInfo = [this](int row) { m_summaryForm->ViewSummaryInfo(row); };
-    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage);
+    m_indexForm = std::make_unique<IndexForm>(*m_shell, *m_pages, std::array<QPlainTextEdit*, 2>{m_page[0], m_page[1]});
+    // An unlisted book's index is kept by putting the book on the shelf.
+    m_indexForm->addToShelf = [this] { return m_shelfChanges->AddItToTheList(); };
+    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage, *m_indexForm);
     m_displayFont = std::make_unique<DisplayFont>(
         *m_shell, *m_pages,
         std::array<QWidget*, 5>{m_page[0], m_page[1], m_page[2], m_widthTestLabel, m_heightTestLabel});
@@ -278,6 +282,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_frameWait.stop();
         m_summaryForm->hide();
         m_bookListForm->hide();
+        m_indexForm->hide();
         SaveCurrentLayout();
         m_displayFont->SavePreferences();
         if (m_lock) m_lock->unlock();
@@ -374,6 +379,8 @@ void BookMain::ToolbarButtonClick(const QString& key) {
         m_shelfChanges->AddItToTheList();
     } else if (key == u"bookmark") {
         m_bookmarks->AddABookMark();
+    } else if (key == u"index") {
+        m_indexForm->showBesideMainForm();
     }
 }
 

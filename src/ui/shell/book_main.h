@@ -25,6 +25,7 @@ class BookOpening;
 class BookPages;
 class Bookmarks;
 class DisplayFont;
+class IndexForm;
 class PageSlider;
 class RichTextControl;
 class ShelfChanges;
@@ -61,6 +62,7 @@ public:
     DisplayFont& displayFont() { return *m_displayFont; }
     SummaryForm& summaryForm() { return *m_summaryForm; }
     ShelfChanges& shelfChanges() { return *m_shelfChanges; }
+    IndexForm& indexForm() { return *m_indexForm; }
 
     // Start-up and shutdown.
     void SetupGeneral();
@@ -133,6 +135,7 @@ private:
     std::unique_ptr<BookListForm> m_bookListForm;
     std::unique_ptr<SummaryForm> m_summaryForm;
     std::unique_ptr<ShelfChanges> m_shelfChanges;
+    std::unique_ptr<IndexForm> m_indexForm;
     std::unique_ptr<BookOpening> m_opening;
     std::unique_ptr<DisplayFont> m_displayFont;
 

@@ -1,0 +1,505 @@
+#include "ui/index/index_form.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPlainTextEdit>
+#include <QWindow>
+#include <algorithm>
+
+#include "core/index/index_entry.h"
+#include "core/index/index_file.h"
+#include "core/index/index_update.h"
+#include "core/index/page_word_search.h"
+#include "core/index/search_slices.h"
+#include "core/index/word_capture.h"
+#include "core/shelf/pref_lines.h"
+#include "core/shell/files.h"
+#include "ui/pages/book_pages.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/reader_shell.h"
+#include "ui/shell/twips.h"
+#include "ui/shell/window_placement.h"
+#include "ui/shell/wrapping_button.h"
+
+namespace tomelet {
+
+namespace {
+
+// Sizes and places in twips.
+constexpr double kFormWidth = 6615;
+constexpr double kFormHeight = 6030;
+constexpr double kListTop = 240;
+constexpr double kListHeight = 4935;
+constexpr double kEntriesWidth = 5895;
+constexpr double kPagesLeft = 6000;
+constexpr double kPagesWidth = 615;
+constexpr double kLabelHeight = 255;
+constexpr double kButtonTop = 5400;
+constexpr double kButtonWidth = 975;
+constexpr double kButtonHeight = 495;
+constexpr double kFirstButtonLeft = 120;
+constexpr double kButtonStep = 1080;
+
+enum CommandIndex : int {
+    AddCommand,
+    RemoveSelectionCommand,
+    RemoveAllCommand,
+    UpdateSelectionCommand,
+    UpdateAllCommand,
+    CloseCommand
+};
+
+void place(QWidget* w, double left, double top, double width, double height) {
+    w->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+}
+
+const QString kMissingPrf = QStringLiteral("The preference file is missing!");
+
+QString refusedWordMessage(const QString& word) {
+    return u'\'' + word + QStringLiteral("' cannot be an index word.");
+}
+
+}  // namespace
+
+IndexForm::IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPlainTextEdit*, 2>& pageBoxes,
+                     QWidget* parent)
+    : QDialog(parent), m_shell(shell), m_pages(pages), m_pageBoxes(pageBoxes) {
+    buildUi();
+    connect(&m_shell, &ReaderShell::layoutEnded, this, &IndexForm::layoutEnded);
+    // The renumbering waits until the handling that made the layout is over (the resize shows pages
+    // 1 and 2 first).
+    m_renumber.setSingleShot(true);
+    m_renumber.setInterval(0);
+    connect(&m_renumber, &QTimer::timeout, this, &IndexForm::renumberIfStale);
+    for (QPlainTextEdit* box : m_pageBoxes)
+        if (box) box->viewport()->installEventFilter(this);
+}
+
+void IndexForm::buildUi() {
+    setObjectName(QStringLiteral("IndexForm"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+    // Closing the form only hides it; it never ends the program.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFixedSize(toPixels(kFormWidth), toPixels(kFormHeight));
+    QFont small = font();
+    small.setPointSizeF(kDesignFontSize);
+    setFont(small);
+
+    m_label2 = new QLabel(QStringLiteral("Index Entries:"), this);
+    m_label2->setObjectName(QStringLiteral("Label2"));
+    m_label2->setAlignment(Qt::AlignCenter);
+    place(m_label2, 0, 0, kEntriesWidth, kLabelHeight);
+
+    // The entries are kept in their sorted places by hand: the list's own sorting would order them
+    // by another rule than the one the words are found again by.
+    m_indexList = new QListWidget(this);
+    m_indexList->setObjectName(QStringLiteral("IndexList"));
+    m_indexList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_indexList->setSortingEnabled(false);
+    place(m_indexList, 0, kListTop, kEntriesWidth, kListHeight);
+    connect(m_indexList, &QListWidget::itemClicked, this, [this] { IndexListClick(); });
+    connect(m_indexList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (selectedRow() >= 0) IndexListClick();
+    });
+
+    m_label1 = new QLabel(QStringLiteral("Go to:"), this);
+    m_label1->setObjectName(QStringLiteral("Label1"));
+    m_label1->setAlignment(Qt::AlignCenter);
+    place(m_label1, kPagesLeft, 0, kPagesWidth, kLabelHeight);
+
+    m_pageList = new QListWidget(this);
+    m_pageList->setObjectName(QStringLiteral("PageList"));
+    m_pageList->setSelectionMode(QAbstractItemView::SingleSelection);
+    place(m_pageList, kPagesLeft, kListTop, kPagesWidth, kListHeight);
+    connect(m_pageList, &QListWidget::itemDoubleClicked, this, &IndexForm::PageListDblClick);
+
+    const char* captions[] = {"Add",  "Remove Selection", "Remove All", "Update Selection", "Update All",
+                              "Close"};
+    for (int i = 0; i < 6; ++i) {
+        auto* button = new WrappingButton(QString::fromLatin1(captions[i]), this);
+        button->setObjectName(QStringLiteral("Command%1").arg(i));
+        button->setAutoDefault(false);
+        place(button, kFirstButtonLeft + kButtonStep * i, kButtonTop, kButtonWidth, kButtonHeight);
+        connect(button, &QPushButton::clicked, this, [this, i] { CommandClick(i); });
+        m_command[static_cast<size_t>(i)] = button;
+    }
+    setSelectionButtonsEnabled(false);
+}
+
+// ---- the list as the store of the entries ----
+
+QStringList IndexForm::entries() const {
+    QStringList out;
+    out.reserve(m_indexList->count());
+    for (int i = 0; i < m_indexList->count(); ++i) out.append(m_indexList->item(i)->text());
+    return out;
+}
+
+void IndexForm::setEntries(const QStringList& entries) {
+    m_indexList->blockSignals(true);
+    m_indexList->clear();
+    m_indexList->addItems(entries);
+    m_indexList->setCurrentRow(-1);
+    m_indexList->blockSignals(false);
+    // The page list belonged to a selected entry, and none is selected now.
+    m_pageList->clear();
+}
+
+void IndexForm::insertEntry(const QString& entry) {
+    m_indexList->insertItem(static_cast<int>(sortedPlace(entries(), entry)), entry);
+}
+
+void IndexForm::removeEntry(int row) {
+    const bool wasSelected = row == selectedRow();
+    m_indexList->blockSignals(true);
+    delete m_indexList->takeItem(row);
+    // No other entry becomes the selected one in its place.
+    if (wasSelected) m_indexList->setCurrentRow(-1);
+    m_indexList->blockSignals(false);
+    if (wasSelected) m_pageList->clear();
+}
+
+int IndexForm::selectedRow() const {
+    const int row = m_indexList->currentRow();
+    if (row < 0 || !m_indexList->item(row) || !m_indexList->item(row)->isSelected()) return -1;
+    return row;
+}
+
+void IndexForm::setSelectionButtonsEnabled(bool enabled) {
+    m_command[RemoveSelectionCommand]->setEnabled(enabled);
+    m_command[UpdateSelectionCommand]->setEnabled(enabled);
+}
+
+std::vector<QString> IndexForm::currentPages() const {
+    const ReaderState& state = m_shell.state();
+    const size_t count = std::min(static_cast<size_t>(std::max(state.PageCount, 0)), state.Pages.size());
+    return std::vector<QString>(state.Pages.begin(),
+                                state.Pages.begin() + static_cast<std::ptrdiff_t>(count));
+}
+
+void IndexForm::emptyLists() {
+    ++m_book;
+    setEntries({});
+    setSelectionButtonsEnabled(false);
+}
+
+// ---- prompts: they belong to the form while it is on screen ----
+
+MessageAnswer IndexForm::tell(const QString& text, MessageButtons buttons) {
+    const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
+    return m_shell.prompts().message(text, buttons, kMessageTitle);
+}
+
+QString IndexForm::ask(const QString& prompt, const QString& title, const QString& defaultText) {
+    const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
+    return m_shell.prompts().input(prompt, title, defaultText);
+}
+
+// ---- showing the form ----
+
+void IndexForm::showBesideMainForm() {
+    QWidget& main = m_shell.mainForm();
+    // The caption is "Tomelet 1.81 - " and the title: what follows its first "-" and one blank.
+    const QString caption = main.windowTitle();
+    const qsizetype dash = caption.indexOf(u'-');
+    const QString title = dash < 0 ? QString() : trimBlanks(caption.mid(dash + 2));
+    setWindowTitle(QStringLiteral("Index for ") + title);
+    setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
+    CenterForm(*this);
+    // The window manager keeps the form above the main window, which stays usable.
+    winId();
+    if (QWindow* window = windowHandle()) window->setTransientParent(main.windowHandle());
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---- searching the pages ----
+
+int IndexForm::AddAWord(const QString& theWord, QString& returnedLine) {
+    returnedLine.clear();
+    std::vector<int> hits;
+    const unsigned book = m_book;
+    while (true) {
+        if (m_shell.hasEnded()) return 0;
+        const unsigned layout = m_layout;
+        PageWordSearch search(currentPages(), QStringList{theWord});
+        runInSlices(search, [&] {
+            QCoreApplication::processEvents();
+            return layout == m_layout && book == m_book && !m_shell.hasEnded();
+        });
+        // Another book was opened meanwhile: the word was asked for the one that is gone.
+        if (m_shell.hasEnded() || book != m_book) return 0;
+        // A layout that ended meanwhile numbers the pages anew: search its pages.
+        if (layout != m_layout) continue;
+        hits = search.pagesOf(0);
+        break;
+    }
+    if (hits.empty()) {
+        tell(notFoundMessage(theWord), MessageButtons::Ok);
+        return 0;
+    }
+    returnedLine = indexEntry(theWord, hits);
+    return static_cast<int>(hits.size());
+}
+
+bool IndexForm::ThisWordIsListed(const QString& word, int& wordLine) const {
+    const std::optional<qsizetype> at = listedWordPosition(entries(), word);
+    if (!at) return false;
+    wordLine = static_cast<int>(*at);
+    return true;
+}
+
+void IndexForm::BackGroundAddAWord(const QString& addString) {
+    const QString word = indexWordOf(addString);
+    if (!canIndexWord(word)) {
+        tell(refusedWordMessage(word), MessageButtons::Ok);
+        return;
+    }
+    int line = 0;
+    if (ThisWordIsListed(word, line)) {
+        if (tell(QStringLiteral("This word already exists, do you want it updated?"),
+                 MessageButtons::YesNo) != MessageAnswer::Yes)
+            return;
+        // Events ran while the question was up: the entry is looked for again.
+        if (ThisWordIsListed(word, line)) removeEntry(line);
+    }
+    QString entry;
+    if (AddAWord(word, entry) == 0) return;
+    insertEntry(entry);
+    SaveListToPrfFile();
+}
+
+void IndexForm::UpdateOneSelection(int whichLine) {
+    if (whichLine < 0 || whichLine >= m_indexList->count()) return;
+    const QString text = m_indexList->item(whichLine)->text();
+    const QString word = entryWord(text);
+    removeEntry(whichLine);
+    if (text.isEmpty() || word.isEmpty()) return;
+    QString entry;
+    if (AddAWord(word, entry) > 0) insertEntry(entry);
+}
+
+bool IndexForm::passIsStale(unsigned layout) const { return layout != m_layout || m_updateAgain; }
+
+void IndexForm::UpdateAllWords() {
+    if (m_updateRunning) {
+        // The pass that runs starts over with the entries as they are now.
+        m_updateAgain = true;
+        return;
+    }
+    m_updateRunning = true;
+    m_shell.setButtonEnabled(ToolbarButton::Index, false);
+    // The pass works on the list as it was when it started: the buttons that change the list wait.
+    for (int i = AddCommand; i <= UpdateAllCommand; ++i) m_command[static_cast<size_t>(i)]->setEnabled(false);
+    while (!m_shell.hasEnded()) {
+        m_updateAgain = false;
+        const unsigned layout = m_layout;
+        IndexUpdate update(currentPages(), entries());
+        runInSlices(update, [&] {
+            QCoreApplication::processEvents();
+            return !passIsStale(layout) && !m_shell.hasEnded();
+        });
+        if (m_shell.hasEnded()) break;
+        if (passIsStale(layout)) continue;
+        QStringList lostWords;
+        setEntries(entriesAfterUpdate(entries(), update.outcomes(), &lostWords));
+        for (const QString& word : lostWords) tell(notFoundMessage(word), MessageButtons::Ok);
+        // A layout that ended while a message was up numbers the pages anew.
+        if (passIsStale(layout)) continue;
+        m_numberedLayout = layout;
+        break;
+    }
+    m_updateRunning = false;
+    m_updateAgain = false;
+    if (m_shell.hasEnded()) return;
+    endOfUpdate();
+}
+
+void IndexForm::endOfUpdate() {
+    for (int i = AddCommand; i <= UpdateAllCommand; ++i) m_command[static_cast<size_t>(i)]->setEnabled(true);
+    setSelectionButtonsEnabled(false);
+    // While pages are laid out every toolbar button stays off; the layout's end sets them. The index
+    // is offered for a listed book of more than two pages, as the toolbar does everywhere else.
+    const ReaderState& state = m_shell.state();
+    if (!m_pages.layoutRunning() && state.BookIsOpen && state.BookIsListed && state.PageCount > 2)
+        m_shell.setButtonEnabled(ToolbarButton::Index, true);
+}
+
+void IndexForm::layoutEnded() {
+    ++m_layout;
+    m_renumber.start();
+}
+
+void IndexForm::renumberIfStale() {
+    if (m_shell.hasEnded() || m_updateRunning || m_numberedLayout == m_layout) return;
+    if (m_indexList->count() == 0) {
+        m_numberedLayout = m_layout;
+        return;
+    }
+    UpdateAllWords();
+}
+
+// ---- storage ----
+
+QString IndexForm::unstorableWord() const {
+    for (const QString& word : storedWords(entries()))
+        if (!canIndexWord(word)) return word;
+    return QString();
+}
+
+void IndexForm::SaveListToPrfFile() {
+    const ReaderState& state = m_shell.state();
+    if (!state.BookIsListed) {
+        if (tell(QStringLiteral(
+                     "You will be able to save this index for future use if you add it to your book "
+                     "list.\rWould you like to do this now?"),
+                 MessageButtons::YesNo) != MessageAnswer::Yes)
+            return;
+        bool listed = false;
+        {
+            const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
+            listed = addToShelf();
+        }
+        if (!listed || !state.BookIsListed) return;
+    }
+    const BookEntry* book = state.bookAt(state.CurrentBookNumber);
+    const QString path = book ? state.PrfDir + book->prfName : QString();
+    if (!book || !FileIsReadable(path)) {
+        tell(kMissingPrf, MessageButtons::Ok);
+        return;
+    }
+    const RewriteResult result = saveIndexEntries(path, state.TempFile, entries());
+    switch (result.outcome) {
+        case RewriteOutcome::Written:
+            break;
+        case RewriteOutcome::Missing:
+            tell(kMissingPrf, MessageButtons::Ok);
+            break;
+        case RewriteOutcome::Refused:
+            tell(refusedWordMessage(unstorableWord()), MessageButtons::Ok);
+            break;
+        case RewriteOutcome::Failed: {
+            const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
+            m_shell.tellWriteFailure(path, result.error);
+            break;
+        }
+    }
+}
+
+void IndexForm::LoadPreviousIndex() {
+    const ReaderState& state = m_shell.state();
+    const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
+    if (!book) return;
+    const std::optional<QStringList> stored = readIndexEntries(state.PrfDir + book->prfName);
+    if (!stored || stored->isEmpty()) return;
+    for (const QString& entry : *stored) insertEntry(entry);
+    UpdateAllWords();
+}
+
+// ---- handlers ----
+
+void IndexForm::IndexListClick() {
+    const int row = selectedRow();
+    if (row < 0) return;
+    // During Update All the selection shows its pages but cannot be removed or updated.
+    if (!m_updateRunning) setSelectionButtonsEnabled(true);
+    m_pageList->clear();
+    for (int page : entryPageList(m_indexList->item(row)->text())) m_pageList->addItem(QString::number(page));
+}
+
+void IndexForm::PageListDblClick(QListWidgetItem* item) {
+    if (!item) return;
+    ReaderState& state = m_shell.state();
+    const int page = spreadPageFor(item->text().trimmed().toInt(), state.PageCount);
+    if (page < 1) return;
+    state.CurrentPage = page;
+    m_pages.DisplayPages(page);
+}
+
+void IndexForm::CommandClick(int index) {
+    // Nothing but Close may touch the list while Update All works on it.
+    if (m_updateRunning && index != CloseCommand) return;
+    switch (index) {
+        case AddCommand: {
+            const QString answer =
+                ask(QStringLiteral("Word to add?"), QStringLiteral("Add a word to the index"), QString());
+            if (!answer.isEmpty()) BackGroundAddAWord(answer);
+            break;
+        }
+        case RemoveSelectionCommand: {
+            const int row = selectedRow();
+            if (row < 0) break;
+            removeEntry(row);
+            setSelectionButtonsEnabled(false);
+            SaveListToPrfFile();
+            break;
+        }
+        case RemoveAllCommand:
+            if (m_indexList->count() == 0) {
+                tell(QStringLiteral("There are no index entries to remove."), MessageButtons::Ok);
+                break;
+            }
+            if (tell(QStringLiteral("Are you sure you want to clear the index for this book?"),
+                     MessageButtons::YesNo) != MessageAnswer::Yes)
+                break;
+            emptyLists();
+            SaveListToPrfFile();
+            break;
+        case UpdateSelectionCommand: {
+            const int row = selectedRow();
+            if (row < 0) break;
+            setSelectionButtonsEnabled(false);
+            UpdateOneSelection(row);
+            break;
+        }
+        case UpdateAllCommand:
+            if (m_indexList->count() == 0) {
+                tell(QStringLiteral("There are no index entries to update."), MessageButtons::Ok);
+                break;
+            }
+            UpdateAllWords();
+            break;
+        case CloseCommand: {
+            hide();
+            QWidget& main = m_shell.mainForm();
+            main.show();
+            main.activateWindow();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+void IndexForm::reject() { CommandClick(CloseCommand); }
+
+// ---- a word double-clicked on a page ----
+
+bool IndexForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonDblClick) {
+        for (int i = 0; i < 2; ++i) {
+            QPlainTextEdit* box = m_pageBoxes[static_cast<size_t>(i)];
+            // The box selects the word under the pointer as it takes the double-click: the word is
+            // read once it has.
+            if (box && watched == box->viewport())
+                QTimer::singleShot(0, this, [this, i] { PageDblClick(i); });
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void IndexForm::PageDblClick(int index) {
+    if (!m_shell.state().BookIsListed || index < 0 || index > 1) return;
+    QPlainTextEdit* box = m_pageBoxes[static_cast<size_t>(index)];
+    if (!box) return;
+    const QString word = capturedWord(box->textCursor().selectedText());
+    if (word.isEmpty()) return;
+    const QString answer = ask(QStringLiteral("What word would you like to add to the index?"),
+                               QStringLiteral("New index word"), word);
+    if (!answer.isEmpty()) BackGroundAddAWord(answer);
+}
+
+}  // namespace tomelet

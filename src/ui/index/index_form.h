@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+#include <array>
+#include <functional>
+#include <vector>
+
+#include "ui/shell/prompts.h"
+
+class QPlainTextEdit;
+
+namespace tomelet {
+
+class BookPages;
+class ReaderShell;
+
+// The word index of the open book: the sorted entries ("whale - 3-5, 9"), the pages of the selected
+// entry, and the buttons that add, remove and update entries. Shown beside the main window without
+// waiting; hidden, never destroyed, so that its lists live for the whole run. The entry list is the
+// only store of the entries; only their words are kept in the book's preference file.
+class IndexForm : public QDialog {
+    Q_OBJECT
+  public:
+    // `pageBoxes`: Page(0) and Page(1) of the main window, where a double-click proposes a word.
+    IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPlainTextEdit*, 2>& pageBoxes,
+              QWidget* parent = nullptr);
+
+    // The toolbar's "index": names the open book in the caption, centres the form and shows it
+    // beside the main window, which stays usable.
+    void showBesideMainForm();
+
+    // Looks for `theWord` on every page; `returnedLine` gets its entry, empty when it is on no page
+    // (the not-found message has been shown then). Returns the number of pages it is on; 0, without
+    // a message, when another book is opened before the search ends.
+    int AddAWord(const QString& theWord, QString& returnedLine);
+    // Adds the entry of `addString`, or replaces the entry of the same word after asking, and saves
+    // the words.
+    void BackGroundAddAWord(const QString& addString);
+    // True, with `wordLine` its position, when an entry's word is `word` (ignoring case).
+    bool ThisWordIsListed(const QString& word, int& wordLine) const;
+    // Recomputes the entry at `whichLine` for the current layout; a word no longer found is dropped.
+    void UpdateOneSelection(int whichLine);
+    // Recomputes every entry for the current layout; words no longer found are dropped, one message
+    // each. A layout that ends meanwhile makes the pass start over on its pages.
+    void UpdateAllWords();
+    // Writes the words of the entries into the open book's preference file. An unlisted book is
+    // offered the shelf first.
+    void SaveListToPrfFile();
+    // Fills the entries from the open book's preference file and computes their pages.
+    void LoadPreviousIndex();
+    // Empties both lists: a new book is being opened.
+    void emptyLists();
+
+    // Handlers of the form's controls and of a double-click on a page box.
+    void IndexListClick();
+    void PageListDblClick(QListWidgetItem* item);
+    void CommandClick(int index);
+    void PageDblClick(int index);
+
+    // Puts the open book on the bookshelf; true when it is listed afterwards.
+    std::function<bool()> addToShelf = [] { return false; };
+
+    QListWidget* indexList() const { return m_indexList; }
+    QListWidget* pageList() const { return m_pageList; }
+    QPushButton* command(int index) const { return m_command[static_cast<size_t>(index)]; }
+    QStringList entries() const;
+    bool updateRunning() const { return m_updateRunning; }
+
+    // Escape and the close box hide the form as "Close" does.
+    void reject() override;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void buildUi();
+    void setEntries(const QStringList& entries);
+    void insertEntry(const QString& entry);
+    void removeEntry(int row);
+    int selectedRow() const;
+    void setSelectionButtonsEnabled(bool enabled);
+    // The pages of the current layout, as far as they are made.
+    std::vector<QString> currentPages() const;
+    // A new layout has ended: page numbers from before it are stale.
+    void layoutEnded();
+    void renumberIfStale();
+    bool passIsStale(unsigned layout) const;
+    void endOfUpdate();
+    MessageAnswer tell(const QString& text, MessageButtons buttons);
+    QString ask(const QString& prompt, const QString& title, const QString& defaultText);
+    // The first word of the entries that the preference file cannot keep, or "" for none.
+    QString unstorableWord() const;
+
+    ReaderShell& m_shell;
+    BookPages& m_pages;
+    std::array<QPlainTextEdit*, 2> m_pageBoxes;
+    QLabel* m_label2 = nullptr;
+    QListWidget* m_indexList = nullptr;
+    QLabel* m_label1 = nullptr;
+    QListWidget* m_pageList = nullptr;
+    std::array<QPushButton*, 6> m_command{};
+
+    // Counts the layouts that have ended; a search notes it when it starts.
+    unsigned m_layout = 0;
+    // Counts the books opened; a search for a word of the book before is dropped.
+    unsigned m_book = 0;
+    // The layout the entries were last numbered for as a whole.
+    unsigned m_numberedLayout = 0;
+    bool m_updateRunning = false;
+    // Update All was asked for again while a pass ran: the pass starts over.
+    bool m_updateAgain = false;
+    QTimer m_renumber;
+};
+
+}  // namespace tomelet
