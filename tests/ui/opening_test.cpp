@@ -743,7 +743,7 @@ class OpeningTest : public QObject {
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().contains(held.first()));
     }
 
-  private:
+private:
     ScriptedPrompts m_prompts;
 };
 

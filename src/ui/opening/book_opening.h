@@ -14,7 +14,7 @@ class RichTextControl;
 
 // The open command: from the choice of a file on the bookshelf to the first spread on display.
 class BookOpening {
-  public:
+public:
     BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages, RichTextControl& rtfPage);
     ~BookOpening();
 
@@ -34,7 +34,7 @@ class BookOpening {
 
     MoveCopyForm& moveCopyForm() { return *m_moveCopyForm; }
 
-  private:
+private:
     // Leaves the reader as a close does: no book open, the window and the toolbar reset.
     void endWithoutBook();
 

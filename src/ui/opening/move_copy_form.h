@@ -17,7 +17,7 @@ class WrappingOption;
 // where it is. Each offer starts with no option chosen; OK is enabled once one is.
 class MoveCopyForm : public QDialog {
     Q_OBJECT
-  public:
+public:
     explicit MoveCopyForm(ReaderShell& shell, QWidget* parent = nullptr);
 
     // Shows the offer over the main form and waits until it is left. OK answers the option chosen;
@@ -40,7 +40,7 @@ class MoveCopyForm : public QDialog {
     // The close box and Escape: whatever option was marked is dropped.
     void reject() override;
 
-  private:
+private:
     ReaderShell& m_shell;
     QLabel* m_label2 = nullptr;
     QGroupBox* m_frame = nullptr;
