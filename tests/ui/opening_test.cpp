@@ -106,7 +106,7 @@ const QByteArray kStory = crlf({"Once upon a time", "there was a story.", "The e
 class OpeningTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void cleanup() {
         // Cleared before it is checked, so that an answer left over does not go to the next test.
         const QStringList problems = m_prompts.verify();
