@@ -9,17 +9,20 @@
 #include <QToolBar>
 
 #include "support/corpus.h"
+#include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
-#include "support/form_driver.h"
+#include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
+#include "ui/opening/book_opening.h"
+#include "ui/opening/move_copy_form.h"
+#include "ui/pages/book_pages.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/pages/book_pages.h"
-#include "ui/notes/bookmarks.h"
 #include "ui/shell/rich_text_control.h"
+#include "ui/shell/wrapping_option.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -547,10 +550,16 @@ private slots:
         QVERIFY(QFileInfo::exists(book));
         auto main = startReader(m_prompts, QSize(1100, 760));
         QVERIFY(main);
-        // Open a book of the corpus through "Browse Drive".
+        // Open a book of the corpus through "Browse Drive", leaving it where it is.
         m_prompts.answerOpenFile(book);
         ShelfDriver browse(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        FormDriver<MoveCopyForm> leave(main->opening().moveCopyForm(), [](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(2), Qt::LeftButton);
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        });
         clickToolbar(*main, "open");
+        QVERIFY(leave.acted());
+        QCOMPARE(main->state().CurrentFile, book);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - pg2701-moby-dick"));
         QVERIFY(main->state().PageCount > 100);
         QVERIFY(!main->state().Pages[0].contains(QChar(0xFEFF)));

@@ -4,8 +4,11 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "core/opening/copy_move_offer.h"
+#include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "ui/index/index_form.h"
+#include "ui/opening/move_copy_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/design_sizes.h"
@@ -25,6 +28,17 @@ public:
 };
 }  // namespace
 
+BookOpening::BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages,
+                         RichTextControl& rtfPage, IndexForm& index)
+    : m_shell(shell),
+      m_bookList(bookList),
+      m_pages(pages),
+      m_rtfPage(rtfPage),
+      m_index(index),
+      m_moveCopyForm(std::make_unique<MoveCopyForm>(shell)) {}
+
+BookOpening::~BookOpening() = default;
+
 void BookOpening::OpenAndLoadABook() {
     ReaderState& state = m_shell.state();
     const QString path = m_bookList.OfferBookList();
@@ -36,12 +50,28 @@ void BookOpening::OpenAndLoadABook() {
     } else if (extension == u"RTF") {
         state.FileKind = RichTextKind;
     } else if (extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
-        // Markup books are turned into text before they open; until that conversion exists they
-        // are refused with a message rather than shown with their tags.
-        state.BookIsOpen = false;
-        m_shell.prompts().message(QStringLiteral("Markup files cannot be opened yet: ") + GetShortName(path),
-                                  MessageButtons::Ok, kMessageTitle);
-        return;
+        m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
+        state.FileKind = PlainTextKind;
+        const QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
+        if (!ConvertFromHTML(state.CurrentFile, textPath)) {
+            endWithoutBook();
+            return;
+        }
+        state.CurrentFile = textPath;
+    }
+    if (!state.BookIsListed) {
+        // A converted markup file lies in the book directory already and draws no question.
+        QString newPath;
+        const int result = OfferCopyMove(state.CurrentFile, newPath);
+        if (m_shell.hasEnded()) return;
+        if (result == CopiedIntoBookDir || result == MovedIntoBookDir) {
+            state.CurrentFile = newPath;
+            m_shell.prompts().message(
+                QStringLiteral("'") + GetShortName(state.CurrentFile) + QStringLiteral("' has been ") +
+                    (result == CopiedIntoBookDir ? QStringLiteral("copied") : QStringLiteral("moved")) +
+                    QStringLiteral(" to ") + state.BookDir,
+                MessageButtons::Ok, QString());
+        }
     }
     const WaitCursor hourglass;
     m_shell.UpdateProcessLabel(QStringLiteral("Opening Book"));
@@ -68,6 +98,52 @@ void BookOpening::OpenAndLoadABook() {
         state.BookIsOpen = false;
         m_shell.EnableButtons();
     }
+    m_shell.UpdateProcessLabel(QString());
+}
+
+bool BookOpening::ConvertFromHTML(const QString& oldFileName, const QString& newFileName) {
+    const MarkupConversion conversion = convertMarkupFile(oldFileName, newFileName);
+    switch (conversion.outcome) {
+        case MarkupConversionOutcome::Converted:
+            break;
+        case MarkupConversionOutcome::ConvertedInPart:
+            m_shell.prompts().message(
+                QStringLiteral("The file you've selected is too long for complete conversion.\r"
+                               "As much will be converted as possible."),
+                MessageButtons::Ok, QString());
+            break;
+        case MarkupConversionOutcome::MarkupUnreadable:
+            m_shell.prompts().message(
+                QStringLiteral("Could not read %1: %2").arg(oldFileName, conversion.error),
+                MessageButtons::Ok, kMessageTitle);
+            break;
+        case MarkupConversionOutcome::TextUnwritable:
+            m_shell.tellWriteFailure(newFileName, conversion.error);
+            break;
+    }
+    return conversion.wroteText();
+}
+
+int BookOpening::OfferCopyMove(const QString& currentPath, QString& newPath) {
+    const QString bookDir = m_shell.state().BookDir;
+    if (liesInBookDir(currentPath, bookDir)) return NothingCopiedOrMoved;
+    const CopyMoveChoice choice = m_moveCopyForm->offer();
+    if (m_shell.hasEnded()) {
+        newPath = currentPath;
+        return NothingCopiedOrMoved;
+    }
+    const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(currentPath, bookDir, choice);
+    if (outcome.copyFailed)
+        m_shell.prompts().message(
+            QStringLiteral("Could not copy %1 to %2: %3\rThe book is opened where it is.")
+                .arg(currentPath, bookDir, outcome.error),
+            MessageButtons::Ok, kMessageTitle);
+    newPath = outcome.newPath;
+    return outcome.result;
+}
+
+void BookOpening::endWithoutBook() {
+    m_shell.CloseCurrentBook(true);
     m_shell.UpdateProcessLabel(QString());
 }
 

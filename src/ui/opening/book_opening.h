@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 #include "ui/shell/reader_shell.h"
 
@@ -9,27 +10,43 @@ namespace tomelet {
 class BookListForm;
 class BookPages;
 class IndexForm;
+class MoveCopyForm;
 class RichTextControl;
 
 // The open command: from the choice of a file on the bookshelf to the first spread on display.
 class BookOpening {
 public:
     BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages, RichTextControl& rtfPage,
-                IndexForm& index)
-        : m_shell(shell), m_bookList(bookList), m_pages(pages), m_rtfPage(rtfPage), m_index(index) {}
+                IndexForm& index);
+    ~BookOpening();
 
     void OpenAndLoadABook();
+    // Turns the markup file `oldFileName` into the text file `newFileName`, telling the user when
+    // only part of it fits or when it cannot be read or written. True when the text file was written.
+    bool ConvertFromHTML(const QString& oldFileName, const QString& newFileName);
+    // Offers to move or copy `currentPath` into the book directory, unless it lies there already
+    // (then 0, and `newPath` is not touched). Answers 0 when the file stays where it is (`newPath` is
+    // `currentPath`), 1 when it was copied and 2 when it was moved (`newPath` is the file in the book
+    // directory). A copy that fails is told, and the file stays where it is.
+    int OfferCopyMove(const QString& currentPath, QString& newPath);
     // Loads `path` into the rich-text control as `fileType`; true when it loaded.
     bool SuccessfullyOpenedFile(const QString& path, int fileType);
     // Names the book in the main window's caption, or resets the window after a book was closed.
     void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue);
 
+    MoveCopyForm& moveCopyForm() { return *m_moveCopyForm; }
+
 private:
+    // Leaves the reader as a close does: no book open, the window and the toolbar reset.
+    void endWithoutBook();
+
     ReaderShell& m_shell;
     BookListForm& m_bookList;
     BookPages& m_pages;
     RichTextControl& m_rtfPage;
     IndexForm& m_index;
+    // A window of its own: disabling the main form must not disable it.
+    std::unique_ptr<MoveCopyForm> m_moveCopyForm;
 };
 
 }  // namespace tomelet

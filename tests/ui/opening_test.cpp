@@ -1,0 +1,751 @@
+// Opening markup books through the bookshelf and the offer to move or copy a book into the book
+// directory, driven through the real windows with real clicks and keys.
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QWindow>
+
+#include "core/opening/markup_conversion.h"
+#include "core/opening/text_decoding.h"
+#include "core/shell/files.h"
+#include "support/form_driver.h"
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "support/toolbar_actions.h"
+#include "ui/opening/book_opening.h"
+#include "ui/opening/move_copy_form.h"
+#include "ui/shelf/book_list_form.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/rich_text_control.h"
+#include "ui/shell/twips.h"
+#include "ui/shell/wrapping_option.h"
+
+using namespace tomelet;
+using namespace tomelet::testing;
+
+namespace {
+
+struct ShelfDriver : FormDriver<BookListForm> {
+    ShelfDriver(BookMain& main, std::function<void(BookListForm&)> act)
+        : FormDriver(main.bookListForm(), std::move(act)) {}
+};
+
+// Acts on the copy-or-move offer once it shows.
+struct OfferDriver : FormDriver<MoveCopyForm> {
+    OfferDriver(BookMain& main, std::function<void(MoveCopyForm&)> act)
+        : FormDriver(main.opening().moveCopyForm(), std::move(act)) {}
+};
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray out;
+    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
+    return out;
+}
+
+// Chooses `path` through "Browse Drive" on the bookshelf; `answers` queues the answers to the
+// prompts that follow the file dialog.
+void browse(BookMain& main, ScriptedPrompts& prompts, const QString& path,
+            const std::function<void()>& answers = {}) {
+    prompts.answerOpenFile(path);
+    if (answers) answers();
+    ShelfDriver driver(main, [](BookListForm& form) {
+        QTest::mouseClick(form.titleButton(2), Qt::LeftButton);
+        if (!form.isVisible()) return;
+        QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        QFAIL("the shelf stayed up after Browse Drive");
+    });
+    clickToolbar(main, "open");
+    QVERIFY(driver.acted());
+}
+
+QStringList entriesOf(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name);
+}
+
+// The book's text as the reader holds it, in lines.
+QStringList heldLines(BookMain& main) {
+    return main.RTFPage().text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+}
+
+const QByteArray kMarkup =
+    "<html>\n<head><title>T</title>\n<style type=\"text/css\">\nbody { margin: 0 }\np { text-indent: 1em }\n"
+    "</style>\n</head>\n<body>\n<!-- a comment -->\n<p>Hello <b>world</b> &amp; all</p>\n\n<p>Second</p>\n"
+    "</body>\n</html>\n";
+const QByteArray kMarkupText = "T\r\nHello world &amp; all\r\nSecond\r\n";
+
+// A program directory with a folder of books outside the book directory.
+struct Setting {
+    ProgramDir dir;
+    QString elsewhere;
+
+    Setting() {
+        elsewhere = dir.path() + "elsewhere/";
+        QDir().mkpath(elsewhere);
+    }
+    QString outside(const QString& name, const QByteArray& bytes) const {
+        dir.write("elsewhere/" + name, bytes);
+        return elsewhere + name;
+    }
+    QString bookDir() const { return dir.path() + "books/"; }
+};
+
+const QByteArray kStory = crlf({"Once upon a time", "there was a story.", "The end."});
+
+}  // namespace
+
+class OpeningTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        // Cleared before it is checked, so that an answer left over does not go to the next test.
+        const QStringList problems = m_prompts.verify();
+        m_prompts.clear();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    }
+
+    void markupOpensAsItsTextWithoutTheOffer_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("markup");
+        QTest::addColumn<QString>("shortName");
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("html, LF line ends") << "page.html" << kMarkup << "page" << kMarkupText;
+        QByteArray crlfMarkup = kMarkup;
+        crlfMarkup.replace("\n", "\r\n");
+        QTest::newRow("htm, CR LF line ends") << "page.htm" << crlfMarkup << "page" << kMarkupText;
+        QByteArray crMarkup = kMarkup;
+        crMarkup.replace("\n", "\r");
+        QTest::newRow("PCGI in capitals, CR line ends") << "Page.PCGI" << crMarkup << "Page" << kMarkupText;
+        QTest::newRow("several dots") << "my.novel.v2.Htm" << kMarkup << "my.novel.v2" << kMarkupText;
+        QTest::newRow("CP1252, no BOM")
+            << "caf.htm" << QByteArray("<p>caf\xe9</p>\r\n") << "caf" << QByteArray("caf\xc3\xa9\r\n");
+        QTest::newRow("UTF-8 with BOM") << "bom.htm" << QByteArray("\xef\xbb\xbf<p>\xc3\xa9t\xc3\xa9</p>\r\n")
+                                        << "bom" << QByteArray("\xc3\xa9t\xc3\xa9\r\n");
+    }
+    void markupOpensAsItsTextWithoutTheOffer() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, markup);
+        QFETCH(QString, shortName);
+        QFETCH(QByteArray, text);
+        Setting s;
+        const QString path = s.outside(name, markup);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        browse(*main, m_prompts, path);
+        QVERIFY2(!offer.acted(), "a converted markup file lies in the book directory: no offer");
+        const ReaderState& st = main->state();
+        const QString textPath = s.bookDir() + shortName + ".txt";
+        QCOMPARE(st.CurrentFile, textPath);
+        QCOMPARE(st.FileKind, int(PlainTextKind));
+        QVERIFY(st.BookIsOpen);
+        QVERIFY(!st.BookIsListed);
+        QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
+        QCOMPARE(s.dir.read("books/" + shortName + ".txt"), text);
+        QCOMPARE(entriesOf(s.bookDir()), QStringList{shortName + ".txt"});
+        // The markup file itself is left as it was.
+        QCOMPARE(s.dir.read("elsewhere/" + name), markup);
+        QCOMPARE(heldLines(*main), QString::fromUtf8(text).split("\r\n", Qt::SkipEmptyParts));
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().contains(heldLines(*main).first()));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close addtolist changefont quit"));
+        QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
+    }
+
+    void convertingTwiceReplacesTheText() {
+        Setting s;
+        const QString path = s.outside("page.htm", "<p>The first text, longer than the second</p>\r\n");
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        browse(*main, m_prompts, path);
+        QCOMPARE(s.dir.read("books/page.txt"), QByteArray("The first text, longer than the second\r\n"));
+        s.outside("page.htm", "<p>Second</p>\r\n");
+        browse(*main, m_prompts, path);
+        QCOMPARE(s.dir.read("books/page.txt"), QByteArray("Second\r\n"));
+        QCOMPARE(entriesOf(s.bookDir()), QStringList{"page.txt"});
+        QCOMPARE(heldLines(*main), QStringList{"Second"});
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - page"));
+    }
+
+    void tooLongMarkupIsToldAndOpensInPart_data() {
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("told");
+        QTest::addColumn<int>("kept");
+        QTest::newRow("32768 lines: all fit, nothing to tell") << 32768 << false << 32768;
+        QTest::newRow("32769 lines: told, the last left out") << 32769 << true << 32768;
+    }
+    void tooLongMarkupIsToldAndOpensInPart() {
+        QFETCH(int, lines);
+        QFETCH(bool, told);
+        QFETCH(int, kept);
+        Setting s;
+        QByteArray markup;
+        for (int i = 1; i <= lines; ++i) markup += "<p>" + QByteArray::number(i) + "</p>\n";
+        const QString path = s.outside("long.html", markup);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QString statusWhileTold;
+        browse(*main, m_prompts, path, [&] {
+            if (told)
+                m_prompts.answerMessage(MessageAnswer::Ok, [&] {
+                    statusWhileTold = main->findChild<QLabel*>("CurrentProcessLabel")->text();
+                });
+        });
+        if (told) {
+            const auto& record = m_prompts.records().back();
+            QCOMPARE(record.text, QString("The file you've selected is too long for complete conversion.\r"
+                                          "As much will be converted as possible."));
+            QCOMPARE(record.title, QString());
+            QVERIFY(record.buttons == MessageButtons::Ok);
+            QCOMPARE(statusWhileTold, QString("Converting markup file to text"));
+        }
+        const QStringList held = heldLines(*main);
+        QCOMPARE(held.size(), kept);
+        QCOMPARE(held.last(), QString::number(kept));
+        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - long"));
+    }
+
+    void markupThatCannotBeConvertedIsToldAndLeavesNoBook_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("the book directory is a file") << "books is a file"
+                                                      << "Could not write %books%page.txt: ";
+        QTest::newRow("a directory holds the text file's name") << "page.txt is a folder"
+                                                                << "Could not write %books%page.txt: ";
+        QTest::newRow("the markup file is gone once chosen") << "markup gone"
+                                                             << "Could not read %markup%: ";
+    }
+    void markupThatCannotBeConvertedIsToldAndLeavesNoBook() {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        Setting s;
+        const QString markup = s.outside("page.htm", kMarkup);
+        if (fault == "books is a file") s.dir.write("books", "not a folder");
+        if (fault == "page.txt is a folder") QDir().mkpath(s.bookDir() + "page.txt");
+        // A book in the program directory is open before; the shelf closes it when the markup is chosen.
+        const QString before = s.dir.path() + "before.txt";
+        s.dir.write("before.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        {
+            m_prompts.answerOpenFile(before);
+            ShelfDriver shelf(
+                *main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+            OfferDriver leave(*main, [](MoveCopyForm& form) {
+                QTest::mouseClick(form.moveCopyOption(2), Qt::LeftButton);
+                QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            });
+            clickToolbar(*main, "open");
+            QVERIFY(leave.acted());
+            QVERIFY(main->state().BookIsOpen);
+        }
+        // Taken away after the shelf found it readable, before it is converted.
+        struct GoneOnHide : QObject {
+            QString path;
+            bool eventFilter(QObject*, QEvent* event) override {
+                if (event->type() == QEvent::Hide && !path.isEmpty()) QFile::remove(path);
+                return false;
+            }
+        } gone;
+        if (fault == "markup gone") gone.path = markup;
+        main->bookListForm().installEventFilter(&gone);
+        const QStringList booksBefore = entriesOf(s.bookDir());
+
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        browse(*main, m_prompts, markup, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+        main->bookListForm().removeEventFilter(&gone);
+        QVERIFY(!offer.acted());
+        const auto& record = m_prompts.records().back();
+        const QString expected = QString(told).replace("%books%", s.bookDir()).replace("%markup%", markup);
+        QVERIFY2(record.text.startsWith(expected) && record.text.size() > expected.size(),
+                 qPrintable(record.text));
+        QCOMPARE(record.title, QString("Tomelet"));
+        QCOMPARE(record.owner, QString());
+        const ReaderState& st = main->state();
+        QVERIFY(!st.BookIsOpen);
+        QCOMPARE(st.PageCount, 0);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
+        QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
+        QVERIFY(main->isEnabled());
+        // Nothing half written is left in the book directory.
+        QCOMPARE(entriesOf(s.bookDir()), booksBefore);
+        if (fault == "books is a file") QCOMPARE(s.dir.read("books"), QByteArray("not a folder"));
+        // A resize lays nothing out.
+        main->resize(900, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(st.PageCount, 0);
+    }
+
+    void offerShowsItsTextsAndPlaces_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QRect>("twips");
+        QTest::newRow("Label2") << "Label2"
+                                << "The file you've selected is not in Tomelet's own book directory."
+                                << QRect(240, 240, 5535, 495);
+        QTest::newRow("frame") << "Frame1"
+                               << "Would you like to:" << QRect(480, 840, 5055, 2295);
+        QTest::newRow("move") << "MoveCopyOption0"
+                              << "Move it to the book directory, deleting the original file to conserve hard "
+                                 "drive space."
+                              << QRect(360, 360, 4215, 495);
+        QTest::newRow("copy") << "MoveCopyOption1"
+                              << "Copy it to the book directory, leaving the original where it is."
+                              << QRect(360, 960, 4215, 495);
+        QTest::newRow("leave")
+            << "MoveCopyOption2"
+            << "Leave it where it is now and open that copy from Tomelet. - You shouldn't choose "
+               "this if the file is on a floppy drive and you intend to add it your reading list."
+            << QRect(360, 1560, 4215, 615);
+        QTest::newRow("OK") << "OKButton"
+                            << "OK" << QRect(480, 3360, 5055, 495);
+    }
+    void offerShowsItsTextsAndPlaces() {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
+        QFETCH(QRect, twips);
+        Setting s;
+        const QString path = s.outside("Story.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            QCOMPARE(form.windowTitle(), QString("Move, copy or leave file?"));
+            QCOMPARE(form.width(), toPixels(6015));
+            QVERIFY(form.height() >= toPixels(4035));
+            QCOMPARE(form.minimumSize(), form.maximumSize());
+            QVERIFY(!(form.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+            QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
+            QVERIFY(!main->isEnabled());
+            auto* widget = form.findChild<QWidget*>(control);
+            QVERIFY2(widget, qPrintable(control));
+            // Across as designed; down the form a control may stand lower, below an option made
+            // taller to show its caption.
+            const QRect designed(toPixels(twips.x()), toPixels(twips.y()), toPixels(twips.width()),
+                                 toPixels(twips.height()));
+            QCOMPARE(widget->x(), designed.x());
+            QCOMPARE(widget->width(), designed.width());
+            QVERIFY(widget->y() >= designed.y());
+            QVERIFY(widget->height() >= designed.height());
+            QString shown;
+            if (auto* label = qobject_cast<QLabel*>(widget)) {
+                shown = label->text();
+                QVERIFY(label->font().bold());
+                QCOMPARE(label->font().pointSizeF(), 9.75);
+                // The heading fits its box.
+                QVERIFY2(label->heightForWidth(label->width()) <= label->height(),
+                         qPrintable(QString::number(label->heightForWidth(label->width()))));
+            } else if (auto* frame = qobject_cast<QGroupBox*>(widget)) {
+                shown = frame->title();
+            } else if (auto* option = qobject_cast<WrappingOption*>(widget)) {
+                shown = option->text();
+                QCOMPARE(option->parentWidget(), form.frame());
+                QVERIFY(!option->isChecked());
+                // Every word of the caption shows within the option's box, which is no taller than
+                // it needs to be.
+                QCOMPARE(option->height(), std::max(designed.height(), option->wrappedCaptionHeight()));
+            } else if (auto* button = qobject_cast<QPushButton*>(widget)) {
+                shown = button->text();
+                QVERIFY(!button->isEnabled());
+                QVERIFY(!button->isDefault());
+            }
+            QCOMPARE(shown, text);
+            form.close();
+        });
+        browse(*main, m_prompts, path);
+        QVERIFY(offer.acted());
+    }
+
+    void offerMakesRoomForEveryCaption() {
+        Setting s;
+        const QString path = s.outside("Story.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            const QRect frame = form.frame()->geometry();
+            const QRect inside = form.frame()->contentsRect();
+            int bottom = 0;
+            for (int i = 0; i < 3; ++i) {
+                const QRect option = form.moveCopyOption(i)->geometry();
+                QVERIFY2(option.top() > bottom, qPrintable(QString::number(i)));
+                bottom = option.bottom();
+                QVERIFY(inside.contains(option));
+            }
+            // What grew pushed the frame's end, OK and the form's end down as far, keeping their spaces.
+            const int grown = form.height() - toPixels(4035);
+            QCOMPARE(frame.height(), toPixels(2295) + grown);
+            QCOMPARE(form.okButton()->y(), toPixels(3360) + grown);
+            QCOMPARE(form.moveCopyOption(2)->height(), toPixels(615) + grown);
+            form.close();
+        });
+        browse(*main, m_prompts, path);
+        QVERIFY(offer.acted());
+    }
+
+    void okIsEnabledOnceAnOptionIsChosen_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("byKeys");
+        QTest::newRow("move, clicked") << 0 << false;
+        QTest::newRow("copy, clicked") << 1 << false;
+        QTest::newRow("leave, clicked") << 2 << false;
+        QTest::newRow("copy, by arrow and space") << 1 << true;
+    }
+    void okIsEnabledOnceAnOptionIsChosen() {
+        QFETCH(int, option);
+        QFETCH(bool, byKeys);
+        Setting s;
+        const QString path = s.outside("Story.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            QPushButton* ok = form.okButton();
+            // Return and a click on the disabled OK do nothing yet.
+            QTest::keyClick(&form, Qt::Key_Return);
+            QTest::mouseClick(ok, Qt::LeftButton);
+            QVERIFY(form.isVisible());
+            QCOMPARE(form.chosenOption(), -1);
+            if (byKeys) {
+                form.windowHandle()->requestActivate();
+                QVERIFY(
+                    QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form.windowHandle(); }));
+                form.moveCopyOption(0)->setFocus(Qt::TabFocusReason);
+                for (int i = 0; i < option; ++i) QTest::keyClick(form.moveCopyOption(i), Qt::Key_Down);
+                QVERIFY(form.moveCopyOption(option)->hasFocus());
+                QCOMPARE(form.chosenOption(), -1);
+                QTest::keyClick(form.moveCopyOption(option), Qt::Key_Space);
+            } else {
+                // Far down the option's box, on its last line of text.
+                WrappingOption* chosen = form.moveCopyOption(option);
+                QTest::mouseClick(chosen, Qt::LeftButton, {},
+                                  QPoint(chosen->width() / 2, chosen->height() - 3));
+            }
+            QCOMPARE(form.chosenOption(), option);
+            QVERIFY(ok->isEnabled());
+            QVERIFY(ok->isDefault());
+            for (int i = 0; i < 3; ++i) QCOMPARE(form.moveCopyOption(i)->isChecked(), i == option);
+            QVERIFY(form.isVisible());
+            // Leave is chosen in the end, so that no file moves.
+            QTest::mouseClick(form.moveCopyOption(2), Qt::LeftButton);
+            QCOMPARE(form.chosenOption(), 2);
+            QTest::keyClick(form.moveCopyOption(2), Qt::Key_Return);
+            QVERIFY(!form.isVisible());
+        });
+        browse(*main, m_prompts, path);
+        QVERIFY(offer.acted());
+        QCOMPARE(main->state().CurrentFile, path);
+        QVERIFY(entriesOf(s.bookDir()).isEmpty());
+    }
+
+    void theChoiceIsCarriedOut_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("inBooks");
+        // result: 0 left, 1 copied, 2 moved
+        QTest::newRow("move, OK clicked") << "Story.txt"
+                                          << "move click" << 2 << "Story.TXT";
+        QTest::newRow("copy, Return") << "Story.txt"
+                                      << "copy return" << 1 << "Story.TXT";
+        QTest::newRow("copy, no extension") << "README"
+                                            << "copy click" << 1 << "README.TXT";
+        QTest::newRow("move, several dots") << "My.Story.v1.txt"
+                                            << "move return" << 2 << "My.Story.v1.TXT";
+        QTest::newRow("leave") << "Story.txt"
+                               << "leave click" << 0 << "";
+        QTest::newRow("close box after marking copy") << "Story.txt"
+                                                      << "copy closebox" << 0 << "";
+        QTest::newRow("Escape after marking move") << "Story.txt"
+                                                   << "move escape" << 0 << "";
+    }
+    void theChoiceIsCarriedOut() {
+        QFETCH(QString, name);
+        QFETCH(QString, way);
+        QFETCH(int, result);
+        QFETCH(QString, inBooks);
+        Setting s;
+        const QString path = s.outside(name, kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QString shortName = inBooks.section('.', 0, -2);
+        bool mainEnabledWhileTold = false;
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            const int option = way.startsWith("move") ? 0 : way.startsWith("copy") ? 1 : 2;
+            QTest::mouseClick(form.moveCopyOption(option), Qt::LeftButton);
+            if (way.endsWith("click")) QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            if (way.endsWith("return")) QTest::keyClick(form.moveCopyOption(option), Qt::Key_Return);
+            if (way.endsWith("closebox")) form.close();
+            if (way.endsWith("escape")) QTest::keyClick(form.moveCopyOption(option), Qt::Key_Escape);
+            QVERIFY(!form.isVisible());
+        });
+        browse(*main, m_prompts, path, [&] {
+            if (result)
+                m_prompts.answerMessage(MessageAnswer::Ok, [&] { mainEnabledWhileTold = main->isEnabled(); });
+        });
+        QVERIFY(offer.acted());
+        const ReaderState& st = main->state();
+        QVERIFY(main->isEnabled());
+        QVERIFY(st.BookIsOpen);
+        QCOMPARE(heldLines(*main), QStringList({"Once upon a time", "there was a story.", "The end."}));
+        if (result == 0) {
+            QCOMPARE(st.CurrentFile, path);
+            QVERIFY(entriesOf(s.bookDir()).isEmpty());
+            QCOMPARE(s.dir.read("elsewhere/" + name), kStory);
+            QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + name.section('.', 0, -2));
+            return;
+        }
+        QCOMPARE(st.CurrentFile, s.bookDir() + inBooks);
+        QCOMPARE(entriesOf(s.bookDir()), QStringList{inBooks});
+        QCOMPARE(s.dir.read("books/" + inBooks), kStory);
+        QCOMPARE(QFileInfo::exists(path), result == 1);
+        const auto& record = m_prompts.records().back();
+        QCOMPARE(record.text,
+                 "'" + shortName + "' has been " + (result == 1 ? "copied" : "moved") + " to " + s.bookDir());
+        QCOMPARE(record.title, QString());
+        QVERIFY(record.buttons == MessageButtons::Ok);
+        QVERIFY(mainEnabledWhileTold);
+        QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
+    }
+
+    void copyReplacesAFileOfTheSameName() {
+        Setting s;
+        const QString path = s.outside("Story.txt", kStory);
+        QDir().mkpath(s.bookDir());
+        s.dir.write("books/Story.TXT", "an older story, much longer than the new one\r\n");
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(1), Qt::LeftButton);
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        });
+        browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+        QCOMPARE(s.dir.read("books/Story.TXT"), kStory);
+        QCOMPARE(entriesOf(s.bookDir()), QStringList{"Story.TXT"});
+        QCOMPARE(heldLines(*main).first(), QString("Once upon a time"));
+    }
+
+    void eachOfferStartsWithNothingChosen() {
+        Setting s;
+        const QString first = s.outside("first.txt", kStory);
+        const QString second = s.outside("second.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        {
+            OfferDriver offer(*main, [](MoveCopyForm& form) {
+                QTest::mouseClick(form.moveCopyOption(1), Qt::LeftButton);
+                QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            });
+            browse(*main, m_prompts, first, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+            QVERIFY(offer.acted());
+        }
+        OfferDriver again(*main, [](MoveCopyForm& form) {
+            QCOMPARE(form.chosenOption(), -1);
+            QVERIFY(!form.okButton()->isEnabled());
+            QVERIFY(!form.okButton()->isDefault());
+            // A marked option dropped by the close box leaves nothing marked either.
+            QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
+            form.close();
+            QCOMPARE(form.chosenOption(), -1);
+        });
+        browse(*main, m_prompts, second);
+        QVERIFY(again.acted());
+        QCOMPARE(main->state().CurrentFile, second);
+        QCOMPARE(entriesOf(s.bookDir()), QStringList{"first.TXT"});
+    }
+
+    void noOfferForABookInTheBookDirectoryOrOnTheShelf_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::newRow("a file in the book directory") << false;
+        QTest::newRow("a listed book outside the book directory") << true;
+    }
+    void noOfferForABookInTheBookDirectoryOrOnTheShelf() {
+        QFETCH(bool, listed);
+        Setting s;
+        QString path;
+        if (listed) {
+            path = s.outside("Story.txt", kStory);
+            s.dir.write("Book.prf", crlf({"Font = Default", "Font size = Default", "Books in list:",
+                                          path + "-792ff-BK0.PRF-792ff-A story", "End of book list."}));
+        } else {
+            QDir().mkpath(s.bookDir());
+            s.dir.write("books/Story.txt", kStory);
+            path = s.bookDir() + "Story.txt";
+        }
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        if (listed) {
+            ShelfDriver shelf(*main, [](BookListForm& form) {
+                QListWidget* list = form.bookList();
+                const QPoint row = list->visualItemRect(list->item(0)).center();
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row);
+                QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, row);
+                if (!form.isVisible()) return;
+                QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+                QFAIL("the listed book did not open");
+            });
+            clickToolbar(*main, "open");
+            QVERIFY(shelf.acted());
+        } else {
+            browse(*main, m_prompts, path);
+        }
+        QVERIFY(!offer.acted());
+        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(main->state().BookIsListed, listed);
+        QCOMPARE(main->state().CurrentFile, path);
+        QCOMPARE(main->windowTitle(), QString(listed ? "Tomelet 1.81 - A story" : "Tomelet 1.81 - Story"));
+        QCOMPARE(s.dir.read(listed ? "elsewhere/Story.txt" : "books/Story.txt"), kStory);
+    }
+
+    void aCopyThatFailsIsToldDeletesNothingAndOpensInPlace_data() {
+        QTest::addColumn<int>("option");
+        QTest::newRow("copy") << 1;
+        QTest::newRow("move") << 0;
+    }
+    void aCopyThatFailsIsToldDeletesNothingAndOpensInPlace() {
+        QFETCH(int, option);
+        Setting s;
+        const QString path = s.outside("Story.txt", kStory);
+        // The book directory cannot be written into, even by root: it is a file.
+        s.dir.write("books", "not a folder");
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(option), Qt::LeftButton);
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        });
+        browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+        QVERIFY(offer.acted());
+        const auto& record = m_prompts.records().back();
+        const QString expected = "Could not copy " + path + " to " + s.bookDir() + ": ";
+        QVERIFY2(record.text.startsWith(expected), qPrintable(record.text));
+        QVERIFY2(record.text.endsWith("\rThe book is opened where it is."), qPrintable(record.text));
+        QCOMPARE(record.title, QString("Tomelet"));
+        QCOMPARE(s.dir.read("elsewhere/Story.txt"), kStory);
+        QCOMPARE(s.dir.read("books"), QByteArray("not a folder"));
+        QCOMPARE(entriesOf(s.elsewhere), QStringList{"Story.txt"});
+        QCOMPARE(main->state().CurrentFile, path);
+        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Story"));
+    }
+
+    void aMoveWhoseDeleteFailsStillMoves_data() {
+        QTest::addColumn<bool>("kernelFile");
+        QTest::newRow("a file in a read-only folder") << false;
+        // Nobody, root included, deletes a file of the kernel's.
+        QTest::newRow("a file of the kernel's") << true;
+    }
+    void aMoveWhoseDeleteFailsStillMoves() {
+        QFETCH(bool, kernelFile);
+        if (!kernelFile && ::geteuid() == 0) QSKIP("root deletes from a read-only folder");
+        Setting s;
+        const QString path = kernelFile ? QStringLiteral("/proc/version") : s.outside("Story.txt", kStory);
+        const QString inBooks = kernelFile ? QStringLiteral("version.TXT") : QStringLiteral("Story.TXT");
+        QFile source(path);
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        const QByteArray bytes = source.readAll();
+        source.close();
+        if (!kernelFile) QFile::setPermissions(s.elsewhere, QFile::ReadOwner | QFile::ExeOwner);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        });
+        browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+        if (!kernelFile)
+            QFile::setPermissions(s.elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QVERIFY(offer.acted());
+        QCOMPARE(m_prompts.records().back().text,
+                 "'" + inBooks.section('.', 0, 0) + "' has been moved to " + s.bookDir());
+        QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(s.dir.read("books/" + inBooks), bytes);
+        QCOMPARE(main->state().CurrentFile, s.bookDir() + inBooks);
+        QVERIFY(main->state().BookIsOpen);
+    }
+
+    void closingTheMainWindowDuringTheOfferTouchesNothing() {
+        Setting s;
+        const QString path = s.outside("Story.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
+            main->close();
+        });
+        browse(*main, m_prompts, path);
+        QVERIFY(offer.acted());
+        QVERIFY(main->hasEnded());
+        QVERIFY(!main->opening().moveCopyForm().isVisible());
+        QCOMPARE(s.dir.read("elsewhere/Story.txt"), kStory);
+        QVERIFY(entriesOf(s.bookDir()).isEmpty());
+        QVERIFY(!main->state().BookIsOpen);
+    }
+
+    void corpusMarkupBooksOpen_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("firstWords");
+        const QDir corpus(QStringLiteral(TOMELET_CORPUS_DIR "/html"));
+        if (!corpus.exists()) QTest::newRow("no corpus") << QString() << QString();
+        for (const QString& name : corpus.entryList({"*.htm", "*.html"}, QDir::Files, QDir::Name))
+            QTest::newRow(qPrintable(name)) << corpus.filePath(name)
+                                            << (name.contains("moby")    ? "Moby"
+                                                : name.contains("pride") ? "Pride and Prejudice"
+                                                                         : "War and Peace");
+    }
+    void corpusMarkupBooksOpen() {
+        if (!QFileInfo(QStringLiteral(TOMELET_CORPUS_DIR "/html")).isDir()) QSKIP("no corpus of HTML books");
+        QFETCH(QString, path);
+        QFETCH(QString, firstWords);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList markup = splitTextLines(decodeText(file.readAll()));
+        Setting s;
+        auto main = startReader(m_prompts, QSize(1100, 760));
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        // A book longer than the conversion takes is told so and opens in part.
+        const bool inPart = markup.size() > kMarkupLineStore;
+        browse(*main, m_prompts, path, [&] {
+            if (inPart) m_prompts.answerMessage(MessageAnswer::Ok);
+        });
+        QVERIFY(!offer.acted());
+        const QString shortName = QFileInfo(path).completeBaseName();
+        QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
+        QCOMPARE(main->state().CurrentFile, s.bookDir() + shortName + ".txt");
+        QVERIFY(main->state().PageCount > 100);
+        // The first spread is the book's text, not its style sheet.
+        const QString first = main->state().Pages[0] + main->state().Pages[1];
+        QVERIFY2(first.contains(firstWords, Qt::CaseInsensitive), qPrintable(first.left(400)));
+        // No line of the style sheet is left in the text.
+        QSet<QString> styleSheet;
+        bool inStyle = false;
+        for (const QString& line : markup) {
+            if (line.contains("<style", Qt::CaseInsensitive)) inStyle = true;
+            if (inStyle && !line.contains('<') && !line.trimmed().isEmpty())
+                styleSheet.insert(line.trimmed());
+            if (line.contains("</style>", Qt::CaseInsensitive)) inStyle = false;
+        }
+        QVERIFY(styleSheet.size() > 10);
+        const QStringList held = heldLines(*main);
+        for (const QString& line : held) QVERIFY2(!styleSheet.contains(line.trimmed()), qPrintable(line));
+        QCOMPARE(held.size(), QString::fromUtf8(s.dir.read("books/" + shortName + ".txt")).count("\r\n"));
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().contains(held.first()));
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(OpeningTest)
+#include "opening_test.moc"
