@@ -50,7 +50,10 @@ qreal TextLayoutLineBreaker::emptyLineRoom(const QFont& font) {
 }
 
 TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth)
-    : m_font(font), m_givenWidth(lineWidth), m_lineWidth(lineWidth), m_emptyLineRoom(emptyLineRoom(font)) {
+    : TextLayoutLineBreaker(font, lineWidth, emptyLineRoom(font)) {}
+
+TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, qreal emptyLineRoom)
+    : m_font(font), m_givenWidth(lineWidth), m_lineWidth(lineWidth), m_emptyLineRoom(emptyLineRoom) {
     m_layout.setFont(m_font);
     m_layout.setTextOption(plainTextOption());
     // A viewport of no width does not wrap at all, as in the plain text edit's document layout.
@@ -84,7 +87,8 @@ void TextLayoutLineBreaker::finish() {
 }
 
 std::unique_ptr<LineBreaker> TextLayoutLineBreaker::copy() const {
-    return std::make_unique<TextLayoutLineBreaker>(ownCopy(m_font), m_givenWidth);
+    return std::unique_ptr<LineBreaker>(
+        new TextLayoutLineBreaker(ownCopy(m_font), m_givenWidth, m_emptyLineRoom));
 }
 
 }  // namespace tomelet

@@ -1,0 +1,39 @@
+#include "core/pages/threaded_page_layout.h"
+
+#include <QThread>
+#include <algorithm>
+
+namespace tomelet {
+
+namespace {
+constexpr int kMostThreads = 8;
+}  // namespace
+
+int layoutThreadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostThreads); }
+
+ThreadedPageLayoutEngine::ThreadedPageLayoutEngine(LineBox& box, std::vector<QString>& pages, int& pageCount,
+                                                   int threads)
+    : m_box(box), m_engine(box, pages, pageCount), m_threads(std::max(threads, 1)) {}
+
+bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark,
+                                   PageLayoutHooks& hooks) {
+    m_stats = LineBreakStats();
+    // The text the box is given: the engine collapses a short one first (collapsing it again then
+    // changes nothing).
+    if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
+    if (m_threads <= 1 || text.size() <= kCallerPart)
+        return m_engine.run(text, linesPerPage, spaces, bookmark, hooks);
+
+    LineBreakWorkers workers(text, m_box.breaker(), m_threads - 1, kCallerPart);
+    struct Attached {
+        LineBox& box;
+        ~Attached() { box.setPrecomputedLines(nullptr); }
+    } attached{m_box};
+    m_box.setPrecomputedLines(&workers);
+    const bool finished = m_engine.run(text, linesPerPage, spaces, bookmark, hooks);
+    workers.stop();
+    m_stats = workers.stats();
+    return finished;
+}
+
+}  // namespace tomelet
