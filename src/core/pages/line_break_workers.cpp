@@ -15,25 +15,36 @@ constexpr qsizetype kCharactersBetweenChecks = 1 << 16;
 
 LineBreakWorkers::LineBreakWorkers(const QString& text, const LineBreaker& breaker, int workers,
                                    qsizetype callerPart)
-    : m_text(text), m_window(static_cast<qsizetype>(std::max(workers, 1)) * kChunksAheadPerWorker) {
-    m_planCursor = std::clamp<qsizetype>(callerPart, 0, m_text.size() + 1);
+    : m_text(text),
+      m_callerPart(std::clamp<qsizetype>(callerPart, 0, text.size() + 1)),
+      m_window(static_cast<qsizetype>(std::max(workers, 1)) * kChunksAheadPerWorker) {
+    m_planCursor = m_callerPart;
     m_cursorAtParagraph = m_planCursor == 0;
-    for (int i = 0; i < workers; ++i) {
-        std::unique_ptr<LineBreaker> copy = breaker.copy();
-        try {
-            m_threads.emplace_back(&LineBreakWorkers::work, this, std::move(copy));
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: the caller breaks what the others leave
-        }
-    }
-    m_stats.workers = static_cast<int>(m_threads.size());
+    for (int i = 0; i < workers; ++i) m_breakers.push_back(breaker.copy());
+    if (workers > 0) m_helper = breaker.copy();
 }
 
 LineBreakWorkers::~LineBreakWorkers() { stop(); }
 
+void LineBreakWorkers::startWorkers() {
+    std::lock_guard lock(m_mutex);
+    if (m_started) return;
+    m_started = true;
+    for (std::unique_ptr<LineBreaker>& breaker : m_breakers) {
+        try {
+            m_threads.emplace_back(&LineBreakWorkers::work, this, std::move(breaker));
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: the caller breaks what the others leave
+        }
+    }
+    m_breakers.clear();
+    m_stats.workers = static_cast<int>(m_threads.size());
+}
+
 void LineBreakWorkers::stop() {
     {
         std::lock_guard lock(m_mutex);
+        m_started = true;
         m_stopped = true;
         m_stopping.store(true, std::memory_order_relaxed);
     }
@@ -115,46 +126,65 @@ bool LineBreakWorkers::breakChunk(const Chunk& chunk, LineBreaker& breaker, Line
     return true;
 }
 
-void LineBreakWorkers::work(std::unique_ptr<LineBreaker> breaker) {
+LineBreakWorkers::Chunk* LineBreakWorkers::takeChunk(bool ordinary) {
+    while (m_next < m_chunks.size() && m_chunks[m_next].state != State::Pending) ++m_next;
+    if (m_next >= m_chunks.size() || m_next >= m_at + static_cast<size_t>(m_window)) return nullptr;
+    if (ordinary && m_chunks[m_next].end - m_chunks[m_next].begin > 2 * kChunkSize) return nullptr;
+    Chunk& chunk = m_chunks[m_next++];
+    chunk.state = State::Running;
+    return &chunk;
+}
+
+void LineBreakWorkers::breakTaken(Chunk& chunk, LineBreaker& breaker, std::unique_lock<std::mutex>& lock) {
     Lines lines;
+    lock.unlock();
+    const bool whole = breakChunk(chunk, breaker, lines);
+    if (!whole) lines = Lines();
+    lock.lock();
+    if (whole && chunk.state == State::Running) {
+        chunk.result = std::move(lines);
+        chunk.state = State::Done;
+        m_changed.notify_all();
+    }
+}
+
+bool LineBreakWorkers::planMore(std::unique_lock<std::mutex>& lock) {
+    if (m_planning || m_planCursor > m_text.size() || m_chunks.size() >= m_at + static_cast<size_t>(m_window))
+        return false;
+    m_planning = true;
+    qsizetype from = m_planCursor;
+    bool atParagraph = m_cursorAtParagraph;
+    lock.unlock();
+    std::vector<Plan> plans;
+    for (int i = 0; i < kChunksPerPlan && from <= m_text.size(); ++i) {
+        const Plan next = plan(from, atParagraph);
+        if (next.end > next.begin) plans.push_back(next);
+        from = next.next;
+        atParagraph = true;
+    }
+    lock.lock();
+    m_planning = false;
+    m_planCursor = from;
+    m_cursorAtParagraph = true;
+    for (const Plan& next : plans) m_chunks.emplace_back(next.begin, next.end);
+    m_changed.notify_all();
+    return true;
+}
+
+void LineBreakWorkers::work(std::unique_ptr<LineBreaker> breaker) {
     std::unique_lock lock(m_mutex);
     while (!m_stopped) {
-        while (m_next < m_chunks.size() && m_chunks[m_next].state != State::Pending) ++m_next;
-        const size_t limit = m_at + static_cast<size_t>(m_window);
-        if (m_next < m_chunks.size()) {
-            if (m_next >= limit) {
-                m_changed.wait(lock);
-                continue;
-            }
-            Chunk& chunk = m_chunks[m_next++];
-            chunk.state = State::Running;
-            lock.unlock();
-            const bool whole = breakChunk(chunk, *breaker, lines);
-            lock.lock();
-            if (whole && chunk.state == State::Running) {
-                chunk.result = std::move(lines);
-                chunk.state = State::Done;
-                m_changed.notify_all();
-            }
-            lines = Lines();
+        if (Chunk* chunk = takeChunk()) {
+            breakTaken(*chunk, *breaker, lock);
             continue;
         }
-        if (m_planCursor > m_text.size()) break;  // every chunk is planned and taken
-        if (!m_planning && m_chunks.size() < limit) {
-            m_planning = true;
-            const qsizetype from = m_planCursor;
-            const bool atParagraph = m_cursorAtParagraph;
-            lock.unlock();
-            const Plan next = plan(from, atParagraph);
-            lock.lock();
-            m_planning = false;
-            m_planCursor = next.next;
-            m_cursorAtParagraph = true;
-            if (next.end > next.begin) m_chunks.emplace_back(next.begin, next.end);
-            m_changed.notify_all();
-            continue;
-        }
+        // A chunk no one has begun, beyond the window: wait until the caller moves on.
+        const bool pendingBeyond = m_next < m_chunks.size();
+        if (!pendingBeyond && m_planCursor > m_text.size() && !m_planning) break;  // nothing more to come
+        if (!pendingBeyond && planMore(lock)) continue;
+        ++m_idleWorkers;
         m_changed.wait(lock);
+        --m_idleWorkers;
     }
     lock.unlock();
     // The breaker's font engines belong to this thread: it goes with it.
@@ -176,6 +206,7 @@ void LineBreakWorkers::pass(Chunk& chunk) {
 }
 
 std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype end) {
+    if (start >= m_callerPart) startWorkers();
     std::unique_lock lock(m_mutex);
     if (m_stopped) return {};
     bool moved = false;
@@ -197,12 +228,28 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
         return {};
     }
     if (chunk.state == State::Running) {
-        const auto began = std::chrono::steady_clock::now();
-        m_changed.wait_for(lock, kPatience, [&] { return chunk.state != State::Running; });
-        const auto waited = std::chrono::steady_clock::now() - began;
-        m_stats.longestWait =
-            std::max(m_stats.longestWait, std::chrono::duration_cast<std::chrono::nanoseconds>(waited));
-        ++m_stats.waits;
+        // Help while the worker finishes, unless a worker is idle: then the caller is what holds
+        // the others up, and its chunk will not be long. Wait only when there is nothing to help
+        // with.
+        std::chrono::nanoseconds waited{0};
+        while (chunk.state == State::Running && !m_stopped) {
+            if (m_helper && m_idleWorkers == 0) {
+                if (Chunk* later = takeChunk(true)) {
+                    breakTaken(*later, *m_helper, lock);
+                    ++m_stats.chunksHelped;
+                    continue;
+                }
+                if (m_next >= m_chunks.size() && planMore(lock)) continue;
+            }
+            if (waited >= kPatience) break;
+            const auto began = std::chrono::steady_clock::now();
+            m_changed.wait_for(lock, kPatience - waited, [&] { return chunk.state != State::Running; });
+            waited += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                           began);
+        }
+        m_stats.longestWait = std::max(m_stats.longestWait, waited);
+        m_stats.totalWait += waited;
+        if (waited.count() > 0) ++m_stats.waits;
         if (chunk.state == State::Running) {
             chunk.dropped.store(true, std::memory_order_relaxed);
             chunk.state = State::Caller;

@@ -24,10 +24,13 @@ struct LineBreakStats {
     // Chunks the caller broke itself: no worker had begun them when it came to them, or one was too
     // slow with them.
     int chunksByCaller = 0;
+    // Chunks the caller broke for later while it waited for a worker.
+    int chunksHelped = 0;
     // Paragraphs whose lines came from a worker.
     qint64 paragraphsFromWorkers = 0;
     // The caller's longest wait for a worker's chunk, and how often it waited at all.
     std::chrono::nanoseconds longestWait{0};
+    std::chrono::nanoseconds totalWait{0};
     int waits = 0;
 };
 
@@ -37,12 +40,18 @@ struct LineBreakStats {
 // The text is cut into chunks of whole paragraphs, a few thousand characters each, planned as the
 // workers go; each worker takes the next chunk and breaks it with its own copy of the caller's
 // breaker. The caller breaks the start of the text itself, so that the first pages come as soon
-// as they would without workers, and every paragraph longer than kLongestWorkerParagraph: such a
-// paragraph is fed to the box in pieces and broken from where the last page was cut, so its lines
-// are the box's own to make. When the caller comes to a chunk that no worker has begun it breaks
-// it itself; when it comes to one a worker is still breaking it waits for it, but never longer
-// than kPatience: then it breaks the chunk itself, and the worker's lines are dropped. Workers run
-// at most a window of chunks ahead of the caller, so that lines not yet wanted take little memory.
+// as they would without workers (which are started only then, see startWorkers()), and every paragraph
+// longer than kLongestWorkerParagraph: such a paragraph is fed to the box in pieces and broken
+// from where the last page was cut, so its lines are the box's own to make.
+//
+// When the caller comes to a chunk that no worker has begun it breaks it itself, in its box. When
+// it comes to one a worker is still breaking, it helps meanwhile: it breaks the next chunk no one
+// has begun, as a worker would, with a copy of the breaker of its own (but not one that ends in a
+// long paragraph, so that helping keeps the caller away only briefly), unless a worker is idle:
+// then the workers are waiting for the caller to move on, not the other way. With nothing to help with
+// it waits, but never longer than kPatience in all: then it breaks the chunk itself and the
+// worker's lines are dropped. Workers run at most a window of chunks ahead of the caller, so that
+// lines not yet wanted take little memory.
 class LineBreakWorkers : public PrecomputedLines {
   public:
     // Paragraphs longer than this are never given to a worker.
@@ -53,14 +62,20 @@ class LineBreakWorkers : public PrecomputedLines {
     static constexpr std::chrono::milliseconds kPatience{5};
     // How many chunks each worker may run ahead of the caller.
     static constexpr int kChunksAheadPerWorker = 8;
+    // How many chunks one planning step plans at most.
+    static constexpr int kChunksPerPlan = 4;
 
-    // Starts `workers` threads on the paragraphs of `text` that begin at or after `callerPart`; the
-    // caller breaks those before it. Each thread breaks with a copy of `breaker`, made here.
+    // Workers for the paragraphs of `text` that begin at or after `callerPart`; the caller breaks
+    // those before it. Each worker, and the caller when it helps, breaks with a copy of `breaker`,
+    // made here. No thread runs before startWorkers().
     LineBreakWorkers(const QString& text, const LineBreaker& breaker, int workers, qsizetype callerPart);
     // Stops the workers and waits for them (see stop()).
     ~LineBreakWorkers() override;
     LineBreakWorkers(const LineBreakWorkers&) = delete;
     LineBreakWorkers& operator=(const LineBreakWorkers&) = delete;
+
+    // Starts the worker threads (once). Asking for lines beyond the caller's part starts them too.
+    void startWorkers();
 
     std::span<const BrokenLine> linesOf(qsizetype start, qsizetype end) override;
 
@@ -112,6 +127,14 @@ class LineBreakWorkers : public PrecomputedLines {
     };
 
     void work(std::unique_ptr<LineBreaker> breaker);
+    // The next chunk no one has begun, within the window, marked as running; null when none, or
+    // when `ordinary` and it is larger than two kChunkSize (it ends in a long paragraph).
+    Chunk* takeChunk(bool ordinary = false);
+    // Breaks `chunk` (taken by takeChunk) with the lock released, and hands its lines over.
+    void breakTaken(Chunk& chunk, LineBreaker& breaker, std::unique_lock<std::mutex>& lock);
+    // Plans the next few chunks with the lock released, unless another thread is planning, every
+    // chunk is planned or the window is full. False when it did not plan.
+    bool planMore(std::unique_lock<std::mutex>& lock);
     Plan plan(qsizetype from, bool atParagraphStart) const;
     bool breakChunk(const Chunk& chunk, LineBreaker& breaker, Lines& into) const;
     qsizetype afterParagraph(qsizetype end) const;
@@ -120,7 +143,12 @@ class LineBreakWorkers : public PrecomputedLines {
 
     // The text, kept alive and unchanged for the workers.
     const QString m_text;
+    const qsizetype m_callerPart;
     const qsizetype m_window;
+    // The workers' breakers until they start, and the caller's own.
+    std::vector<std::unique_ptr<LineBreaker>> m_breakers;
+    std::unique_ptr<LineBreaker> m_helper;
+    bool m_started = false;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -134,6 +162,8 @@ class LineBreakWorkers : public PrecomputedLines {
     qsizetype m_planCursor = 0;
     bool m_cursorAtParagraph = false;
     bool m_planning = false;
+    // Workers waiting for something to do.
+    int m_idleWorkers = 0;
     // The caller is at chunk m_at, at its paragraph m_paragraphAt.
     size_t m_at = 0;
     size_t m_paragraphAt = 0;

@@ -6,7 +6,25 @@
 namespace tomelet {
 
 namespace {
+
 constexpr int kMostThreads = 8;
+
+// Passes the engine's reports on, and starts the workers once the first spread exists: until then
+// they would only compete with the caller for the font database while they load their fonts.
+class StartingHooks : public PageLayoutHooks {
+  public:
+    StartingHooks(PageLayoutHooks& hooks, LineBreakWorkers& workers) : m_hooks(hooks), m_workers(workers) {}
+    void pageMade(int pageCount, int target) override {
+        m_hooks.pageMade(pageCount, target);
+        if (pageCount >= 2) m_workers.startWorkers();
+    }
+    bool letEventsRun() override { return m_hooks.letEventsRun(); }
+
+  private:
+    PageLayoutHooks& m_hooks;
+    LineBreakWorkers& m_workers;
+};
+
 }  // namespace
 
 int layoutThreadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostThreads); }
@@ -30,7 +48,8 @@ bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QStrin
         ~Attached() { box.setPrecomputedLines(nullptr); }
     } attached{m_box};
     m_box.setPrecomputedLines(&workers);
-    const bool finished = m_engine.run(text, linesPerPage, spaces, bookmark, hooks);
+    StartingHooks starting(hooks, workers);
+    const bool finished = m_engine.run(text, linesPerPage, spaces, bookmark, starting);
     workers.stop();
     m_stats = workers.stats();
     return finished;

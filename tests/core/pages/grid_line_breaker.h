@@ -22,8 +22,10 @@ class GridLineBreaker : public LineBreaker {
         std::atomic<int> copiesAlive{0};
         std::atomic<qint64> paragraphsByCopies{0};
         std::atomic<qsizetype> longestParagraphOfCopies{0};
-        // Each line a copy makes takes this long.
+        // Each line a copy makes on another thread than the one that made the record takes this
+        // long: the workers are slow, the caller is not.
         std::chrono::microseconds copyLineDelay{0};
+        const std::thread::id caller = std::this_thread::get_id();
     };
 
     explicit GridLineBreaker(int width, std::shared_ptr<Record> record = std::make_shared<Record>())
@@ -69,7 +71,7 @@ class GridLineBreaker : public LineBreaker {
     }
     bool nextLine(BrokenLine& line) override {
         if (m_next >= m_lines.size()) return false;
-        if (m_isCopy && m_record->copyLineDelay.count() > 0)
+        if (m_isCopy && m_record->copyLineDelay.count() > 0 && std::this_thread::get_id() != m_record->caller)
             std::this_thread::sleep_for(m_record->copyLineDelay);
         line = m_lines[m_next++];
         return true;
