@@ -26,18 +26,18 @@ LineBreakWorkers::LineBreakWorkers(const QString& text, const LineBreaker& break
 
 LineBreakWorkers::~LineBreakWorkers() { stop(); }
 
-void LineBreakWorkers::startWorkers() {
+void LineBreakWorkers::startWorkers(int count) {
     std::lock_guard lock(m_mutex);
-    if (m_started) return;
-    m_started = true;
-    for (std::unique_ptr<LineBreaker>& breaker : m_breakers) {
+    while (!m_started && static_cast<int>(m_threads.size()) < count && !m_breakers.empty()) {
+        std::unique_ptr<LineBreaker> breaker = std::move(m_breakers.back());
+        m_breakers.pop_back();
         try {
             m_threads.emplace_back(&LineBreakWorkers::work, this, std::move(breaker));
         } catch (const std::system_error&) {
-            break;  // no more threads to be had: the caller breaks what the others leave
+            m_breakers.clear();  // no more threads to be had: the caller breaks what the others leave
         }
     }
-    m_breakers.clear();
+    if (m_breakers.empty()) m_started = true;
     m_stats.workers = static_cast<int>(m_threads.size());
 }
 
@@ -230,9 +230,10 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
     if (chunk.state == State::Running) {
         // Help while the worker finishes, unless a worker is idle: then the caller is what holds
         // the others up, and its chunk will not be long. Wait only when there is nothing to help
-        // with.
-        std::chrono::nanoseconds waited{0};
-        while (chunk.state == State::Running && !m_stopped) {
+        // with. Helping and waiting end at the deadline (helping may overrun it by one chunk).
+        const auto began = std::chrono::steady_clock::now();
+        const auto deadline = began + kPatience;
+        while (chunk.state == State::Running && !m_stopped && std::chrono::steady_clock::now() < deadline) {
             if (m_helper && m_idleWorkers == 0) {
                 if (Chunk* later = takeChunk(true)) {
                     breakTaken(*later, *m_helper, lock);
@@ -241,15 +242,13 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
                 }
                 if (m_next >= m_chunks.size() && planMore(lock)) continue;
             }
-            if (waited >= kPatience) break;
-            const auto began = std::chrono::steady_clock::now();
-            m_changed.wait_for(lock, kPatience - waited, [&] { return chunk.state != State::Running; });
-            waited += std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
-                                                                           began);
+            m_changed.wait_until(lock, deadline, [&] { return chunk.state != State::Running; });
         }
-        m_stats.longestWait = std::max(m_stats.longestWait, waited);
-        m_stats.totalWait += waited;
-        if (waited.count() > 0) ++m_stats.waits;
+        const auto stayed =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);
+        m_stats.longestWait = std::max(m_stats.longestWait, stayed);
+        m_stats.totalWait += stayed;
+        ++m_stats.waits;
         if (chunk.state == State::Running) {
             chunk.dropped.store(true, std::memory_order_relaxed);
             chunk.state = State::Caller;

@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -28,7 +29,8 @@ struct LineBreakStats {
     int chunksHelped = 0;
     // Paragraphs whose lines came from a worker.
     qint64 paragraphsFromWorkers = 0;
-    // The caller's longest wait for a worker's chunk, and how often it waited at all.
+    // The caller's longest stay with a chunk a worker was still breaking (waiting, and helping with
+    // other chunks meanwhile), all such stays together, and how many there were.
     std::chrono::nanoseconds longestWait{0};
     std::chrono::nanoseconds totalWait{0};
     int waits = 0;
@@ -48,18 +50,18 @@ struct LineBreakStats {
 // it comes to one a worker is still breaking, it helps meanwhile: it breaks the next chunk no one
 // has begun, as a worker would, with a copy of the breaker of its own (but not one that ends in a
 // long paragraph, so that helping keeps the caller away only briefly), unless a worker is idle:
-// then the workers are waiting for the caller to move on, not the other way. With nothing to help with
-// it waits, but never longer than kPatience in all: then it breaks the chunk itself and the
-// worker's lines are dropped. Workers run at most a window of chunks ahead of the caller, so that
-// lines not yet wanted take little memory.
+// then the workers are waiting for the caller to move on, not the other way. With nothing to help
+// with it waits. Helping and waiting end after kPatience (helping may overrun it by one chunk):
+// then the caller breaks the chunk itself and the worker's lines are dropped. Workers run at most a window of
+// chunks ahead of the caller, so that lines not yet wanted take little memory.
 class LineBreakWorkers : public PrecomputedLines {
   public:
     // Paragraphs longer than this are never given to a worker.
     static constexpr qsizetype kLongestWorkerParagraph = 30000;
     // The size a chunk grows to (it ends with a whole paragraph).
-    static constexpr qsizetype kChunkSize = 8192;
-    // The caller's longest wait for one chunk.
-    static constexpr std::chrono::milliseconds kPatience{5};
+    static constexpr qsizetype kChunkSize = 4096;
+    // How long the caller stays with one chunk a worker is still breaking.
+    static constexpr std::chrono::milliseconds kPatience{3};
     // How many chunks each worker may run ahead of the caller.
     static constexpr int kChunksAheadPerWorker = 8;
     // How many chunks one planning step plans at most.
@@ -74,8 +76,9 @@ class LineBreakWorkers : public PrecomputedLines {
     LineBreakWorkers(const LineBreakWorkers&) = delete;
     LineBreakWorkers& operator=(const LineBreakWorkers&) = delete;
 
-    // Starts the worker threads (once). Asking for lines beyond the caller's part starts them too.
-    void startWorkers();
+    // Starts worker threads until `count` run (all of them by default). Asking for lines beyond the
+    // caller's part starts them all.
+    void startWorkers(int count = INT_MAX);
 
     std::span<const BrokenLine> linesOf(qsizetype start, qsizetype end) override;
 
@@ -148,6 +151,7 @@ class LineBreakWorkers : public PrecomputedLines {
     // The workers' breakers until they start, and the caller's own.
     std::vector<std::unique_ptr<LineBreaker>> m_breakers;
     std::unique_ptr<LineBreaker> m_helper;
+    // Every worker has been started (or none will be).
     bool m_started = false;
 
     mutable std::mutex m_mutex;

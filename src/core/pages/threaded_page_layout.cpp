@@ -9,14 +9,16 @@ namespace {
 
 constexpr int kMostThreads = 8;
 
-// Passes the engine's reports on, and starts the workers once the first spread exists: until then
-// they would only compete with the caller for the font database while they load their fonts.
+// Passes the engine's reports on, and starts the workers once the first spread exists, one more
+// with each page: a worker loads its fonts first, and while it does the caller's own layout waits
+// for the font database, so the first pages would come later and, with all workers at once, the
+// caller would wait several milliseconds in one go.
 class StartingHooks : public PageLayoutHooks {
   public:
     StartingHooks(PageLayoutHooks& hooks, LineBreakWorkers& workers) : m_hooks(hooks), m_workers(workers) {}
     void pageMade(int pageCount, int target) override {
         m_hooks.pageMade(pageCount, target);
-        if (pageCount >= 2) m_workers.startWorkers();
+        if (pageCount >= 2) m_workers.startWorkers(pageCount - 1);
     }
     bool letEventsRun() override { return m_hooks.letEventsRun(); }
 

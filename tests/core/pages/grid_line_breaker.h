@@ -14,7 +14,9 @@ namespace tomelet::testing {
 // A line breaker for logic tests: every character is one cell wide and a line holds `width` cells;
 // a line breaks after the last blank that fits (blanks hang past the end), or inside a word longer
 // than a line. A line holding a '#' takes the room of two. Copies (the workers' breakers) count
-// what they do in a record shared with the original, and may be made slow.
+// what they do in a record shared with the original; the original, or the copies working on other
+// threads than the one that made the record, may be made slow, and those copies may be held.
+
 class GridLineBreaker : public LineBreaker {
   public:
     struct Record {
@@ -25,6 +27,11 @@ class GridLineBreaker : public LineBreaker {
         // Each line a copy makes on another thread than the one that made the record takes this
         // long: the workers are slow, the caller is not.
         std::chrono::microseconds copyLineDelay{0};
+        // Each line the original makes takes this long: the caller's own box is slow.
+        std::chrono::microseconds ownLineDelay{0};
+        // While set, copies on other threads stop at their first line until it is cleared.
+        std::atomic<bool> holdCopies{false};
+        std::atomic<int> copiesHeld{0};
         const std::thread::id caller = std::this_thread::get_id();
     };
 
@@ -71,8 +78,15 @@ class GridLineBreaker : public LineBreaker {
     }
     bool nextLine(BrokenLine& line) override {
         if (m_next >= m_lines.size()) return false;
-        if (m_isCopy && m_record->copyLineDelay.count() > 0 && std::this_thread::get_id() != m_record->caller)
+        const bool worker = m_isCopy && std::this_thread::get_id() != m_record->caller;
+        if (worker && m_record->holdCopies) {
+            ++m_record->copiesHeld;
+            while (m_record->holdCopies) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        if (worker && m_record->copyLineDelay.count() > 0)
             std::this_thread::sleep_for(m_record->copyLineDelay);
+        if (!m_isCopy && m_record->ownLineDelay.count() > 0)
+            std::this_thread::sleep_for(m_record->ownLineDelay);
         line = m_lines[m_next++];
         return true;
     }

@@ -112,16 +112,16 @@ TEST(ThreadedLayout, SamePagesAsTheSingleThreadEngine) {
     struct Case {
         const char* name;
         QString text;
-        bool workersHelp;
+        bool shortText;
     } cases[] = {
-        {"short lines, CR LF", paragraphs(12000, "\r\n", 12), true},
-        {"long paragraphs, lone LF", paragraphs(300, "\n", 700, 7), true},
-        {"line breaks of every kind", mixedBreaks(), true},
-        {"lines two rows tall", paragraphs(3000, "\r\n", 40, 5, true), true},
-        {"runs of blank lines", paragraphs(9000, "\r\n", 6, 2), true},
-        {"paragraphs longer than a worker takes", someVeryLongParagraphs(), true},
-        {"ends in a line break", paragraphs(4000, "\r\n", 20) + "\r\n", true},
-        {"short text, collapsed", paragraphs(900, "\n\n", 8), false},
+        {"short lines, CR LF", paragraphs(12000, "\r\n", 12), false},
+        {"long paragraphs, lone LF", paragraphs(300, "\n", 700, 7), false},
+        {"line breaks of every kind", mixedBreaks(), false},
+        {"lines two rows tall", paragraphs(3000, "\r\n", 40, 5, true), false},
+        {"runs of blank lines", paragraphs(9000, "\r\n", 6, 2), false},
+        {"paragraphs longer than a worker takes", someVeryLongParagraphs(), false},
+        {"ends in a line break", paragraphs(4000, "\r\n", 20) + "\r\n", false},
+        {"short text, collapsed", paragraphs(900, "\n\n", 8), true},
     };
     struct Page {
         int width;
@@ -144,10 +144,7 @@ TEST(ThreadedLayout, SamePagesAsTheSingleThreadEngine) {
                                          std::to_string(threads) + " threads";
                 const Outcome threaded = layOut(c.text, page.width, page.linesPerPage, threads, bookmark);
                 expectSameLayout(threaded, reference, what);
-                if (c.workersHelp && threads == 8) {
-                    EXPECT_GT(threaded.stats.paragraphsFromWorkers, 0) << what;
-                }
-                if (!c.workersHelp) {
+                if (c.shortText) {
                     EXPECT_EQ(threaded.stats.workers, 0) << what;
                 }
             }
@@ -178,16 +175,55 @@ TEST(ThreadedLayout, OneHugeParagraphIsTheCallersAndNeverWaitedFor) {
     EXPECT_EQ(record->paragraphsByCopies, 0);
 }
 
-// Workers far slower than the caller hold nothing up for ever: the caller breaks the chunks they
-// have not finished itself, and the pages are the same.
-TEST(ThreadedLayout, SlowWorkersAreNotWaitedForPastThePatience) {
+// When the caller's own breaking is far slower than the workers', the lines of the paragraphs past
+// the caller's part come from the workers (or from the caller's helping while it waits): the lines
+// broken ahead are used.
+TEST(ThreadedLayout, LinesBrokenAheadAreUsed) {
     auto record = std::make_shared<GridLineBreaker::Record>();
-    record->copyLineDelay = std::chrono::milliseconds(2);
+    record->ownLineDelay = std::chrono::microseconds(20);
+    const QString text = paragraphs(6000, "\r\n", 12, 5);
+    const Outcome threaded = layOut(text, 40, 30, 4, 0, record);
+    expectSameLayout(threaded, layOut(text, 40, 30, 0), "slow caller");
+    const qint64 beyond = text.mid(ThreadedPageLayoutEngine::kCallerPart).count("\r\n");
+    EXPECT_GT(threaded.stats.paragraphsFromWorkers, beyond / 2);
+}
+
+// Workers that do not come back hold nothing up: every worker stops at its first line until the
+// last page but the closing one is made. The layout can only get there if the caller gives up on
+// their chunks and breaks them itself; the pages are the same.
+TEST(ThreadedLayout, WorkersThatDoNotComeBackAreNotWaitedFor) {
+    auto record = std::make_shared<GridLineBreaker::Record>();
     const QString text = paragraphs(5000, "\r\n", 25);
-    const Outcome threaded = layOut(text, 40, 20, 4, 0, record);
-    expectSameLayout(threaded, layOut(text, 40, 20, 0), "slow workers");
-    EXPECT_GT(threaded.stats.chunksByCaller, 0);
+    const Outcome single = layOut(text, 40, 20, 0);
+
+    class ReleasingHooks : public RecordingHooks {
+      public:
+        ReleasingHooks(GridLineBreaker::Record& record, int lastPage)
+            : m_record(record), m_lastPage(lastPage) {}
+        void pageMade(int pageCount, int target) override {
+            RecordingHooks::pageMade(pageCount, target);
+            if (pageCount == m_lastPage) m_record.holdCopies = false;
+        }
+
+      private:
+        GridLineBreaker::Record& m_record;
+        int m_lastPage;
+    };
+    record->holdCopies = true;
+    LineBox box(std::make_unique<GridLineBreaker>(40, record));
+    Outcome threaded;
+    threaded.text = text;
+    ReleasingHooks hooks(*record, single.pageCount - 1);
+    ThreadedPageLayoutEngine engine(box, threaded.pages, threaded.pageCount, 4);
+    threaded.finished = engine.run(threaded.text, 20, "   ", 0, hooks);
+    threaded.made = hooks.made;
+    threaded.stats = engine.lastStats();
+    expectSameLayout(threaded, single, "held workers");
     EXPECT_EQ(record->copiesAlive, 0);
+    // A held worker had taken a chunk that nobody else could finish: the caller broke it.
+    if (record->copiesHeld > 0) {
+        EXPECT_GT(threaded.stats.chunksByCaller, 0);
+    }
 }
 
 // Layouts one after another on one engine and box: one stopped by its hooks ends its workers before
