@@ -27,7 +27,7 @@ LineBreakWorkers::LineBreakWorkers(const QString& text, const LineBreaker& break
 LineBreakWorkers::~LineBreakWorkers() { stop(); }
 
 void LineBreakWorkers::startWorkers(int count) {
-    std::lock_guard lock(m_mutex);
+    if (m_started) return;
     while (!m_started && static_cast<int>(m_threads.size()) < count && !m_breakers.empty()) {
         std::unique_ptr<LineBreaker> breaker = std::move(m_breakers.back());
         m_breakers.pop_back();
@@ -38,13 +38,14 @@ void LineBreakWorkers::startWorkers(int count) {
         }
     }
     if (m_breakers.empty()) m_started = true;
+    std::lock_guard lock(m_mutex);
     m_stats.workers = static_cast<int>(m_threads.size());
 }
 
 void LineBreakWorkers::stop() {
+    m_started = true;
     {
         std::lock_guard lock(m_mutex);
-        m_started = true;
         m_stopped = true;
         m_stopping.store(true, std::memory_order_relaxed);
     }

@@ -42,7 +42,7 @@ struct LineBreakStats {
 // The text is cut into chunks of whole paragraphs, a few thousand characters each, planned as the
 // workers go; each worker takes the next chunk and breaks it with its own copy of the caller's
 // breaker. The caller breaks the start of the text itself, so that the first pages come as soon
-// as they would without workers (which are started only then, see startWorkers()), and every paragraph
+// as they would without workers (which start only then, see startWorkers()), and every paragraph
 // longer than kLongestWorkerParagraph: such a paragraph is fed to the box in pieces and broken
 // from where the last page was cut, so its lines are the box's own to make.
 //
@@ -52,8 +52,11 @@ struct LineBreakStats {
 // long paragraph, so that helping keeps the caller away only briefly), unless a worker is idle:
 // then the workers are waiting for the caller to move on, not the other way. With nothing to help
 // with it waits. Helping and waiting end after kPatience (helping may overrun it by one chunk):
-// then the caller breaks the chunk itself and the worker's lines are dropped. Workers run at most a window of
-// chunks ahead of the caller, so that lines not yet wanted take little memory.
+// then the caller breaks the chunk itself and the worker's lines are dropped. Workers run at most
+// a window of chunks ahead of the caller, so that lines not yet wanted take little memory.
+//
+// Its functions are called on the caller's thread, the one that made it; the workers are threads of
+// its own.
 class LineBreakWorkers : public PrecomputedLines {
   public:
     // Paragraphs longer than this are never given to a worker.
@@ -102,10 +105,6 @@ class LineBreakWorkers : public PrecomputedLines {
     struct Lines {
         std::vector<Paragraph> paragraphs;
         std::vector<BrokenLine> lines;
-        void clear() {
-            paragraphs.clear();
-            lines.clear();
-        }
     };
 
     // Whole paragraphs: the first begins at `begin`, the paragraph after the last at `end`.
@@ -148,10 +147,10 @@ class LineBreakWorkers : public PrecomputedLines {
     const QString m_text;
     const qsizetype m_callerPart;
     const qsizetype m_window;
-    // The workers' breakers until they start, and the caller's own.
+    // The workers' breakers until they start, and the caller's own; the caller's alone, as are the
+    // threads and whether every worker has been started (or none will be).
     std::vector<std::unique_ptr<LineBreaker>> m_breakers;
     std::unique_ptr<LineBreaker> m_helper;
-    // Every worker has been started (or none will be).
     bool m_started = false;
 
     mutable std::mutex m_mutex;
