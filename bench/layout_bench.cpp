@@ -75,6 +75,28 @@ Setup makeSetup(const QString& path, qsizetype prefix) {
     return setup;
 }
 
+// Fields of /proc/self/status, in bytes (-1 when missing).
+struct Resident {
+    long peak = -1;       // VmHWM: the peak resident set since resetPeakResident()
+    long anonymous = -1;  // RssAnon: memory of the process's own (every thread's)
+    long file = -1;       // RssFile: mapped files (fonts, libraries)
+};
+
+Resident residentNow() {
+    Resident r;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kilobytes = 0;
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) r.peak = kilobytes * 1024;
+            if (std::sscanf(line, "RssAnon: %ld kB", &kilobytes) == 1) r.anonymous = kilobytes * 1024;
+            if (std::sscanf(line, "RssFile: %ld kB", &kilobytes) == 1) r.file = kilobytes * 1024;
+        }
+        std::fclose(status);
+    }
+    return r;
+}
+
 class TimingHooks : public PageLayoutHooks {
   public:
     explicit TimingHooks(Clock::time_point start) : m_start(start) {}
@@ -83,6 +105,11 @@ class TimingHooks : public PageLayoutHooks {
         if (trackMemory) {
             const struct mallinfo2 info = mallinfo2();
             peakHeap = std::max(peakHeap, info.uordblks + info.hblkhd);
+            if (pageCount % 16 == 0) {
+                const Resident now = residentNow();
+                peakAnonymous = std::max(peakAnonymous, now.anonymous);
+                peakFile = std::max(peakFile, now.file);
+            }
         }
     }
     bool letEventsRun() override {
@@ -96,6 +123,8 @@ class TimingHooks : public PageLayoutHooks {
     double firstTwoPages = -1;
     bool trackMemory = false;
     size_t peakHeap = 0;
+    long peakAnonymous = -1;
+    long peakFile = -1;
     double longestGap = 0;
 
   private:
@@ -106,19 +135,6 @@ class TimingHooks : public PageLayoutHooks {
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
-}
-
-// The peak resident set since resetPeakResident(), in bytes (VmHWM; 0 when it cannot be read). It
-// counts every thread's memory, where mallinfo2 sees the main arena only.
-long peakResidentBytes() {
-    long kilobytes = 0;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        while (std::fgets(line, sizeof line, status))
-            if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) break;
-        std::fclose(status);
-    }
-    return kilobytes * 1024;
 }
 
 // Starts the peak resident set again from the resident set now; false when it cannot.
@@ -252,6 +268,8 @@ struct MemoryUse {
     size_t peakAdded = 0;
     long residentAdded = 0;
     long peakResidentAdded = -1;
+    long peakAnonymousAdded = -1;
+    long peakFileAdded = -1;
     int pageCount = 0;
 };
 
@@ -262,14 +280,20 @@ MemoryUse measureMemory(Run run) {
     const size_t heapBefore = heapInUse();
     const long residentBefore = residentBytes();
     const bool peakKnown = resetPeakResident();
+    const Resident before = residentNow();
     std::vector<QString> pages;
     TimingHooks hooks(Clock::now());
     hooks.trackMemory = true;
     use.pageCount = run(pages, hooks);
+    const Resident after = residentNow();
+    if (before.anonymous >= 0) {
+        use.peakAnonymousAdded = std::max(hooks.peakAnonymous, after.anonymous) - before.anonymous;
+        use.peakFileAdded = std::max(hooks.peakFile, after.file) - before.file;
+    }
     use.heapAdded = heapInUse() - heapBefore;
     use.peakAdded = std::max(hooks.peakHeap, heapInUse()) - heapBefore;
     use.residentAdded = residentBytes() - residentBefore;
-    if (peakKnown) use.peakResidentAdded = peakResidentBytes() - residentBefore;
+    if (peakKnown) use.peakResidentAdded = after.peak - residentBefore;
     return use;
 }
 
@@ -282,8 +306,14 @@ void printMemory(const char* what, const MemoryUse& use, double textBytes) {
                 use.peakAdded / 1e6, use.peakAdded / textBytes, use.residentAdded / 1e6,
                 use.residentAdded / textBytes);
     if (use.peakResidentAdded >= 0)
-        std::printf("  resident set at its peak during the layout %.2f MB = %.3f x (all threads' memory)\n",
+        std::printf("  resident set at its peak during the layout %.2f MB = %.3f x\n",
                     use.peakResidentAdded / 1e6, use.peakResidentAdded / textBytes);
+    if (use.peakAnonymousAdded >= 0)
+        std::printf(
+            "  of it, at the peaks sampled: the process's own memory (every thread's) %.2f MB = %.3f x; "
+            "mapped files "
+            "(the fonts each thread's FreeType maps) %.2f MB\n",
+            use.peakAnonymousAdded / 1e6, use.peakAnonymousAdded / textBytes, use.peakFileAdded / 1e6);
 }
 
 double loadAverage() {
