@@ -35,7 +35,6 @@ class ThreadedPageLayoutEngine {
 
     // The bookmark's left-hand page as found so far (see PageLayoutEngine::targetPage).
     int targetPage() const { return m_engine.targetPage(); }
-    int threads() const { return m_threads; }
     // What the workers of the last layout did.
     const LineBreakStats& lastStats() const { return m_stats; }
 

@@ -190,10 +190,12 @@ TEST(ThreadedLayout, LinesBrokenAheadAreUsed) {
 
 // Workers that do not come back hold nothing up: every worker stops at its first line until the
 // last page but the closing one is made. The layout can only get there if the caller gives up on
-// their chunks and breaks them itself; the pages are the same.
+// their chunks and breaks them itself; the pages are the same. (The caller's own breaking is slow,
+// so that the workers take chunks ahead of it, not ones it has passed already.)
 TEST(ThreadedLayout, WorkersThatDoNotComeBackAreNotWaitedFor) {
     auto record = std::make_shared<GridLineBreaker::Record>();
-    const QString text = paragraphs(5000, "\r\n", 25);
+    record->ownLineDelay = std::chrono::microseconds(20);
+    const QString text = paragraphs(2500, "\r\n", 25);
     const Outcome single = layOut(text, 40, 20, 0);
 
     class ReleasingHooks : public RecordingHooks {
@@ -250,6 +252,8 @@ TEST(ThreadedLayout, AStoppedLayoutEndsItsWorkersAndLeavesNothingToTheNext) {
     // Workers run only a window ahead of the caller: most of the text was never broken.
     EXPECT_LT(record->paragraphsByCopies, 40000 / 4);
 
+    // The caller's own breaking slow: the workers' lines are surely used, so a stale one would show.
+    record->ownLineDelay = std::chrono::microseconds(20);
     RecordingHooks hooks;
     text = second;
     ASSERT_TRUE(engine.run(text, 12, "   ", 0, hooks));
