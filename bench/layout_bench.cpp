@@ -7,22 +7,24 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QApplication>
 #include <QTextLayout>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "index_bench.h"
+#include "core/pages/threaded_page_layout.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 
@@ -78,9 +80,26 @@ Setup makeSetup(const QString& path, qsizetype prefix) {
     return setup;
 }
 
-bool isParagraphBreak(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+// Fields of /proc/self/status, in bytes (-1 when missing).
+struct Resident {
+    long peak = -1;       // VmHWM: the peak resident set since resetPeakResident()
+    long anonymous = -1;  // RssAnon: memory of the process's own (every thread's)
+    long file = -1;       // RssFile: mapped files (fonts, libraries)
+};
+
+Resident residentNow() {
+    Resident r;
+    if (FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        long kilobytes = 0;
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) r.peak = kilobytes * 1024;
+            if (std::sscanf(line, "RssAnon: %ld kB", &kilobytes) == 1) r.anonymous = kilobytes * 1024;
+            if (std::sscanf(line, "RssFile: %ld kB", &kilobytes) == 1) r.file = kilobytes * 1024;
+        }
+        std::fclose(status);
+    }
+    return r;
 }
 
 class TimingHooks : public PageLayoutHooks {
@@ -91,21 +110,44 @@ class TimingHooks : public PageLayoutHooks {
         if (trackMemory) {
             const struct mallinfo2 info = mallinfo2();
             peakHeap = std::max(peakHeap, info.uordblks + info.hblkhd);
+            if (pageCount % 16 == 0) {
+                const Resident now = residentNow();
+                peakAnonymous = std::max(peakAnonymous, now.anonymous);
+                peakFile = std::max(peakFile, now.file);
+            }
         }
     }
-    bool letEventsRun() override { return true; }
+    bool letEventsRun() override {
+        // The longest stretch of layout work between two chances for the window to handle events.
+        const Clock::time_point now = Clock::now();
+        longestGap = std::max(longestGap, std::chrono::duration<double, std::milli>(now - m_last).count());
+        m_last = now;
+        return true;
+    }
 
     double firstTwoPages = -1;
     bool trackMemory = false;
     size_t peakHeap = 0;
+    long peakAnonymous = -1;
+    long peakFile = -1;
+    double longestGap = 0;
 
   private:
     Clock::time_point m_start;
+    Clock::time_point m_last = m_start;
 };
 
 size_t heapInUse() {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+// Starts the peak resident set again from the resident set now; false when it cannot.
+bool resetPeakResident() {
+    FILE* refs = std::fopen("/proc/self/clear_refs", "w");
+    if (!refs) return false;
+    const bool done = std::fputs("5", refs) >= 0;
+    return std::fclose(refs) == 0 && done;
 }
 
 long residentBytes() {
@@ -128,6 +170,19 @@ long residentBytes() {
     PageLayoutEngine engine(box, pages, pageCount);
     QString text = setup.text;
     engine.run(text, setup.linesPerPage, setup.spaces, 0, hooks);
+    return pageCount;
+}
+
+int g_threads = layoutThreadCount();
+
+[[gnu::noinline]] int measuredThreadedRun(const Setup& setup, std::vector<QString>& pages, TimingHooks& hooks,
+                                          LineBreakStats* stats = nullptr) {
+    TextLayoutBox box(setup.font, setup.lineWidth);
+    int pageCount = 0;
+    ThreadedPageLayoutEngine engine(box, pages, pageCount, g_threads);
+    QString text = setup.text;
+    engine.run(text, setup.linesPerPage, setup.spaces, 0, hooks);
+    if (stats) *stats = engine.lastStats();
     return pageCount;
 }
 
@@ -165,6 +220,38 @@ qint64 plainPass(const Setup& setup) {
 
 [[gnu::noinline]] qint64 measuredPassRun(const Setup& setup) { return plainPass(setup); }
 
+// The plain pass split into g_threads equal runs of paragraphs, each in a thread of its own with
+// its own copy of the font: what the machine's free cores can do right now, without pages, order or
+// hand-over. A yardstick for the threaded engine on a machine that others share.
+qint64 parallelPass(const Setup& setup) {
+    const qsizetype size = setup.text.size();
+    const QChar* data = setup.text.constData();
+    std::vector<qsizetype> cuts{0};
+    for (int i = 1; i < g_threads; ++i) {
+        qsizetype at = std::max(cuts.back(), size * i / g_threads);
+        while (at < size && !isParagraphBreak(data[at])) ++at;
+        while (at < size && isParagraphBreak(data[at])) ++at;
+        cuts.push_back(at);
+    }
+    cuts.push_back(size);
+    std::vector<qint64> lines(static_cast<size_t>(g_threads), 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < g_threads; ++i) {
+        Setup part;
+        part.font = setup.font;
+        part.font.setStyleStrategy(QFont::StyleStrategy(setup.font.styleStrategy() ^ QFont::PreferQuality));
+        part.font.setStyleStrategy(setup.font.styleStrategy());
+        part.lineWidth = setup.lineWidth;
+        const size_t k = static_cast<size_t>(i);
+        part.text = QString::fromRawData(data + cuts[k], cuts[k + 1] - cuts[k]);
+        threads.emplace_back([part, &lines, k] { lines[k] = plainPass(part); });
+    }
+    for (std::thread& thread : threads) thread.join();
+    qint64 total = 0;
+    for (qint64 n : lines) total += n;
+    return total;
+}
+
 namespace {
 
 // The font engines and glyph caches are made before anything is measured.
@@ -180,44 +267,112 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// What a layout adds to the heap and to the resident set, the pages kept.
+struct MemoryUse {
+    size_t heapAdded = 0;
+    size_t peakAdded = 0;
+    long residentAdded = 0;
+    long peakResidentAdded = -1;
+    long peakAnonymousAdded = -1;
+    long peakFileAdded = -1;
+    int pageCount = 0;
+};
+
+template <typename Run>
+MemoryUse measureMemory(Run run) {
+    MemoryUse use;
+    malloc_trim(0);
+    const size_t heapBefore = heapInUse();
+    const long residentBefore = residentBytes();
+    const bool peakKnown = resetPeakResident();
+    const Resident before = residentNow();
+    std::vector<QString> pages;
+    TimingHooks hooks(Clock::now());
+    hooks.trackMemory = true;
+    use.pageCount = run(pages, hooks);
+    const Resident after = residentNow();
+    if (before.anonymous >= 0) {
+        use.peakAnonymousAdded = std::max(hooks.peakAnonymous, after.anonymous) - before.anonymous;
+        use.peakFileAdded = std::max(hooks.peakFile, after.file) - before.file;
+    }
+    use.heapAdded = heapInUse() - heapBefore;
+    use.peakAdded = std::max(hooks.peakHeap, heapInUse()) - heapBefore;
+    use.residentAdded = residentBytes() - residentBefore;
+    if (peakKnown) use.peakResidentAdded = after.peak - residentBefore;
+    return use;
+}
+
+void printMemory(const char* what, const MemoryUse& use, double textBytes) {
+    std::printf(
+        "memory the %s layout adds, pages kept: heap %.2f MB = %.3f x the text's UTF-16 size (goal under "
+        "1.5);\n",
+        what, use.heapAdded / 1e6, use.heapAdded / textBytes);
+    std::printf("  heap at its peak during the layout %.2f MB = %.3f x; resident set %.2f MB = %.3f x\n",
+                use.peakAdded / 1e6, use.peakAdded / textBytes, use.residentAdded / 1e6,
+                use.residentAdded / textBytes);
+    if (use.peakResidentAdded >= 0)
+        std::printf("  resident set at its peak during the layout %.2f MB = %.3f x\n",
+                    use.peakResidentAdded / 1e6, use.peakResidentAdded / textBytes);
+    if (use.peakAnonymousAdded >= 0)
+        std::printf(
+            "  of it, at the peaks sampled: the process's own memory (every thread's) %.2f MB = %.3f x; "
+            "mapped files "
+            "(the fonts each thread's FreeType maps) %.2f MB\n",
+            use.peakAnonymousAdded / 1e6, use.peakAnonymousAdded / textBytes, use.peakFileAdded / 1e6);
+}
+
+double loadAverage() {
+    double load = -1;
+    if (FILE* file = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(file, "%lf", &load) != 1) load = -1;
+        std::fclose(file);
+    }
+    return load;
+}
+
 void report(const QString& path, int rounds) {
     const Setup setup = makeSetup(path, 0);
     std::printf("Book: %s, %lld characters; font %s %.2f pt%s; lines %.0f px wide, %d lines a page\n",
                 qPrintable(path.section(u'/', -1)), static_cast<long long>(setup.text.size()),
                 qPrintable(setup.font.family()), setup.font.pointSizeF(),
                 setup.font.italic() ? " italic" : "", setup.lineWidth, setup.linesPerPage);
+    std::printf("Threaded engine: %d threads (the caller's one of them); load average %.2f at the start\n",
+                g_threads, loadAverage());
 
-    // The first layout in the process: font engines and caches are made on the way.
+    // The first layouts in the process: font engines and caches are made on the way (the workers'
+    // threads make their own in every layout).
     double coldFirstPages = 0;
+    double coldThreadedFirstPages = 0;
     {
         std::vector<QString> pages;
-        const Clock::time_point start = Clock::now();
-        TimingHooks hooks(start);
+        TimingHooks hooks(Clock::now());
         measuredEngineRun(setup, pages, hooks);
         coldFirstPages = hooks.firstTwoPages;
     }
-
-    // What a layout adds to the heap and to the resident set, the pages kept.
-    size_t heapAdded = 0;
-    size_t peakAdded = 0;
-    long residentAdded = 0;
-    int pageCount = 0;
     {
-        malloc_trim(0);
-        const size_t heapBefore = heapInUse();
-        const long residentBefore = residentBytes();
         std::vector<QString> pages;
         TimingHooks hooks(Clock::now());
-        hooks.trackMemory = true;
-        pageCount = measuredEngineRun(setup, pages, hooks);
-        heapAdded = heapInUse() - heapBefore;
-        peakAdded = std::max(hooks.peakHeap, heapInUse()) - heapBefore;
-        residentAdded = residentBytes() - residentBefore;
+        measuredThreadedRun(setup, pages, hooks);
+        coldThreadedFirstPages = hooks.firstTwoPages;
     }
 
+    const MemoryUse engineMemory = measureMemory([&](std::vector<QString>& pages, TimingHooks& hooks) {
+        return measuredEngineRun(setup, pages, hooks);
+    });
+    const MemoryUse threadedMemory = measureMemory([&](std::vector<QString>& pages, TimingHooks& hooks) {
+        return measuredThreadedRun(setup, pages, hooks);
+    });
+
     std::vector<double> engineTimes;
+    std::vector<double> threadedTimes;
     std::vector<double> passTimes;
+    std::vector<double> parallelTimes;
     std::vector<double> firstPages;
+    std::vector<double> engineGaps;
+    std::vector<double> threadedFirstPages;
+    std::vector<double> threadedGaps;
+    std::vector<double> threadedWaits;
+    LineBreakStats stats;
     qint64 passLines = 0;
     const auto runEngine = [&] {
         std::vector<QString> pages;
@@ -226,40 +381,117 @@ void report(const QString& path, int rounds) {
         measuredEngineRun(setup, pages, hooks);
         engineTimes.push_back(millisecondsSince(start));
         firstPages.push_back(hooks.firstTwoPages);
+        engineGaps.push_back(hooks.longestGap);
+    };
+    const auto runThreaded = [&] {
+        std::vector<QString> pages;
+        const Clock::time_point start = Clock::now();
+        TimingHooks hooks(start);
+        measuredThreadedRun(setup, pages, hooks, &stats);
+        threadedTimes.push_back(millisecondsSince(start));
+        threadedFirstPages.push_back(hooks.firstTwoPages);
+        threadedGaps.push_back(hooks.longestGap);
+        threadedWaits.push_back(std::chrono::duration<double, std::milli>(stats.longestWait).count());
     };
     const auto runPass = [&] {
-        const Clock::time_point start = Clock::now();
+        Clock::time_point start = Clock::now();
         passLines = measuredPassRun(setup);
         passTimes.push_back(millisecondsSince(start));
+        start = Clock::now();
+        parallelPass(setup);
+        parallelTimes.push_back(millisecondsSince(start));
     };
-    std::printf("\n%-6s %14s %14s %18s\n", "round", "engine (ms)", "pass (ms)", "first 2 pages (ms)");
+    std::printf("\n%-6s %12s %14s %12s %13s %15s %13s\n", "round", "engine (ms)", "threaded (ms)",
+                "pass (ms)", "first 2 (ms)", "threaded 2 (ms)", "chunks w/c/h");
     for (int round = 0; round < rounds; ++round) {
-        // Interleaved, and in turns first, so that drift in the machine's speed falls on both.
-        if (round % 2 == 0) {
-            runEngine();
-            runPass();
-        } else {
-            runPass();
-            runEngine();
+        // Interleaved, and in turns first, so that drift in the machine's speed falls on all.
+        switch (round % 3) {
+            case 0:
+                runEngine();
+                runThreaded();
+                runPass();
+                break;
+            case 1:
+                runPass();
+                runEngine();
+                runThreaded();
+                break;
+            default:
+                runThreaded();
+                runPass();
+                runEngine();
+                break;
         }
-        std::printf("%-6d %14.1f %14.1f %18.3f\n", round + 1, engineTimes.back(), passTimes.back(),
-                    firstPages.back());
+        std::printf("%-6d %12.1f %14.1f %12.1f %13.3f %15.3f %7d/%d/%d  waited %d times, %.1f ms\n",
+                    round + 1, engineTimes.back(), threadedTimes.back(), passTimes.back(), firstPages.back(),
+                    threadedFirstPages.back(), stats.chunksFromWorkers, stats.chunksByCaller,
+                    stats.chunksHelped, stats.waits,
+                    std::chrono::duration<double, std::milli>(stats.totalWait).count());
     }
     const double engineMedian = median(engineTimes);
+    const double threadedMedian = median(threadedTimes);
     const double passMedian = median(passTimes);
+    const double parallelMedian = median(parallelTimes);
     const double textBytes = 2.0 * static_cast<double>(setup.text.size());
-    std::printf("\nmedian: engine %.1f ms (%d pages), plain QTextLayout pass %.1f ms (%lld lines)\n",
-                engineMedian, pageCount, passMedian, static_cast<long long>(passLines));
+    std::printf(
+        "\nmedian: engine %.1f ms (%d pages), threaded engine %.1f ms, plain QTextLayout pass %.1f ms (%lld "
+        "lines)\n",
+        engineMedian, engineMemory.pageCount, threadedMedian, passMedian, static_cast<long long>(passLines));
     std::printf("ratio of medians, engine / pass: %.3f (goal 1.25 or less)\n", engineMedian / passMedian);
+    std::printf(
+        "ratio of medians, threaded / pass: %.3f (goal 0.35 or less on 8 threads); threaded / engine %.3f\n",
+        threadedMedian / passMedian, threadedMedian / engineMedian);
+    std::printf(
+        "the plain pass split over %d threads: median %.1f ms; threaded engine / that %.3f (the cost of "
+        "pages, order and hand-over on the cores free now)\n",
+        g_threads, parallelMedian, threadedMedian / parallelMedian);
     std::printf(
         "first two pages: median %.3f ms, in the first layout of the process %.3f ms (goal under 3 ms)\n",
         median(firstPages), coldFirstPages);
+    std::printf("first two pages, threaded: median %.3f ms, in its first layout %.3f ms (goal under 3 ms)\n",
+                median(threadedFirstPages), coldThreadedFirstPages);
     std::printf(
-        "memory the layout adds, pages kept: heap %.2f MB = %.3f x the text's UTF-16 size (goal under "
-        "1.5);\n",
-        heapAdded / 1e6, heapAdded / textBytes);
-    std::printf("  heap at its peak during the layout %.2f MB = %.3f x; resident set %.2f MB = %.3f x\n\n",
-                peakAdded / 1e6, peakAdded / textBytes, residentAdded / 1e6, residentAdded / textBytes);
+        "the caller's longest wait for a worker %.3f ms; longest stretch between two event runs: engine %.3f "
+        "ms, threaded %.3f ms (medians of the rounds)\n",
+        median(threadedWaits), median(engineGaps), median(threadedGaps));
+    if (threadedMemory.pageCount != engineMemory.pageCount)
+        std::printf("PAGE COUNTS DIFFER: engine %d, threaded %d\n", engineMemory.pageCount,
+                    threadedMemory.pageCount);
+    printMemory("single-thread", engineMemory, textBytes);
+    printMemory("threaded", threadedMemory, textBytes);
+    std::printf("\n");
+    std::fflush(stdout);
+}
+
+// One paragraph of 5 MB (the book's lines joined, nothing else): the caller breaks it itself, in
+// pieces; what matters is that the window is never kept waiting long.
+void reportHugeParagraph(const QString& path) {
+    Setup setup = makeSetup(path, 0);
+    QString text = setup.text;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    while (text.size() < 5 * 1024 * 1024 / 2) text += u' ' + text;
+    text.truncate(5 * 1024 * 1024 / 2);
+    setup.text = text;
+    double times[2];
+    double gaps[2];
+    int counts[2];
+    LineBreakStats stats;
+    for (int threaded = 0; threaded < 2; ++threaded) {
+        std::vector<QString> pages;
+        const Clock::time_point start = Clock::now();
+        TimingHooks hooks(start);
+        counts[threaded] = threaded ? measuredThreadedRun(setup, pages, hooks, &stats)
+                                    : measuredEngineRun(setup, pages, hooks);
+        times[threaded] = millisecondsSince(start);
+        gaps[threaded] = hooks.longestGap;
+    }
+    std::printf(
+        "One paragraph of %lld characters (5 MB): engine %.1f ms, %d pages; threaded %.1f ms, %d pages\n",
+        static_cast<long long>(setup.text.size()), times[0], counts[0], times[1], counts[1]);
+    std::printf(
+        "  longest stretch between two event runs: engine %.3f ms, threaded %.3f ms; the caller waited "
+        "for a worker %d times, longest %.3f ms\n\n",
+        gaps[0], gaps[1], stats.waits, std::chrono::duration<double, std::milli>(stats.longestWait).count());
     std::fflush(stdout);
 }
 
@@ -303,6 +535,17 @@ void BM_LayoutEngine(benchmark::State& state) {
 }
 BENCHMARK(BM_LayoutEngine)->Unit(benchmark::kMillisecond);
 
+void BM_ThreadedLayoutEngine(benchmark::State& state) {
+    const Setup& setup = prefixSetup();
+    for (auto _ : state) {
+        std::vector<QString> pages;
+        TimingHooks hooks(Clock::now());
+        benchmark::DoNotOptimize(measuredThreadedRun(setup, pages, hooks));
+    }
+    state.SetItemsProcessed(state.iterations() * setup.text.size());
+}
+BENCHMARK(BM_ThreadedLayoutEngine)->Unit(benchmark::kMillisecond);
+
 void BM_TextLayoutPass(benchmark::State& state) {
     const Setup& setup = prefixSetup();
     for (auto _ : state) benchmark::DoNotOptimize(measuredPassRun(setup));
@@ -326,6 +569,7 @@ int main(int argc, char** argv) {
     bool passOnly = false;
     bool skipReport = false;
     bool indexOnly = false;
+    bool hugeParagraph = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -337,6 +581,10 @@ int main(int argc, char** argv) {
             g_lineWidth = std::stod(arg.substr(13));
         } else if (arg.rfind("--book=", 0) == 0) {
             g_bookPath = QString::fromStdString(arg.substr(7));
+        } else if (arg.rfind("--threads=", 0) == 0) {
+            g_threads = std::max(1, std::stoi(arg.substr(10)));
+        } else if (arg == "--huge-paragraph") {
+            hugeParagraph = true;
         } else if (arg == "--engine-only") {
             engineOnly = true;
         } else if (arg == "--pass-only") {
@@ -358,6 +606,7 @@ int main(int argc, char** argv) {
         report(g_bookPath, rounds);
         indexReport(g_bookPath, rounds);
     }
+    if (hugeParagraph) reportHugeParagraph(g_bookPath);
 
     int restCount = static_cast<int>(rest.size());
     benchmark::Initialize(&restCount, rest.data());

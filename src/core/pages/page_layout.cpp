@@ -61,6 +61,11 @@ void BookmarkSearch::pageMade(int pageCount, qsizetype pageLength) {
     if (m_total >= m_bookmark) m_target = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
 }
 
+void BookmarkSearch::layoutEnded(int pageCount) {
+    if (m_target != 0 || m_bookmark <= 0 || pageCount <= 0) return;
+    m_target = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
+}
+
 void PageLayoutEngine::storePage(QString page) {
     const qsizetype length = page.size();
     const auto index = static_cast<size_t>(m_pageCount);
@@ -107,6 +112,7 @@ bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& space
     last += spaces;
     last += QString::number(m_pageCount + 1);
     storePage(std::move(last));
+    m_search.layoutEnded(m_pageCount);
     return true;
 }
 

@@ -46,6 +46,10 @@ public:
     explicit BookmarkSearch(qint64 bookmark) : m_bookmark(bookmark) {}
     // Counts the page just made (`pageCount` pages exist now, `pageLength` characters in the last).
     void pageMade(int pageCount, qsizetype pageLength);
+    // The layout has ended with `pageCount` pages. A bookmark beyond them all (the book now makes
+    // fewer characters of page text, after a smaller font, say) falls on the last spread, so that
+    // the reader stays near where it was instead of going back to the start.
+    void layoutEnded(int pageCount);
     // The left-hand page of the spread holding the bookmark, 0 while unknown.
     int targetPage() const { return m_target; }
 
@@ -78,7 +82,8 @@ public:
     // stopped the layout before its end.
     bool run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark, PageLayoutHooks& hooks);
 
-    // The bookmark's left-hand page as found so far, 0 when none.
+    // The bookmark's left-hand page as found so far, 0 when none. Once a layout has ended a bookmark
+    // has a page: one beyond the book has the last spread.
     int targetPage() const { return m_search.targetPage(); }
 
 private:

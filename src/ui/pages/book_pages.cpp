@@ -9,7 +9,9 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "core/pages/event_beat.h"
 #include "core/pages/page_layout.h"
+#include "core/pages/threaded_page_layout.h"
 #include "core/shell/rounding.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/pages/page_metrics.h"
@@ -24,7 +26,9 @@ namespace tomelet {
 namespace {
 
 // Connects the engine to the window: shows the first spread as soon as it exists, turns to the
-// bookmark one page after it is found, counts the pages in the label, and lets events run.
+// bookmark one page after it is found, and lets events run and counts the pages in the label on a
+// clock (and at once after a spread was shown), not after every page: each run of the events costs a
+// round trip to the display and a repaint.
 class WindowLayoutHooks : public PageLayoutHooks {
 public:
     WindowLayoutHooks(BookPages& pages, std::function<void()> progress, std::function<bool()> stopRequested)
@@ -34,12 +38,19 @@ public:
         if (target > 0 && !turned) {
             m_pages.DisplayPages(target);
             turned = true;
+            m_beat.urgent();
         }
-        if (pageCount == 2) m_pages.DisplayPages(1);
-        m_progress();
+        if (pageCount == 2) {
+            m_pages.DisplayPages(1);
+            m_beat.urgent();
+        }
     }
     bool letEventsRun() override {
-        QCoreApplication::processEvents();
+        if (m_beat.due()) {
+            m_progress();
+            QCoreApplication::processEvents();
+            m_beat.ran();
+        }
         return !m_stopRequested();
     }
 
@@ -49,6 +60,7 @@ private:
     BookPages& m_pages;
     std::function<void()> m_progress;
     std::function<bool()> m_stopRequested;
+    EventBeat m_beat;
 };
 
 int leftHandPage(int v) {
@@ -120,12 +132,13 @@ void BookPages::LoadPageArray() {
         QString text = m_c.rtfPage->text();
         const qsizetype before = text.size();
         TextLayoutBox box(measuringFont(m_c.page[2]->font(), m_c.page[0]->font()), pageLineWidth(*m_c.page[2]));
-        PageLayoutEngine engine(box, state.Pages, state.PageCount);
+        // Paragraphs are line-broken ahead in worker threads; the pages are those of one thread.
+        ThreadedPageLayoutEngine engine(box, state.Pages, state.PageCount);
         // Closing the window, or a request for another layout, ends this one at its next page.
         WindowLayoutHooks hooks(
             *this,
             [this, &state] {
-                if (state.PageCount == 2) m_c.pageLabel->show();
+                if (state.PageCount >= 2) m_c.pageLabel->show();
                 if (state.PageCount > 2) updateArrows(state.CurrentPage);
                 setPageLabelText();
                 updateSliderMarker();
@@ -141,7 +154,11 @@ void BookPages::LoadPageArray() {
         } else {
             if (engine.targetPage() > 0 && !hooks.turned) DisplayPages(engine.targetPage());
             m_c.pageSlider->show();
+            // The clock may have last counted the pages a little before the end.
+            m_c.pageLabel->show();
+            updateArrows(state.CurrentPage);
         }
+        updateSliderMarker();
         setPageLabelText();
         m_shell.EnableButtons();
         if (m_shell.hasEnded()) break;

@@ -218,7 +218,6 @@ TEST(Bookmark, TargetIsTheOddPageOfTheSpreadAndIsReportedOnePageLater) {
         {1, 1},
         {0, 0},                  // no bookmark
         {-5, 0},
-        {throughSeven * 1000, 0},  // beyond the book
     };
     for (const Case& c : cases) {
         CharGridBox box(40);
@@ -240,6 +239,44 @@ TEST(Bookmark, TargetIsTheOddPageOfTheSpreadAndIsReportedOnePageLater) {
             EXPECT_EQ(hooks.made[8], std::make_pair(9, 7));
         }
     }
+}
+
+// A bookmark beyond the whole book (a smaller font makes fewer pages of fewer page numbers) falls on
+// the last spread: the reader's place must not jump back to the start.
+TEST(Bookmark, BeyondTheBookFallsOnTheLastSpread) {
+    struct Case {
+        int lines;
+        int pages;
+        int target;
+    } cases[] = {
+        {30, 6, 5},  // the last spread is 5-6
+        {35, 7, 7},  // an odd last page stands alone on the left
+        {8, 2, 1},
+        {3, 1, 1},
+    };
+    for (const Case& c : cases) {
+        const Layout plain = layOut(repeatLines(c.lines), 40, 6);
+        ASSERT_EQ(plain.pageCount, c.pages) << c.lines;
+        qint64 all = 0;
+        for (const QString& p : plain.pages) all += p.size();
+        for (qint64 bookmark : {all + 1, all * 1000}) {
+            const Layout l = layOut(repeatLines(c.lines), 40, 6, "  ", bookmark);
+            EXPECT_EQ(l.target, c.target) << c.lines << " lines, bookmark " << bookmark;
+        }
+    }
+}
+
+// A layout that is stopped has not reached the end: a bookmark it has not found yet stays unknown.
+TEST(Bookmark, NotFoundInAStoppedLayoutStaysUnknown) {
+    CharGridBox box(40);
+    std::vector<QString> pages;
+    int count = 0;
+    PageLayoutEngine engine(box, pages, count);
+    RecordingHooks hooks;
+    hooks.stopAfter = 3;
+    QString text = repeatLines(400);
+    ASSERT_FALSE(engine.run(text, 6, "", 1 << 30, hooks));
+    EXPECT_EQ(engine.targetPage(), 0);
 }
 
 TEST(Bookmark, ReachedWithinTheClosingPageFindsItsSpread) {

@@ -1,0 +1,94 @@
+#include "ui/pages/text_layout_line_breaker.h"
+
+#include <QTextLine>
+#include <climits>
+#include <cmath>
+
+namespace tomelet {
+
+namespace {
+
+// A plain text edit's document keeps this margin on each side of its lines.
+constexpr qreal kDocumentMargin = 4;
+
+// The room a line takes in a plain text edit's document: its height with the leading, less a
+// negative leading rounded up.
+qreal roomOf(const QTextLine& line) {
+    const qreal leading = line.leading();
+    return line.height() + (leading < 0 ? std::ceil(leading) : 0);
+}
+
+// A copy of `font` with private data of its own. Setting a different value detaches the copy; the
+// font's own value is then put back.
+QFont ownCopy(const QFont& font) {
+    QFont copy = font;
+    const QFont::StyleStrategy strategy = font.styleStrategy();
+    copy.setStyleStrategy(QFont::StyleStrategy(strategy ^ QFont::PreferQuality));
+    copy.setStyleStrategy(strategy);
+    return copy;
+}
+
+}  // namespace
+
+QTextOption TextLayoutLineBreaker::plainTextOption() {
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setTabStopDistance(80);
+    return option;
+}
+
+qreal TextLayoutLineBreaker::emptyLineRoom(const QFont& font) {
+    QTextLayout layout(QString(), font);
+    layout.setTextOption(plainTextOption());
+    layout.beginLayout();
+    QTextLine empty = layout.createLine();
+    empty.setLeadingIncluded(true);
+    empty.setLineWidth(100);
+    const qreal room = roomOf(empty);
+    layout.endLayout();
+    return room;
+}
+
+TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth)
+    : TextLayoutLineBreaker(font, lineWidth, emptyLineRoom(font)) {}
+
+TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, qreal emptyLineRoom)
+    : m_font(font), m_givenWidth(lineWidth), m_lineWidth(lineWidth), m_emptyLineRoom(emptyLineRoom) {
+    m_layout.setFont(m_font);
+    m_layout.setTextOption(plainTextOption());
+    // A viewport of no width does not wrap at all, as in the plain text edit's document layout.
+    if (lineWidth + 2 * kDocumentMargin <= 0) m_lineWidth = qreal(INT_MAX) - 2 * kDocumentMargin;
+}
+
+TextLayoutLineBreaker::~TextLayoutLineBreaker() { finish(); }
+
+void TextLayoutLineBreaker::start(const QString& paragraph) {
+    finish();
+    m_layout.setText(paragraph);
+    m_layout.beginLayout();
+    m_open = true;
+}
+
+bool TextLayoutLineBreaker::nextLine(BrokenLine& line) {
+    if (!m_open) return false;
+    QTextLine next = m_layout.createLine();
+    if (!next.isValid()) return false;
+    next.setLeadingIncluded(true);
+    next.setLineWidth(m_lineWidth);
+    line.start = next.textStart();
+    line.room = roomOf(next);
+    return true;
+}
+
+void TextLayoutLineBreaker::finish() {
+    if (!m_open) return;
+    m_layout.endLayout();
+    m_open = false;
+}
+
+std::unique_ptr<LineBreaker> TextLayoutLineBreaker::copy() const {
+    return std::unique_ptr<LineBreaker>(
+        new TextLayoutLineBreaker(ownCopy(m_font), m_givenWidth, m_emptyLineRoom));
+}
+
+}  // namespace tomelet

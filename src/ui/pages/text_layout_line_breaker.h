@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFont>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include "core/pages/line_breaker.h"
+
+namespace tomelet {
+
+// Breaks paragraphs as a QPlainTextEdit in `font` whose viewport is `lineWidth` plus twice the
+// document margin wide lays its blocks out: one QTextLayout with the text option of a plain text
+// edit's document, its lines `lineWidth` wide, the leading included. A line's room is its height
+// with the leading (less a negative leading, rounded up): a line is as high as the font's own lines
+// unless some of its characters come from a fallback font with a larger ascent or descent.
+class TextLayoutLineBreaker : public LineBreaker {
+  public:
+    TextLayoutLineBreaker(const QFont& font, qreal lineWidth);
+    ~TextLayoutLineBreaker() override;
+    TextLayoutLineBreaker(const TextLayoutLineBreaker&) = delete;
+    TextLayoutLineBreaker& operator=(const TextLayoutLineBreaker&) = delete;
+
+    void start(const QString& paragraph) override;
+    bool nextLine(BrokenLine& line) override;
+    void finish() override;
+    qreal emptyLineRoom() const override { return m_emptyLineRoom; }
+    // Lays out in a copy of the font that shares no private data with this one's: Qt keeps the
+    // font engines a font has used with its private data, and those belong to the thread that
+    // loaded them.
+    std::unique_ptr<LineBreaker> copy() const override;
+
+    // The text option a QPlainTextEdit's document lays its blocks out with (wrapping at word
+    // boundaries, or anywhere inside a word wider than a line).
+    static QTextOption plainTextOption();
+    // The room an empty line takes in a plain text edit's document in `font`, in pixels.
+    static qreal emptyLineRoom(const QFont& font);
+
+  private:
+    // A breaker whose empty line's room is known: nothing is laid out in `font` on this thread.
+    TextLayoutLineBreaker(const QFont& font, qreal lineWidth, qreal emptyLineRoom);
+
+    QFont m_font;
+    qreal m_givenWidth;
+    qreal m_lineWidth;
+    qreal m_emptyLineRoom;
+    QTextLayout m_layout;
+    bool m_open = false;
+};
+
+}  // namespace tomelet
