@@ -75,11 +75,15 @@ void PageLayoutEngine::storePage(QString page) {
     m_search.pageMade(m_pageCount, length);
 }
 
+void PageLayoutEngine::GetAndRemoveLines(int pageNumber, int takeLines, const QString& spaceString) {
+    const qsizetype k = m_box.lineStart(takeLines - 1);
+    storePage(makePage(m_box.takeFront(k), spaceString, pageNumber + 1));
+}
+
 bool PageLayoutEngine::cutPages(int linesPerPage, const QString& spaces, PageLayoutHooks& hooks) {
     while (m_box.hasMoreLinesThan(linesPerPage)) {
-        const qsizetype k = m_box.lineStart(linesPerPage - 1);
         const int target = m_search.targetPage();
-        storePage(makePage(m_box.takeFront(k), spaces, m_pageCount + 1));
+        GetAndRemoveLines(m_pageCount, linesPerPage, spaces);
         hooks.pageMade(m_pageCount, target);
         if (!hooks.letEventsRun()) return false;
     }

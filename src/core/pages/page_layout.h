@@ -88,6 +88,9 @@ public:
 
 private:
     bool cutPages(int linesPerPage, const QString& spaces, PageLayoutHooks& hooks);
+    // Makes the page after the `pageNumber` pages made so far from the box's first `takeLines - 1`
+    // lines, cuts those lines off the box and stores the page.
+    void GetAndRemoveLines(int pageNumber, int takeLines, const QString& spaceString);
     void storePage(QString page);
 
     MeasuringBox& m_box;
