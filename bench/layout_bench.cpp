@@ -24,6 +24,7 @@
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "index_bench.h"
+#include "window_layout_bench.h"
 #include "core/pages/threaded_page_layout.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
@@ -559,7 +560,9 @@ BENCHMARK(BM_TextLayoutPass)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     using namespace tomelet::bench;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A real display when there is one (the window benchmark then measures what a user waits for).
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);  // widgets too: the display benchmark shows real pages
 
     // Our own flags; the rest go to Google Benchmark.
@@ -570,6 +573,7 @@ int main(int argc, char** argv) {
     bool skipReport = false;
     bool indexOnly = false;
     bool hugeParagraph = false;
+    bool windowOnly = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -593,6 +597,8 @@ int main(int argc, char** argv) {
             skipReport = true;
         } else if (arg == "--index-only") {
             indexOnly = true;
+        } else if (arg == "--window-only") {
+            windowOnly = true;
         } else {
             rest.push_back(argv[i]);
         }
@@ -602,9 +608,14 @@ int main(int argc, char** argv) {
         indexReport(g_bookPath, rounds);
         return 0;
     }
+    if (windowOnly) {
+        windowLayoutReport(g_bookPath, rounds);
+        return 0;
+    }
     if (!skipReport) {
         report(g_bookPath, rounds);
         indexReport(g_bookPath, rounds);
+        windowLayoutReport(g_bookPath, rounds);
     }
     if (hugeParagraph) reportHugeParagraph(g_bookPath);
 

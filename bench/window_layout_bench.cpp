@@ -1,0 +1,117 @@
+#include "window_layout_bench.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "core/opening/text_decoding.h"
+#include "core/pages/page_layout.h"
+#include "core/pages/threaded_page_layout.h"
+#include "ui/pages/book_pages.h"
+#include "ui/pages/page_metrics.h"
+#include "ui/pages/text_layout_box.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/prompts.h"
+#include "ui/shell/rich_text_control.h"
+#include "ui/shell/twips.h"
+
+namespace tomelet::bench {
+namespace {
+
+class NoPrompts : public Prompts {
+public:
+    MessageAnswer message(const QString&, MessageButtons, const QString&) override { return MessageAnswer::No; }
+    QString input(const QString&, const QString&, const QString&) override { return QString(); }
+    QString openFileName() override { return QString(); }
+    void chooseFont(QString&, double&) override {}
+};
+
+// Runs each layout without events: the engine's own cost.
+class QuietHooks : public PageLayoutHooks {
+public:
+    void pageMade(int, int) override {}
+    bool letEventsRun() override { return true; }
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+void measure(const char* name, BookMain& main, const QString& text, int rounds) {
+    QCoreApplication::processEvents();
+    main.SizeAndPosition();
+    QCoreApplication::processEvents();
+    std::vector<double> window, engineThreaded, engineSingle;
+    int pages = 0;
+    for (int r = 0; r < rounds; ++r) {
+        main.RTFPage().setText(text);
+        main.state().BookIsOpen = true;
+        main.state().BookIsListed = false;
+        QElapsedTimer clock;
+        clock.start();
+        main.pages().LoadPageArray();
+        window.push_back(clock.nsecsElapsed() / 1e6);
+        pages = main.state().PageCount;
+
+        // The same page size and font, without the window.
+        int lines = 0;
+        QString spaces;
+        main.pages().GetPageDim(lines, spaces);
+        auto* page0 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
+        auto* page2 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page2"));
+        for (int threads : {layoutThreadCount(), 1}) {
+            TextLayoutBox box(measuringFont(page2->font(), page0->font()), pageLineWidth(*page2));
+            std::vector<QString> out;
+            int count = 0;
+            ThreadedPageLayoutEngine engine(box, out, count, threads);
+            QuietHooks hooks;
+            QString copy = text;
+            clock.restart();
+            engine.run(copy, lines, spaces, 0, hooks);
+            (threads == 1 ? engineSingle : engineThreaded).push_back(clock.nsecsElapsed() / 1e6);
+        }
+    }
+    const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
+    auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
+    std::printf("%-14s window %4d x %-4d page %3d x %-3d %5d pages  window %8.1f ms  engine (%d threads) %8.1f ms  ratio %.2f"
+                "  (single-thread engine %8.1f ms, ratio %.2f)\n",
+                name, main.width(), main.height(), left->width(), left->height(), pages, w, layoutThreadCount(), t, t > 0 ? w / t : 0, s,
+                s > 0 ? w / s : 0);
+}
+
+}  // namespace
+
+void windowLayoutReport(const QString& bookPath, int rounds) {
+    QFile file(bookPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::printf("window layout: %s is missing (the shared corpus is not there)\n", qPrintable(bookPath));
+        return;
+    }
+    const QString text = decodeText(file.readAll());
+    std::printf("\nLayout in the shown main window (%s), median of %d:\n", qPrintable(QGuiApplication::platformName()),
+                rounds);
+    NoPrompts prompts;
+    BookMain main(prompts);
+    main.show();
+    const QRect area = main.screen() ? main.screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
+    // Maximised: a window manager does it on a real display; offscreen the window takes the screen.
+    main.showMaximized();
+    if (QGuiApplication::platformName() == u"offscreen") main.setGeometry(area);
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    measure("maximised", main, text, rounds);
+    main.showNormal();
+    main.resize(toPixels(kDesignWidth), toPixels(kDesignHeight));
+    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    measure("designed size", main, text, rounds);
+    main.hide();
+}
+
+}  // namespace tomelet::bench
