@@ -70,7 +70,7 @@ QStringList benchWords() { return wordsOf(0, kIndexWords); }
 QStringList benchPhrases() { return wordsOf(kIndexWords, kPhrases); }
 
 class NoHooks : public PageLayoutHooks {
-  public:
+public:
     void pageMade(int, int) override {}
     bool letEventsRun() override { return true; }
 };

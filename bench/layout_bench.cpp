@@ -23,11 +23,11 @@
 
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
-#include "index_bench.h"
-#include "window_layout_bench.h"
 #include "core/pages/threaded_page_layout.h"
+#include "index_bench.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
+#include "window_layout_bench.h"
 
 namespace tomelet::bench {
 
@@ -104,7 +104,7 @@ Resident residentNow() {
 }
 
 class TimingHooks : public PageLayoutHooks {
-  public:
+public:
     explicit TimingHooks(Clock::time_point start) : m_start(start) {}
     void pageMade(int pageCount, int) override {
         if (pageCount == 2) firstTwoPages = millisecondsSince(m_start);
@@ -133,7 +133,7 @@ class TimingHooks : public PageLayoutHooks {
     long peakFile = -1;
     double longestGap = 0;
 
-  private:
+private:
     Clock::time_point m_start;
     Clock::time_point m_last = m_start;
 };

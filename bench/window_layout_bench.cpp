@@ -27,7 +27,9 @@ namespace {
 
 class NoPrompts : public Prompts {
 public:
-    MessageAnswer message(const QString&, MessageButtons, const QString&) override { return MessageAnswer::No; }
+    MessageAnswer message(const QString&, MessageButtons, const QString&) override {
+        return MessageAnswer::No;
+    }
     QString input(const QString&, const QString&, const QString&) override { return QString(); }
     QString openFileName() override { return QString(); }
     void chooseFont(QString&, double&) override {}
@@ -81,10 +83,12 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
     }
     const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
-    std::printf("%-14s window %4d x %-4d page %3d x %-3d %5d pages  window %8.1f ms  engine (%d threads) %8.1f ms  ratio %.2f"
-                "  (single-thread engine %8.1f ms, ratio %.2f)\n",
-                name, main.width(), main.height(), left->width(), left->height(), pages, w, layoutThreadCount(), t, t > 0 ? w / t : 0, s,
-                s > 0 ? w / s : 0);
+    std::printf(
+        "%-14s window %4d x %-4d page %3d x %-3d %5d pages  window %8.1f ms  engine (%d threads) %8.1f ms  "
+        "ratio %.2f"
+        "  (single-thread engine %8.1f ms, ratio %.2f)\n",
+        name, main.width(), main.height(), left->width(), left->height(), pages, w, layoutThreadCount(), t,
+        t > 0 ? w / t : 0, s, s > 0 ? w / s : 0);
 }
 
 }  // namespace
@@ -96,8 +100,8 @@ void windowLayoutReport(const QString& bookPath, int rounds) {
         return;
     }
     const QString text = decodeText(file.readAll());
-    std::printf("\nLayout in the shown main window (%s), median of %d:\n", qPrintable(QGuiApplication::platformName()),
-                rounds);
+    std::printf("\nLayout in the shown main window (%s), median of %d:\n",
+                qPrintable(QGuiApplication::platformName()), rounds);
     NoPrompts prompts;
     BookMain main(prompts);
     main.show();

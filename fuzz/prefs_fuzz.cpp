@@ -29,7 +29,6 @@ void check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
-
 bool same(const BookEntry& a, const BookEntry& b) {
     return a.path == b.path && a.title == b.title && a.prfName == b.prfName;
 }

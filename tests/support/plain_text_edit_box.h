@@ -20,7 +20,7 @@ namespace tomelet::testing {
 // they take in the edit, in lines of an empty line's height (a line holding characters of a taller
 // fallback font counts for more). Slow, obviously right.
 class PlainTextEditBox : public MeasuringBox {
-  public:
+public:
     // `lineWidth` is a whole number of pixels.
     PlainTextEditBox(const QFont& font, int lineWidth);
     ~PlainTextEditBox() override;
@@ -38,7 +38,7 @@ class PlainTextEditBox : public MeasuringBox {
     // was mapped to (setPlainText changed a character, or the mapping is wrong).
     bool faithful() const { return m_faithful; }
 
-  private:
+private:
     void reload();
     qsizetype linesFor(qreal height) const;
     qsizetype knownLines() const { return linesFor(m_tops.back()); }

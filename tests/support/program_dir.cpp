@@ -10,7 +10,7 @@
 namespace tomelet::testing {
 
 const QStringList& ProgramDir::bitmapNames() {
-    static const QStringList names = {"open.bmp",  "close.bmp", "addlist.bmp", "bookmark.bmp",
+    static const QStringList names = {"open.bmp",  "close.bmp",  "addlist.bmp", "bookmark.bmp",
                                       "index.bmp", "chfont.bmp", "quit.bmp"};
     return names;
 }

@@ -5,10 +5,14 @@ namespace tomelet::testing {
 namespace {
 const char* kindName(ScriptedPrompts::Kind kind) {
     switch (kind) {
-        case ScriptedPrompts::Kind::Message: return "message box";
-        case ScriptedPrompts::Kind::Input: return "input box";
-        case ScriptedPrompts::Kind::OpenFile: return "file dialog";
-        case ScriptedPrompts::Kind::Font: return "font dialog";
+        case ScriptedPrompts::Kind::Message:
+            return "message box";
+        case ScriptedPrompts::Kind::Input:
+            return "input box";
+        case ScriptedPrompts::Kind::OpenFile:
+            return "file dialog";
+        case ScriptedPrompts::Kind::Font:
+            return "font dialog";
     }
     return "?";
 }
@@ -17,7 +21,9 @@ const char* kindName(ScriptedPrompts::Kind kind) {
 void ScriptedPrompts::answerMessage(MessageAnswer answer, std::function<void()> whileShown) {
     m_answers.push_back({Kind::Message, answer, {}, {}, std::move(whileShown)});
 }
-void ScriptedPrompts::answerInput(const QString& text) { m_answers.push_back({Kind::Input, {}, text, {}, {}}); }
+void ScriptedPrompts::answerInput(const QString& text) {
+    m_answers.push_back({Kind::Input, {}, text, {}, {}});
+}
 void ScriptedPrompts::answerOpenFile(const QString& path) {
     m_answers.push_back({Kind::OpenFile, {}, path, {}, {}});
 }
@@ -35,7 +41,8 @@ std::optional<ScriptedPrompts::Answer> ScriptedPrompts::next(Kind kind, const QS
     m_answers.pop_front();
     if (answer.kind != kind) {
         m_failures << QStringLiteral("expected a %1 but got a %2: \"%3\"")
-                          .arg(QString::fromLatin1(kindName(answer.kind)), QString::fromLatin1(kindName(kind)), what);
+                          .arg(QString::fromLatin1(kindName(answer.kind)),
+                               QString::fromLatin1(kindName(kind)), what);
         return std::nullopt;
     }
     return answer;

@@ -20,9 +20,11 @@ QByteArray crlf(const QStringList& lines) {
 }
 
 QStringList bookPrfLines(const QString& title, const QString& path, const QString& prfName,
-                         const QString& bookmarkLine, const QStringList& notes, const QStringList& indexWords) {
-    return QStringList{"Title = " + title,  "Author = ",    "Path = " + path, "Preference File = " + prfName,
-                       "Font = DejaVu Sans", "FontSize = 8.25", bookmarkLine,  "Notes:"} +
+                         const QString& bookmarkLine, const QStringList& notes,
+                         const QStringList& indexWords) {
+    return QStringList{
+               "Title = " + title,   "Author = ",       "Path = " + path, "Preference File = " + prfName,
+               "Font = DejaVu Sans", "FontSize = 8.25", bookmarkLine,     "Notes:"} +
            notes + QStringList{"Notes End:", "Index words:"} + indexWords + QStringList{"Index End:"};
 }
 
@@ -43,7 +45,8 @@ void ShelfFixture::writeBook(const QString& file, int lines) const {
 }
 
 QString ShelfFixture::entryLine(int i) const {
-    return bookPath(i) + QStringLiteral("-792ff-BK%1.PRF-792ff-").arg(i) + books[static_cast<size_t>(i)].title;
+    return bookPath(i) + QStringLiteral("-792ff-BK%1.PRF-792ff-").arg(i) +
+           books[static_cast<size_t>(i)].title;
 }
 
 QStringList ShelfFixture::bookListLines() const {
@@ -65,7 +68,8 @@ void onShelf(BookMain& main, const std::function<void(BookListForm&)>& act) {
     QVERIFY2(driver.acted(), "the bookshelf was not shown");
 }
 
-bool onSummary(BookListForm& shelf, SummaryForm& form, int row, const std::function<void(SummaryForm&)>& act) {
+bool onSummary(BookListForm& shelf, SummaryForm& form, int row,
+               const std::function<void(SummaryForm&)>& act) {
     FormDriver<SummaryForm> driver(form, act);
     clickListRow(shelf, row);
     QTest::mouseClick(shelf.titleButton(1), Qt::LeftButton);

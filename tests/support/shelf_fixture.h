@@ -22,8 +22,8 @@ QByteArray crlf(const QStringList& lines);
 
 // The lines of a book preference file.
 QStringList bookPrfLines(const QString& title, const QString& path, const QString& prfName,
-                         const QString& bookmarkLine = QStringLiteral("Bookmark = 0"), const QStringList& notes = {},
-                         const QStringList& indexWords = {});
+                         const QString& bookmarkLine = QStringLiteral("Bookmark = 0"),
+                         const QStringList& notes = {}, const QStringList& indexWords = {});
 
 // A program directory whose shelf holds the given books: book i is books/<file>, listed with BK<i>.PRF.
 // Book.prf has a stray line after "End of book list.", which adding or removing a book drops.

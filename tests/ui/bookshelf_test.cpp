@@ -54,9 +54,11 @@ QString numbered(int count, const QString& what = "line") {
     return text;
 }
 
-QByteArray bookPrefs(const QString& title, const QString& path, const QString& name, const QString& bookmarkLine) {
-    return crlf({"Title = " + title, "Author = ", "Path = " + path, "Preference File = " + name, "Font = DejaVu Sans",
-                 "FontSize = 8.25", bookmarkLine, "Notes:", "Notes End:", "Index words:", "Index End:"});
+QByteArray bookPrefs(const QString& title, const QString& path, const QString& name,
+                     const QString& bookmarkLine) {
+    return crlf({"Title = " + title, "Author = ", "Path = " + path, "Preference File = " + name,
+                 "Font = DejaVu Sans", "FontSize = 8.25", bookmarkLine,
+                 "Notes:", "Notes End:", "Index words:", "Index End:"});
 }
 
 // A program directory with two listed books: BK0 (long) and BK1 (short).
@@ -70,8 +72,8 @@ struct Shelf {
         QDir(dir.path()).mkdir("books");
         dir.write("books/long.txt", numbered(3000).toUtf8());
         dir.write("books/short.txt", numbered(5).toUtf8());
-        dir.write("Book.prf", crlf({"Font = DejaVu Sans", "Font size = 8.25", "Books in list:",
-                                    longBook + "-792ff-BK0.PRF-792ff-" + longTitle,
+        dir.write("Book.prf", crlf({"Font = DejaVu Sans", "Font size = 8.25",
+                                    "Books in list:", longBook + "-792ff-BK0.PRF-792ff-" + longTitle,
                                     shortBook + "-792ff-BK1.PRF-792ff-Short", "End of book list."}));
         dir.write("BK0.PRF", bookPrefs(longTitle.trimmed(), longBook, "BK0.PRF", "Bookmark = 0"));
         dir.write("BK1.PRF", bookPrefs("Short", shortBook, "BK1.PRF", "Bookmark = 0"));
@@ -159,7 +161,8 @@ private slots:
             // The list takes the focus and makes a row current: that chooses nothing.
             form.bookList()->setFocus(Qt::TabFocusReason);
             QCoreApplication::processEvents();
-            for (int i : {0, 1, 3}) QVERIFY2(!form.titleButton(i)->isEnabled(), qPrintable(QString::number(i)));
+            for (int i : {0, 1, 3})
+                QVERIFY2(!form.titleButton(i)->isEnabled(), qPrintable(QString::number(i)));
             QVERIFY(form.titleButton(4)->isDefault());
             QVERIFY(!form.titleButton(0)->isDefault());
             QTest::keyClick(form.bookList(), Qt::Key(key));
@@ -199,7 +202,8 @@ private slots:
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!status->text().isEmpty() && (seen.isEmpty() || seen.back() != status->text())) seen << status->text();
+            if (!status->text().isEmpty() && (seen.isEmpty() || seen.back() != status->text()))
+                seen << status->text();
         });
         poll.start();
         ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
@@ -243,7 +247,9 @@ private slots:
 
         ShelfDriver second(*main, [&](BookListForm& form) {
             switch (way) {
-                case 0: QTest::mouseClick(form.titleButton(4), Qt::LeftButton); break;
+                case 0:
+                    QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+                    break;
                 case 1: {
                     clickRow(form, 1);
                     FormDriver<SummaryForm> notes(main->summaryForm(), [](SummaryForm& f) {
@@ -256,8 +262,12 @@ private slots:
                     QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
                     break;
                 }
-                case 2: form.close(); break;
-                case 3: QTest::keyClick(&form, Qt::Key_Escape); break;
+                case 2:
+                    form.close();
+                    break;
+                case 3:
+                    QTest::keyClick(&form, Qt::Key_Escape);
+                    break;
             }
         });
         clickToolbar(*main, "open");
@@ -287,7 +297,8 @@ private slots:
         QVERIFY(main);
         main->state().CurrentBookNumber = 1;
         m_prompts.answerOpenFile(shelf.longBook);
-        ShelfDriver driver(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        ShelfDriver driver(
+            *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
         clickToolbar(*main, "open");
         const ReaderState& s = main->state();
         QVERIFY(s.BookIsOpen);
@@ -309,7 +320,8 @@ private slots:
         QVERIFY(main->state().BookIsOpen);
         const QByteArray bookPrf = shelf.dir.read("Book.prf");
         m_prompts.answerOpenFile(shelf.dir.path() + "books/not-really.rtf");
-        ShelfDriver browse(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        ShelfDriver browse(
+            *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
         clickToolbar(*main, "open");
         QVERIFY(!main->state().BookIsOpen);
         QCOMPARE(main->state().PageCount, 0);
@@ -432,7 +444,8 @@ private slots:
         QFile::remove(shelf.dir.path() + "BK0.PRF");
         m_prompts.answerMessage(MessageAnswer::Ok);
         clickToolbar(*main, "bookmark");
-        QCOMPARE(m_prompts.records().back().text, QString("Please add this book back to your reading list first."));
+        QCOMPARE(m_prompts.records().back().text,
+                 QString("Please add this book back to your reading list first."));
         QVERIFY(!QFileInfo::exists(shelf.dir.path() + "BK0.PRF"));
         QVERIFY(!QFileInfo::exists(shelf.dir.path() + "temp.tmp"));
     }
@@ -464,14 +477,18 @@ private slots:
     void malformedPreferenceFilesOpenWithoutLosingLines_data() {
         QTest::addColumn<QByteArray>("bookPrf");
         QTest::addColumn<QByteArray>("bk0");
-        QTest::newRow("no markers") << QByteArray("Font = X\r\nFont size =9\r\n/nowhere-792ff-BK0.PRF-792ff-T\r\n")
+        QTest::newRow("no markers") << QByteArray(
+                                           "Font = X\r\nFont size =9\r\n/nowhere-792ff-BK0.PRF-792ff-T\r\n")
                                     << QByteArray("Title = T\r\n");
         QTest::newRow("entry without separators")
-            << QByteArray("Font = X\r\nFont size =9\r\nBooks in list:\r\njust a line\r\nEnd of book list.\r\n")
+            << QByteArray(
+                   "Font = X\r\nFont size =9\r\nBooks in list:\r\njust a line\r\nEnd of book list.\r\n")
             << QByteArray();
-        QTest::newRow("fewer lines than described") << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ");
+        QTest::newRow("fewer lines than described")
+            << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ");
         QTest::newRow("non-numeric values")
-            << QByteArray("Font = X\r\nFont size =big\r\nBooks in list:\r\n-792ff--792ff-\r\nEnd of book list.\r\n")
+            << QByteArray(
+                   "Font = X\r\nFont size =big\r\nBooks in list:\r\n-792ff--792ff-\r\nEnd of book list.\r\n")
             << QByteArray("Title = T\r\nBookmark = many\r\n");
     }
     void malformedPreferenceFilesOpenWithoutLosingLines() {
@@ -501,16 +518,22 @@ private slots:
     void toolbarFollowsTheReaderState_data() {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("enabled");
-        QTest::newRow("no book, start-up") << "start" << "open changefont quit";
-        QTest::newRow("no book, after closing") << "closed" << "open changefont quit";
-        QTest::newRow("from outside the shelf, many pages") << "browsed long" << "open close addtolist changefont quit";
-        QTest::newRow("from outside the shelf, one page") << "browsed short" << "open close addtolist changefont quit";
-        QTest::newRow("from the shelf, more than 2 pages")
-            << "listed long" << "open close bookmark index changefont quit";
-        QTest::newRow("from the shelf, 1 page") << "listed short" << "open close changefont quit";
-        QTest::newRow("from the shelf, after a resize") << "listed long resized" << "open close bookmark changefont quit";
-        QTest::newRow("from the shelf, shelf left with Cancel")
-            << "listed long cancelled" << "open close bookmark changefont quit";
+        QTest::newRow("no book, start-up") << "start"
+                                           << "open changefont quit";
+        QTest::newRow("no book, after closing") << "closed"
+                                                << "open changefont quit";
+        QTest::newRow("from outside the shelf, many pages") << "browsed long"
+                                                            << "open close addtolist changefont quit";
+        QTest::newRow("from outside the shelf, one page") << "browsed short"
+                                                          << "open close addtolist changefont quit";
+        QTest::newRow("from the shelf, more than 2 pages") << "listed long"
+                                                           << "open close bookmark index changefont quit";
+        QTest::newRow("from the shelf, 1 page") << "listed short"
+                                                << "open close changefont quit";
+        QTest::newRow("from the shelf, after a resize") << "listed long resized"
+                                                        << "open close bookmark changefont quit";
+        QTest::newRow("from the shelf, shelf left with Cancel") << "listed long cancelled"
+                                                                << "open close bookmark changefont quit";
     }
     void toolbarFollowsTheReaderState() {
         QFETCH(QString, state);
@@ -521,10 +544,12 @@ private slots:
         const QString book = state.contains("long") ? shelf.longBook : shelf.shortBook;
         if (state.startsWith("browsed")) {
             m_prompts.answerOpenFile(book);
-            ShelfDriver d(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+            ShelfDriver d(
+                *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
             clickToolbar(*main, "open");
         } else if (state.startsWith("listed")) {
-            ShelfDriver d(*main, [&](BookListForm& form) { clickRow(form, state.contains("long") ? 0 : 1, true); });
+            ShelfDriver d(*main,
+                          [&](BookListForm& form) { clickRow(form, state.contains("long") ? 0 : 1, true); });
             clickToolbar(*main, "open");
         } else if (state == "closed") {
             ShelfDriver d(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
@@ -537,7 +562,8 @@ private slots:
             QCoreApplication::processEvents();
         }
         if (state.endsWith("cancelled")) {
-            ShelfDriver d(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(4), Qt::LeftButton); });
+            ShelfDriver d(
+                *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(4), Qt::LeftButton); });
             clickToolbar(*main, "open");
         }
         QCOMPARE(enabledToolbarKeys(*main), enabled);
@@ -552,7 +578,8 @@ private slots:
         QVERIFY(main);
         // Open a book of the corpus through "Browse Drive", leaving it where it is.
         m_prompts.answerOpenFile(book);
-        ShelfDriver browse(*main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        ShelfDriver browse(
+            *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
         FormDriver<MoveCopyForm> leave(main->opening().moveCopyForm(), [](MoveCopyForm& form) {
             QTest::mouseClick(form.moveCopyOption(2), Qt::LeftButton);
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
@@ -579,7 +606,8 @@ private slots:
         // Put it on the shelf by hand, with a bookmark on page 5 of this layout, and open it there.
         const std::vector<QString> pages = main->state().Pages;
         QVERIFY(pages.size() > 6);
-        const qint64 mark = pages[0].size() + pages[1].size() + pages[2].size() + pages[3].size() + pages[4].size();
+        const qint64 mark =
+            pages[0].size() + pages[1].size() + pages[2].size() + pages[3].size() + pages[4].size();
         dir.write("Book.prf", crlf({"Font = " + designFace(), "Font size =8.25", "Books in list:",
                                     book + "-792ff-BK0.PRF-792ff-Moby Dick", "End of book list."}));
         dir.write("BK0.PRF", bookPrefs("Moby Dick", book, "BK0.PRF", QString("BookMark = %1").arg(mark)));

@@ -179,7 +179,7 @@ QPoint pointAt(QPlainTextEdit* box, const QString& text, int into = 2) {
 class IndexFormTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void cleanup() {
         QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
         m_prompts.clear();
@@ -965,7 +965,7 @@ class IndexFormTest : public QObject {
         QCOMPARE(enabledToolbarKeys(*main), QString("open close addtolist changefont quit"));
     }
 
-  private:
+private:
     ScriptedPrompts m_prompts;
 };
 

@@ -26,7 +26,7 @@ using namespace tomelet::testing;
 namespace {
 
 class NoHooks : public PageLayoutHooks {
-  public:
+public:
     void pageMade(int, int) override {}
     bool letEventsRun() override { return true; }
 };
@@ -157,7 +157,7 @@ int labelLineHeight(const QFont& font) {
 class MeasuringBoxTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void initTestCase() {
         for (const char* name :
              {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg2000-don-quijote.iso-8859-1.txt",

@@ -1,12 +1,13 @@
 // The notes form over the bookshelf: its two modes, the bookmark box, saving the notes, title and
 // author, and what it does with input it cannot store or files it cannot use. Driven through the real
 // windows with real keys and clicks.
+#include <sys/stat.h>
+
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QTest>
-#include <sys/stat.h>
 
 #include "core/shell/file_system_calls.h"
 #include "support/scripted_prompts.h"
@@ -63,8 +64,8 @@ struct NotesShelf : ShelfFixture {
     explicit NotesShelf(const QString& bookmarkLine = "BookMark = 950")
         : ShelfFixture({{"War = Peace", "war.txt"}, {"Field Notes", "field.txt"}}) {
         // Index words that the book holds: opening it loads them without a word lost.
-        bk0 = bookPrfLines("War = Peace", bookPath(0), "BK0.PRF", bookmarkLine, {"First line.", "Second line."},
-                           {"line", "war"});
+        bk0 = bookPrfLines("War = Peace", bookPath(0), "BK0.PRF", bookmarkLine,
+                           {"First line.", "Second line."}, {"line", "war"});
         dir.write("BK0.PRF", crlf(bk0));
     }
     QStringList bk0Now() const {
@@ -88,12 +89,18 @@ private slots:
     void opensInViewModeAndLeavesWritingNothing_data() {
         QTest::addColumn<QString>("trigger");
         QTest::addColumn<QString>("leave");
-        QTest::newRow("a letter in the title, Cancel") << "TitleText:A" << "button";
-        QTest::newRow("an arrow key in the notes, Cancel") << "NoteText:Left" << "button";
-        QTest::newRow("Shift in the author, the close box") << "AuthorText:Shift" << "close box";
-        QTest::newRow("the bookmark box, Escape") << "BookmarkCheck" << "Escape";
-        QTest::newRow("pasting with the mouse, Cancel") << "paste" << "button";
-        QTest::newRow("nothing, OK") << "" << "button";
+        QTest::newRow("a letter in the title, Cancel") << "TitleText:A"
+                                                       << "button";
+        QTest::newRow("an arrow key in the notes, Cancel") << "NoteText:Left"
+                                                           << "button";
+        QTest::newRow("Shift in the author, the close box") << "AuthorText:Shift"
+                                                            << "close box";
+        QTest::newRow("the bookmark box, Escape") << "BookmarkCheck"
+                                                  << "Escape";
+        QTest::newRow("pasting with the mouse, Cancel") << "paste"
+                                                        << "button";
+        QTest::newRow("nothing, OK") << ""
+                                     << "button";
     }
     void opensInViewModeAndLeavesWritingNothing() {
         QFETCH(QString, trigger);
@@ -122,7 +129,8 @@ private slots:
                 }
                 QCOMPARE(control<QLineEdit>(form, "FontNameText")->text(), QString("DejaVu Sans"));
                 QCOMPARE(control<QLineEdit>(form, "FontSizeText")->text(), QString("8.25"));
-                for (const char* name : {"Label4", "Label5", "FontButton"}) QVERIFY(control<QWidget>(form, name)->isHidden());
+                for (const char* name : {"Label4", "Label5", "FontButton"})
+                    QVERIFY(control<QWidget>(form, name)->isHidden());
                 // The bookshelf and the main window wait beneath.
                 QVERIFY(!bookshelf.isEnabled());
                 QVERIFY(!main->isEnabled());
@@ -137,7 +145,9 @@ private slots:
                 } else if (!trigger.isEmpty()) {
                     const QStringList parts = trigger.split(':');
                     QWidget* box = control<QWidget>(form, qPrintable(parts[0]));
-                    const Qt::Key key = parts[1] == "A" ? Qt::Key_A : parts[1] == "Left" ? Qt::Key_Left : Qt::Key_Shift;
+                    const Qt::Key key = parts[1] == "A"      ? Qt::Key_A
+                                        : parts[1] == "Left" ? Qt::Key_Left
+                                                             : Qt::Key_Shift;
                     QTest::keyClick(box, key);
                 }
                 QCOMPARE(inEditMode(form), !trigger.isEmpty());
@@ -213,10 +223,12 @@ private slots:
     void notesAreSavedAndShownAgain_data() {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("lines");
-        QTest::newRow("three lines") << "first\nsecond line\nthird" << QStringList{"first", "second line", "third"};
+        QTest::newRow("three lines") << "first\nsecond line\nthird"
+                                     << QStringList{"first", "second line", "third"};
         QTest::newRow("an empty line inside") << "a\n\nb" << QStringList{"a", "", "b"};
         QTest::newRow("emptied") << "" << QStringList{""};
-        QTest::newRow("a marker with a blank before it is text") << " Notes End:" << QStringList{" Notes End:"};
+        QTest::newRow("a marker with a blank before it is text")
+            << " Notes End:" << QStringList{" Notes End:"};
     }
     void notesAreSavedAndShownAgain() {
         QFETCH(QString, typed);
@@ -326,8 +338,8 @@ private slots:
 
     void aNoteLineEqualToAMarkerIsRefused_data() {
         QTest::addColumn<QString>("line");
-        for (const char* marker : {"Notes End:", "notes end:", "Notes:", "Index words:", "INDEX END:", "Books in list:",
-                                   "End of book list."})
+        for (const char* marker : {"Notes End:", "notes end:", "Notes:", "Index words:", "INDEX END:",
+                                   "Books in list:", "End of book list."})
             QTest::newRow(marker) << marker;
     }
     void aNoteLineEqualToAMarkerIsRefused() {
@@ -362,8 +374,9 @@ private slots:
     void aMissingOrIncompletePreferenceFileIsTold_data() {
         QTest::addColumn<QString>("when");
         QTest::addColumn<QByteArray>("damaged");  // what BK0.PRF holds then; empty: removed
-        const QByteArray fiveLines = "Title = War = Peace\r\nAuthor = \r\nPath = x\r\nPreference File = BK0.PRF\r\n"
-                                     "Font = DejaVu Sans\r\n";
+        const QByteArray fiveLines =
+            "Title = War = Peace\r\nAuthor = \r\nPath = x\r\nPreference File = BK0.PRF\r\n"
+            "Font = DejaVu Sans\r\n";
         const QByteArray noEnd = fiveLines + "FontSize = 8.25\r\nBookmark = 0\r\nNotes:\r\nkept note\r\n";
         QTest::newRow("removed before it opens") << "open" << QByteArray();
         QTest::newRow("five lines when it opens") << "open" << fiveLines;
@@ -467,8 +480,10 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), bookList);
         QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
         QCOMPARE(main->state().BookTable[0].title, QString("War = Peace"));
-        if (renameFails) QVERIFY(!QFileInfo::exists(main->state().TempFile));
-        else QVERIFY(QFileInfo(shelf.dir.file("temp.tmp") + "/inside").isDir());
+        if (renameFails)
+            QVERIFY(!QFileInfo::exists(main->state().TempFile));
+        else
+            QVERIFY(QFileInfo(shelf.dir.file("temp.tmp") + "/inside").isDir());
     }
 
 private:

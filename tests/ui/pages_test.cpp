@@ -9,11 +9,11 @@
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
-#include "ui/pages/turn_arrow.h"
-#include "ui/shell/book_main.h"
-#include "ui/pages/book_pages.h"
 #include "ui/opening/book_opening.h"
+#include "ui/pages/book_pages.h"
+#include "ui/pages/turn_arrow.h"
 #include "ui/shelf/display_font.h"
+#include "ui/shell/book_main.h"
 #include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
@@ -31,7 +31,8 @@ struct Reader {
     ProgramDir dir;
     std::unique_ptr<BookMain> main;
 
-    explicit Reader(ScriptedPrompts& prompts, QSize size = QSize(1000, 700)) : main(startReader(prompts, size)) {}
+    explicit Reader(ScriptedPrompts& prompts, QSize size = QSize(1000, 700))
+        : main(startReader(prompts, size)) {}
 
     // Opens `text` as a plain-text book and lays it out.
     void open(const QString& text, const QString& name = "book.txt") {
@@ -68,8 +69,7 @@ private slots:
         r.open("");
         const ReaderState& s = r.state();
         QCOMPARE(s.PageCount, 1);
-        const QString expected =
-            QString("\r\n").repeated(s.LinesPerPage) + "\r\n\r\n" + r.spaces() + "1";
+        const QString expected = QString("\r\n").repeated(s.LinesPerPage) + "\r\n\r\n" + r.spaces() + "1";
         QCOMPARE(s.Pages[0], expected);
         QCOMPARE(r.label()->text(), QString("1 of 1"));
         QVERIFY(r.label()->isVisible());  // visible since start-up

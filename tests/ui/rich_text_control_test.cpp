@@ -1,9 +1,10 @@
 // The hidden control that loads book files: what opens, what fails quietly and keeps the text held.
+#include "ui/shell/rich_text_control.h"
+
 #include <QTest>
 
 #include "core/shell/reader_state.h"
 #include "support/program_dir.h"
-#include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -19,9 +20,12 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::newRow("plain, LF ends") << QByteArray("a\nb") << int(PlainTextKind) << true << "a\r\nb";
         QTest::newRow("plain, BOM") << QByteArray("\xEF\xBB\xBFhi") << int(PlainTextKind) << true << "hi";
-        QTest::newRow("rtf") << QByteArray("{\\rtf1 one\\par two}") << int(RichTextKind) << true << "one\r\ntwo";
-        QTest::newRow("rtf after a BOM") << QByteArray("\xEF\xBB\xBF{\\rtf1 x}") << int(RichTextKind) << true << "x";
-        QTest::newRow("not rtf as rich text") << QByteArray("plain words") << int(RichTextKind) << false << "held";
+        QTest::newRow("rtf") << QByteArray("{\\rtf1 one\\par two}") << int(RichTextKind) << true
+                             << "one\r\ntwo";
+        QTest::newRow("rtf after a BOM")
+            << QByteArray("\xEF\xBB\xBF{\\rtf1 x}") << int(RichTextKind) << true << "x";
+        QTest::newRow("not rtf as rich text")
+            << QByteArray("plain words") << int(RichTextKind) << false << "held";
         QTest::newRow("empty as rich text") << QByteArray() << int(RichTextKind) << false << "held";
         QTest::newRow("empty as plain text") << QByteArray() << int(PlainTextKind) << true << "";
     }

@@ -54,21 +54,35 @@ private slots:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("toolbar");
         const QString listed = "open close bookmark index changefont quit";
-        QTest::newRow("the first free number") << QStringList{} << 400 << "Moby" << "BK0.PRF" << "Moby" << listed;
-        QTest::newRow("after BK0 and BK1") << QStringList{"BK0.PRF", "BK1.PRF"} << 400 << "Moby" << "BK2.PRF"
-                                           << "Moby" << listed;
-        QTest::newRow("the lowest gap") << QStringList{"BK0.PRF", "BK2.PRF"} << 400 << "Moby" << "BK1.PRF" << "Moby"
-                                        << listed;
-        QTest::newRow("an empty file is free") << QStringList{"!BK0.PRF", "BK1.PRF"} << 400 << "Moby" << "BK0.PRF"
+        QTest::newRow("the first free number") << QStringList{} << 400 << "Moby"
+                                               << "BK0.PRF"
                                                << "Moby" << listed;
-        QTest::newRow("blanks around the title") << QStringList{} << 400 << "  Moby Dick " << "BK0.PRF"
+        QTest::newRow("after BK0 and BK1") << QStringList{"BK0.PRF", "BK1.PRF"} << 400 << "Moby"
+                                           << "BK2.PRF"
+                                           << "Moby" << listed;
+        QTest::newRow("the lowest gap") << QStringList{"BK0.PRF", "BK2.PRF"} << 400 << "Moby"
+                                        << "BK1.PRF"
+                                        << "Moby" << listed;
+        QTest::newRow("an empty file is free") << QStringList{"!BK0.PRF", "BK1.PRF"} << 400 << "Moby"
+                                               << "BK0.PRF"
+                                               << "Moby" << listed;
+        QTest::newRow("blanks around the title") << QStringList{} << 400 << "  Moby Dick "
+                                                 << "BK0.PRF"
                                                  << "  Moby Dick " << listed;
-        QTest::newRow("blanks only") << QStringList{} << 400 << "   " << "BK0.PRF" << "   " << listed;
-        QTest::newRow("a pasted line break") << QStringList{} << 400 << "Moby\nDick" << "BK0.PRF" << "Moby Dick"
-                                             << listed;
-        QTest::newRow("a book of one page") << QStringList{} << 5 << "Tiny" << "BK0.PRF" << "Tiny"
+        QTest::newRow("blanks only") << QStringList{} << 400 << "   "
+                                     << "BK0.PRF"
+                                     << "   " << listed;
+        QTest::newRow("a pasted line break") << QStringList{} << 400 << "Moby\nDick"
+                                             << "BK0.PRF"
+                                             << "Moby Dick" << listed;
+        QTest::newRow("a book of one page") << QStringList{} << 5 << "Tiny"
+                                            << "BK0.PRF"
+                                            << "Tiny"
                                             << "open close changefont quit";
-        QTest::newRow("cancelled") << QStringList{} << 400 << "" << "" << "" << "open close addtolist changefont quit";
+        QTest::newRow("cancelled") << QStringList{} << 400 << ""
+                                   << ""
+                                   << ""
+                                   << "open close addtolist changefont quit";
     }
     void addingPutsTheOpenBookOnTheShelf() {
         QFETCH(QStringList, onDisk);
@@ -84,7 +98,8 @@ private slots:
         list[3].replace("BK0.PRF", "BK9.PRF");
         shelf.dir.write("Book.prf", crlf(list));
         for (const QString& name : onDisk)
-            shelf.dir.write(QString(name).remove('!'), name.startsWith('!') ? QByteArray() : QByteArray("Title = x\r\n"));
+            shelf.dir.write(QString(name).remove('!'),
+                            name.startsWith('!') ? QByteArray() : QByteArray("Title = x\r\n"));
         shelf.writeBook("The.Long.Book.txt", bookLines);
         const QString book = shelf.dir.path() + "books/The.Long.Book.txt";
         const QStringList before = prfFiles(shelf.dir);
@@ -118,8 +133,8 @@ private slots:
         const QFont font = main->findChild<QPlainTextEdit*>("Page0")->font();
         QCOMPARE(shelf.dir.read(prfName),
                  crlf({"Title = " + stored, "Author = ", "Path = " + book, "Preference File = " + prfName,
-                       "Font = " + font.family(), "FontSize = " + formatFontSize(font.pointSizeF()), "Bookmark = 0",
-                       "Notes:", "Notes End:", "Index words:", "Index End:"}));
+                       "Font = " + font.family(), "FontSize = " + formatFontSize(font.pointSizeF()),
+                       "Bookmark = 0", "Notes:", "Notes End:", "Index words:", "Index End:"}));
         QCOMPARE(shelf.dir.read("BK9.PRF"), crlf(bookPrfLines("Other", shelf.bookPath(0), "BK0.PRF")));
         QVERIFY(s.BookIsListed);
         QCOMPARE(s.CurrentBookNumber, 1);
@@ -148,7 +163,8 @@ private slots:
         clickToolbar(*main, "addtolist");
         QCOMPARE(shelf.dir.read("Book.prf"),
                  crlf({ShelfFixture::kHeader[0], ShelfFixture::kHeader[1], ShelfFixture::kHeader[2],
-                       shelf.entryLine(0), shelf.bookPath(0) + "-792ff-BK1.PRF-792ff-Again", "End of book list."}));
+                       shelf.entryLine(0), shelf.bookPath(0) + "-792ff-BK1.PRF-792ff-Again",
+                       "End of book list."}));
         QCOMPARE(shelf.dir.read("BK0.PRF"), crlf(bookPrfLines("Long", shelf.bookPath(0), "BK0.PRF")));
         QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF", "BK1.PRF"}));
         QCOMPARE(main->state().CurrentBookNumber, 1);
@@ -196,7 +212,8 @@ private slots:
             QVERIFY(form.isVisible());
             QCOMPARE(titlesOnShelf(form), left);
             if (agreed)
-                for (int i : {0, 1, 3}) QVERIFY2(!form.titleButton(i)->isEnabled(), qPrintable(QString::number(i)));
+                for (int i : {0, 1, 3})
+                    QVERIFY2(!form.titleButton(i)->isEnabled(), qPrintable(QString::number(i)));
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
 
@@ -237,8 +254,8 @@ private slots:
             QCOMPARE(form.bookList()->count(), 0);
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
-        QCOMPARE(shelf.dir.read("Book.prf"),
-                 crlf({ShelfFixture::kHeader[0], ShelfFixture::kHeader[1], "Books in list:", "End of book list."}));
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf({ShelfFixture::kHeader[0], ShelfFixture::kHeader[1],
+                                                   "Books in list:", "End of book list."}));
         QVERIFY(prfFiles(shelf.dir).isEmpty());
         QVERIFY(FileIsReadable(shelf.bookPath(0)));
 
@@ -269,9 +286,10 @@ private slots:
         onShelf(*main, [&](BookListForm& form) {
             clickListRow(form, 1);
             QTest::mouseClick(form.titleButton(0), Qt::LeftButton);
-            QCOMPARE(m_prompts.records().back().text, deleteIt ? kUnlistPrompt
-                                                               : "The file " + shelf.bookPath(1) +
-                                                                     " seems to be missing.\rShall I delete it?");
+            QCOMPARE(m_prompts.records().back().text,
+                     deleteIt
+                         ? kUnlistPrompt
+                         : "The file " + shelf.bookPath(1) + " seems to be missing.\rShall I delete it?");
             QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
             QVERIFY(form.isVisible());
             QCOMPARE(titlesOnShelf(form), (agreed ? QStringList{"A"} : QStringList{"A", "Gone"}));
@@ -284,11 +302,16 @@ private slots:
     void unlistingDeletesOnlyTheBooksOwnFile_data() {
         QTest::addColumn<QString>("named");  // the preference file the removed entry names
         QTest::addColumn<QString>("where");  // the file that must stay
-        QTest::newRow("the layout file") << "LayOut.prf" << "LayOut.prf";
-        QTest::newRow("a path into the books") << "books/a.txt" << "books/a.txt";
-        QTest::newRow("a path out of the directory") << "../outside.PRF" << "../outside.PRF";
-        QTest::newRow("the book itself") << "BK7.PRF" << "BK7.PRF";
-        QTest::newRow("a file another entry uses") << "BK1.PRF" << "BK1.PRF";
+        QTest::newRow("the layout file") << "LayOut.prf"
+                                         << "LayOut.prf";
+        QTest::newRow("a path into the books") << "books/a.txt"
+                                               << "books/a.txt";
+        QTest::newRow("a path out of the directory") << "../outside.PRF"
+                                                     << "../outside.PRF";
+        QTest::newRow("the book itself") << "BK7.PRF"
+                                         << "BK7.PRF";
+        QTest::newRow("a file another entry uses") << "BK1.PRF"
+                                                   << "BK1.PRF";
     }
     void unlistingDeletesOnlyTheBooksOwnFile() {
         QFETCH(QString, named);
@@ -300,7 +323,8 @@ private slots:
         auto keep = [&](const QString& name) { return QFileInfo(prfDir + name).absoluteFilePath(); };
         QDir().mkpath(prfDir + "books");
         QFile::copy(shelf.bookPath(0), prfDir + "books/a.txt");
-        for (const QString& icon : ProgramDir::bitmapNames()) QFile::copy(shelf.dir.file(icon), prfDir + icon);
+        for (const QString& icon : ProgramDir::bitmapNames())
+            QFile::copy(shelf.dir.file(icon), prfDir + icon);
         const QString bookPath = where == "BK7.PRF" ? prfDir + "BK7.PRF" : prfDir + "books/a.txt";
         {
             QFile f(keep(where));
@@ -354,7 +378,8 @@ private slots:
         if (adding) {
             shelf.writeBook("new.txt", 400);
             m_prompts.answerOpenFile(shelf.dir.path() + "books/new.txt");
-            onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+            onShelf(*main,
+                    [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
             block();
             m_prompts.answerInput("New");
             m_prompts.answerMessage(MessageAnswer::Ok);

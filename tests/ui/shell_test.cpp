@@ -1,16 +1,16 @@
 // Start-up, the toolbar, quitting and the display font, on a real BookMain in a fresh program
 // directory.
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QApplication>
 #include <QFontDatabase>
 #include <QFontDialog>
-#include <QTimer>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -19,10 +19,10 @@
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
+#include "ui/opening/book_opening.h"
+#include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/pages/book_pages.h"
-#include "ui/opening/book_opening.h"
 #include "ui/shell/qt_prompts.h"
 #include "ui/shell/rich_text_control.h"
 
@@ -31,8 +31,8 @@ using namespace tomelet::testing;
 
 namespace {
 
-QByteArray bookPrf(const QString& face, const QString& size, const QStringList& rest = {"Books in list:",
-                                                                                       "End of book list."}) {
+QByteArray bookPrf(const QString& face, const QString& size,
+                   const QStringList& rest = {"Books in list:", "End of book list."}) {
     QByteArray out = "Font = " + face.toUtf8() + "\r\nFont size =" + size.toUtf8() + "\r\n";
     for (const QString& line : rest) out += line.toUtf8() + "\r\n";
     return out;
@@ -61,8 +61,8 @@ private slots:
         QVERIFY(main);
         QVERIFY(QFileInfo(dir.path() + "books").isDir());
         const QString face = designFace();
-        QCOMPARE(dir.read("Book.prf"),
-                 "Font = " + face.toUtf8() + "\r\nFont size =8.25\r\nBooks in list:\r\nEnd of book list.\r\n");
+        QCOMPARE(dir.read("Book.prf"), "Font = " + face.toUtf8() +
+                                           "\r\nFont size =8.25\r\nBooks in list:\r\nEnd of book list.\r\n");
         QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
         QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
@@ -97,8 +97,8 @@ private slots:
         }
         QCOMPARE(keys, toolbarKeys());
         QCOMPARE(tips, QStringList({"View the Reading List", "Close current book",
-                                    "Add this book to your reading list", "Place a bookmark here", "Show the index",
-                                    "Change the display font", "Exit program"}));
+                                    "Add this book to your reading list", "Place a bookmark here",
+                                    "Show the index", "Change the display font", "Exit program"}));
         // The hidden command buttons: only the first and the last enabled.
         QStringList captions;
         for (int i = 0; i < 7; ++i) {
@@ -112,8 +112,9 @@ private slots:
 
     void fileDialogOffersTheFiveKindsOfBook() {
         QCOMPARE(QtPrompts::fileFilters(),
-                 QStringList({"ASCII Text File (*.txt)", "Rich Text File (*.rtf)", "Hypertext Markup Language (*.html)",
-                              "Hypertext Markup Language (*.htm)", "P C G I (*.pcgi)"}));
+                 QStringList({"ASCII Text File (*.txt)", "Rich Text File (*.rtf)",
+                              "Hypertext Markup Language (*.html)", "Hypertext Markup Language (*.htm)",
+                              "P C G I (*.pcgi)"}));
     }
 
     void missingBitmapEndsStartUp_data() {
@@ -128,8 +129,8 @@ private slots:
         QVERIFY(!main.load());
         QVERIFY(!main.isVisible());
         QCOMPARE(m_prompts.records().size(), size_t(1));
-        QCOMPARE(m_prompts.records()[0].text,
-                 QString("Some or all of the program's files are missing\rfrom the program directory, please reinstall."));
+        QCOMPARE(m_prompts.records()[0].text, QString("Some or all of the program's files are missing\rfrom "
+                                                      "the program directory, please reinstall."));
         QCOMPARE(m_prompts.records()[0].title, QString("Tomelet"));
         QVERIFY(m_prompts.records()[0].buttons == MessageButtons::Ok);
         // Nothing saved: no preference file written by a shutdown.
@@ -149,7 +150,8 @@ private slots:
         ProgramDir dir;
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        dir.write("Book.prf", bookPrf("Old Face", "3", {"Books in list:", "x-792ff-BK0.PRF-792ff-A", "End of book list."}));
+        dir.write("Book.prf", bookPrf("Old Face", "3",
+                                      {"Books in list:", "x-792ff-BK0.PRF-792ff-A", "End of book list."}));
         m_prompts.answerMessage(MessageAnswer::No);
         clickToolbar(*main, "quit");
         QVERIFY(!main->hasEnded());
@@ -164,8 +166,9 @@ private slots:
         QVERIFY(main->hasEnded());
         QVERIFY(!main->isVisible());
         // The font lines are rewritten; the shelf is kept as it was.
-        QCOMPARE(dir.read("Book.prf"), bookPrf(designFace(), "8.25",
-                                               {"Books in list:", "x-792ff-BK0.PRF-792ff-A", "End of book list."}));
+        QCOMPARE(dir.read("Book.prf"),
+                 bookPrf(designFace(), "8.25",
+                         {"Books in list:", "x-792ff-BK0.PRF-792ff-A", "End of book list."}));
         QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
     }
 
@@ -184,8 +187,9 @@ private slots:
         QTest::addColumn<QByteArray>("prf");
         QTest::addColumn<QString>("face");  // empty: the design face
         QTest::newRow("default") << bookPrf("Default", " Default") << QString();
-        QTest::newRow("garbage") << QByteArray("Font = \x01\x02zz-not-a-face\r\nFont size =twelve\r\nBooks in list:\r\n")
-                                 << QString();
+        QTest::newRow("garbage")
+            << QByteArray("Font = \x01\x02zz-not-a-face\r\nFont size =twelve\r\nBooks in list:\r\n")
+            << QString();
         QTest::newRow("zero size") << bookPrf("", "0") << QString();
         QTest::newRow("negative size") << bookPrf("Default", "-12") << QString();
         QTest::newRow("no equals") << QByteArray("Font\r\nFont size\r\n") << QString();
@@ -246,7 +250,8 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         QString text;
-        for (int i = 0; i < 600; ++i) text += QString("Line %1 of a book that needs several pages.\r\n").arg(i);
+        for (int i = 0; i < 600; ++i)
+            text += QString("Line %1 of a book that needs several pages.\r\n").arg(i);
         dir.write("book.txt", text.toUtf8());
         QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
         main->pages().LoadPageArray();
@@ -344,7 +349,8 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         QString text;
-        for (int i = 0; i < 20000; ++i) text += QString("Line %1 of a book long enough to take a while.\r\n").arg(i);
+        for (int i = 0; i < 20000; ++i)
+            text += QString("Line %1 of a book long enough to take a while.\r\n").arg(i);
         dir.write("long.txt", text.toUtf8());
         QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "long.txt", PlainTextKind));
         main->pages().LoadPageArray();
@@ -432,7 +438,8 @@ private slots:
         const auto& records = m_prompts.records();
         QCOMPARE(records.size(), size_t(2));
         for (const auto& record : records) {
-            QVERIFY2(record.text.startsWith("Could not write " + dir.path() + "temp.tmp: "), qPrintable(record.text));
+            QVERIFY2(record.text.startsWith("Could not write " + dir.path() + "temp.tmp: "),
+                     qPrintable(record.text));
             QVERIFY(!record.text.contains("Unknown error"));
         }
         QCOMPARE(dir.read("Book.prf"), before);
@@ -450,9 +457,9 @@ private slots:
             BookMain second(m_prompts);
             QVERIFY(!second.load());
             QVERIFY(!second.isVisible());
-            QCOMPARE(m_prompts.records().back().text,
-                     "Tomelet is already running in " + dir.path() + ".\rOnly one reader can use a program "
-                     "directory at a time.");
+            QCOMPARE(m_prompts.records().back().text, "Tomelet is already running in " + dir.path() +
+                                                          ".\rOnly one reader can use a program "
+                                                          "directory at a time.");
             second.close();
         }
         QCOMPARE(dir.read("Book.prf"), shelf);

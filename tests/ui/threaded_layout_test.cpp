@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "support/corpus.h"
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
+#include "support/corpus.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 
@@ -21,7 +21,7 @@ using namespace tomelet;
 namespace {
 
 class Hooks : public PageLayoutHooks {
-  public:
+public:
     void pageMade(int pageCount, int target) override { made.push_back({pageCount, target}); }
     bool letEventsRun() override {
         return stopAfterPages < 0 || static_cast<int>(made.size()) < stopAfterPages;
@@ -142,7 +142,7 @@ QString firstDifference(const Layout& threaded, const Layout& single) {
 class ThreadedLayoutTest : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void initTestCase() {
         if (!testing::corpusIsPresent()) return;
         for (const char* name : kBooks) QVERIFY2(book(name).size() > 500000, name);

@@ -11,10 +11,10 @@
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "ui/opening/book_opening.h"
+#include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/shell/book_main.h"
-#include "ui/pages/book_pages.h"
-#include "ui/opening/book_opening.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 
@@ -76,19 +76,23 @@ private slots:
         if (std::fmod(W / 2, 1.0) == 0.5) QVERIFY(std::fmod(half, 2.0) == 0);
         const double pageH = static_cast<double>(roundHalfEven(H - 1260));
         const double arrow = toTwips(17);
-        QCOMPARE(main->findChild<QToolBar*>("Toolbar")->geometry(), QRect(0, 0, inner.width(), toPixels(630)));
+        QCOMPARE(main->findChild<QToolBar*>("Toolbar")->geometry(),
+                 QRect(0, 0, inner.width(), toPixels(630)));
         QCOMPARE(main->findChild<QWidget*>("Page0")->geometry(), expectedRect(100, 630, half - 200, pageH));
-        QCOMPARE(main->findChild<QWidget*>("Page1")->geometry(), expectedRect(half + 100, 630, half - 200, pageH));
+        QCOMPARE(main->findChild<QWidget*>("Page1")->geometry(),
+                 expectedRect(half + 100, 630, half - 200, pageH));
         QCOMPARE(main->findChild<QWidget*>("Page2")->size(), expectedRect(0, 0, half - 200, pageH).size());
         QCOMPARE(main->findChild<QWidget*>("RTFPage")->size(), expectedRect(0, 0, half - 200, pageH).size());
         QCOMPARE(main->findChild<QWidget*>("CurrentProcessLabel")->geometry(),
                  expectedRect(half - (half - 200) / 2, 630 + pageH, half - 200, 255));
-        QCOMPARE(main->findChild<QWidget*>("PageLabel")->geometry(), expectedRect(W - 1095, H - 630, 1095, 255));
+        QCOMPARE(main->findChild<QWidget*>("PageLabel")->geometry(),
+                 expectedRect(W - 1095, H - 630, 1095, 255));
         QCOMPARE(main->findChild<QWidget*>("PageSlider")->geometry(),
                  expectedRect(arrow, H - 385, W - 2 * arrow, 375));
         const double arrowTop = H - 385 + (375 - arrow) / 2;
         QCOMPARE(main->findChild<QWidget*>("TurnPage0")->pos(), QPoint(0, toPixels(arrowTop)));
-        QCOMPARE(main->findChild<QWidget*>("TurnPage1")->pos(), QPoint(toPixels(W - arrow), toPixels(arrowTop)));
+        QCOMPARE(main->findChild<QWidget*>("TurnPage1")->pos(),
+                 QPoint(toPixels(W - arrow), toPixels(arrowTop)));
         QCOMPARE(main->findChild<QWidget*>("GotoLabel0")->pos(), QPoint(toPixels(10), toPixels(H - 630)));
         // The fold stands at HalfWidth from the pages' top to their bottom.
         const QRect fold = main->findChild<QWidget*>("CenterLine")->geometry();
@@ -263,7 +267,8 @@ private slots:
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.3), Qt::NoButton, Qt::NoButton);
         QCOMPARE(main->state().CurrentPage, 79);
         // The right button does not jump on its press, but its release does.
-        sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.4), Qt::RightButton, Qt::RightButton);
+        sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.4), Qt::RightButton,
+                  Qt::RightButton);
         QCOMPARE(main->state().CurrentPage, 79);
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.4), Qt::RightButton, Qt::NoButton);
         QCOMPARE(main->state().CurrentPage, 39);
@@ -365,8 +370,8 @@ private slots:
         auto* viewport = main->findChild<QPlainTextEdit*>("Page1")->viewport();
         auto wheel = [&](int delta) {
             const QPointF at(10, 10);
-            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                              Qt::NoScrollPhase, false);
+            QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
             QCoreApplication::sendEvent(viewport, &event);
         };
         wheel(-120);

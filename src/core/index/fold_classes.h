@@ -20,7 +20,7 @@ inline std::u16string caseFolded(QStringView text) {
 // folds the characters of a page it reads; surrogate units read kSurrogate and are folded as a pair
 // (ofFolded then gives the classes of the pair's folding).
 class FoldClasses {
-  public:
+public:
     static constexpr std::uint16_t kSurrogate = 0xFFFF;
 
     explicit FoldClasses(const std::vector<std::u16string_view>& words);
@@ -33,7 +33,7 @@ class FoldClasses {
     // The class of a folded unit, surrogates included.
     std::uint16_t ofFolded(char16_t unit) const;
 
-  private:
+private:
     qsizetype m_count = 1;
     std::vector<std::uint16_t> m_classOf;
     // Surrogate units of folded words (sorted) and their classes.

@@ -13,7 +13,7 @@ namespace tomelet {
 // all of them in one search of the pages, run a slice at a time like PageWordSearch. An entry with
 // an empty word part (or none) is dropped without being searched.
 class IndexUpdate {
-  public:
+public:
     IndexUpdate(std::vector<QString> pages, const QStringList& entries);
 
     bool searchPages(int count) { return m_search.searchPages(count); }
@@ -34,7 +34,7 @@ class IndexUpdate {
     // One outcome per entry, in the order given. Complete once the search has finished.
     std::vector<Outcome> outcomes() const;
 
-  private:
+private:
     QStringList m_entries;
     QStringList m_words;
     PageWordSearch m_search;

@@ -16,7 +16,7 @@ namespace tomelet {
 // reads the rest in one plain pass instead (Knuth-Morris-Pratt), so that no text costs more than a
 // few passes.
 class LongWordSearch {
-  public:
+public:
     // Words from kShortest units up, without surrogates (whose foldings come in pairs).
     static constexpr qsizetype kShortest = 6;
     static bool suits(std::u16string_view folded);
@@ -27,7 +27,7 @@ class LongWordSearch {
 
     bool occursIn(QStringView text) const;
 
-  private:
+private:
     bool occursFrom(const char16_t* data, qsizetype size, qsizetype from) const;
 
     FoldClasses m_fold;

@@ -17,7 +17,7 @@ namespace tomelet {
 // layout made while it runs cannot pull the pages from under it; its page numbers are then those
 // of the layout it started on.
 class PageWordSearch {
-  public:
+public:
     PageWordSearch(std::vector<QString> pages, const QStringList& words);
 
     // Searches the next `count` pages (at least one while any is left). True when every page has
@@ -38,7 +38,7 @@ class PageWordSearch {
     // search has finished.
     const std::vector<int>& pagesOf(qsizetype i) const { return m_hits[static_cast<size_t>(i)]; }
 
-  private:
+private:
     void searchPage();
 
     std::vector<QString> m_pages;

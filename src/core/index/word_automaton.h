@@ -15,7 +15,7 @@ namespace tomelet {
 // way, and reports every word that occurs in it as a substring. The characters the words use are
 // its alphabet; every other character leads back to the start.
 class WordAutomaton {
-  public:
+public:
     // `words` are folded (caseFolded), distinct and not empty; `ids` are the numbers reported for them.
     WordAutomaton(const std::vector<std::u16string_view>& words, const std::vector<qsizetype>& ids);
 
@@ -29,7 +29,7 @@ class WordAutomaton {
     // Reports the words that occur in `text` to `sightings`; stops when it says all are seen.
     void read(QStringView text, Sightings& sightings) const;
 
-  private:
+private:
     static constexpr std::uint32_t kEnds = 0x80000000u;
 
     // Moves on by one character class; true when the sightings are complete.

@@ -22,7 +22,7 @@ namespace tomelet {
 // spread over several; a word too long for any (a pasted page of text) is looked for on its own.
 // A single long word is looked for by skipping through the text (LongWordSearch), faster still.
 class WordMatcher {
-  public:
+public:
     explicit WordMatcher(const QStringList& words);
 
     qsizetype wordCount() const { return m_wordCount; }
@@ -35,7 +35,7 @@ class WordMatcher {
     // order. Stops reading as soon as every word has been seen.
     void findIn(QStringView text, std::vector<qsizetype>& found);
 
-  private:
+private:
     void makeAutomaton(const std::vector<qsizetype>& group);
     void findInAutomata(QStringView text);
 

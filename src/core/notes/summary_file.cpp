@@ -17,7 +17,8 @@ SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, con
 
     std::optional<QStringList> listLines;
     if (FileIsReadable(bookListFile))
-        if (const auto list = readTextLines(bookListFile)) listLines = withEntryReplaced(*list, entry.prfName, entry);
+        if (const auto list = readTextLines(bookListFile))
+            listLines = withEntryReplaced(*list, entry.prfName, entry);
 
     QString error, failedPath;
     if (!replaceFileWithLines(prfPath, tempFile, *prfLines, &error, &failedPath))

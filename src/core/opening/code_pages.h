@@ -35,7 +35,7 @@ char16_t symbolFontToUnicode(unsigned char byte);
 // ASCII as it is or that have shift states (EBCDIC, ISO-2022, UTF-7), and pages this system cannot
 // convert, are read as CP1252.
 class CodePageDecoder {
-  public:
+public:
     CodePageDecoder() = default;
     ~CodePageDecoder();
     CodePageDecoder(const CodePageDecoder&) = delete;
@@ -49,7 +49,7 @@ class CodePageDecoder {
     // The most it ever keeps: one per code page it can convert, however many pages a document names.
     static qsizetype maxConverters();
 
-  private:
+private:
     struct Converter {
         int codePage = 0;
         void* handle = nullptr;       // iconv_t; null when the page is single-byte or unsupported

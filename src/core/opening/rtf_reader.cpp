@@ -159,7 +159,7 @@ void replaceLoneSurrogates(QString& text) {
 }
 
 class RtfReader {
-  public:
+public:
     RtfReader(const char* data, qsizetype size, qsizetype start) : m_data(data), m_size(size), m_pos(start) {}
 
     QString read() {
@@ -190,7 +190,7 @@ class RtfReader {
         return std::move(m_out);
     }
 
-  private:
+private:
     void openGroup() {
         m_fallback = 0;
         if (m_overflow > 0) {

@@ -14,7 +14,7 @@ namespace tomelet {
 // The loop asks due() after each unit and, when it says yes, lets events run and then calls ran();
 // the time the events take is not counted as work.
 class EventBeat {
-  public:
+public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::milliseconds kBeat{15};
 
@@ -29,7 +29,7 @@ class EventBeat {
     // Events have just run: the next beat of work starts now.
     void ran();
 
-  private:
+private:
     std::chrono::milliseconds m_beat;
     std::function<Clock::time_point()> m_now;
     Clock::time_point m_last;

@@ -31,7 +31,7 @@ bool isParagraphBreak(QChar c);
 // paragraph at its first character and the paragraph's line break is in the box, it asks for them
 // and breaks the paragraph itself only when none are offered.
 class LineBox : public MeasuringBox {
-  public:
+public:
     explicit LineBox(std::unique_ptr<LineBreaker> breaker);
     ~LineBox() override;
     LineBox(const LineBox&) = delete;
@@ -50,7 +50,7 @@ class LineBox : public MeasuringBox {
     // Where ready-made lines come from from now on; none when null. The source is not owned.
     void setPrecomputedLines(PrecomputedLines* source) { m_source = source; }
 
-  private:
+private:
     // The number of empty lines' room that lines of `height` in all take up.
     qsizetype linesFor(qreal height) const;
     // Lines of the box known so far, counted by their room.

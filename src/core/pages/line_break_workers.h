@@ -58,7 +58,7 @@ struct LineBreakStats {
 // Its functions are called on the caller's thread, the one that made it; the workers are threads of
 // its own.
 class LineBreakWorkers : public PrecomputedLines {
-  public:
+public:
     // Paragraphs longer than this are never given to a worker.
     static constexpr qsizetype kLongestWorkerParagraph = 30000;
     // The size a chunk grows to (it ends with a whole paragraph).
@@ -92,7 +92,7 @@ class LineBreakWorkers : public PrecomputedLines {
     // What has happened so far.
     LineBreakStats stats() const;
 
-  private:
+private:
     enum class State { Pending, Running, Done, Caller, Passed };
 
     struct Paragraph {

@@ -16,7 +16,7 @@ struct BrokenLine {
 // Breaks one paragraph (text between two line breaks) into the lines a page box shows, a line at a
 // time, as the platform's text layout wraps it. A breaker is used by one thread at a time.
 class LineBreaker {
-  public:
+public:
     virtual ~LineBreaker() = default;
 
     // Starts on `paragraph`: text without line breaks, not empty. It stays alive and unchanged until

@@ -102,7 +102,7 @@ bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& space
     if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
     for (const TextPiece& piece : piecesFor(text.size())) {
         m_box.append(piece.start == 0 && piece.length == text.size() ? text
-                                                                      : text.mid(piece.start, piece.length));
+                                                                     : text.mid(piece.start, piece.length));
         if (!hooks.letEventsRun()) return false;
         if (!cutPages(linesPerPage, spaces, hooks)) return false;
     }

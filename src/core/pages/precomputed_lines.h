@@ -10,7 +10,7 @@ namespace tomelet {
 // Lines of whole paragraphs broken ahead of time, elsewhere, by a breaker that breaks as the box's
 // own does. Positions count characters of the text poured into the box since it was last emptied.
 class PrecomputedLines {
-  public:
+public:
     virtual ~PrecomputedLines() = default;
 
     // The lines of the paragraph whose text runs from `start` to `end` (where its line break stands,

@@ -14,7 +14,7 @@ constexpr int kMostThreads = 8;
 // for the font database, so the first pages would come later and, with all workers at once, the
 // caller would wait several milliseconds in one go.
 class StartingHooks : public PageLayoutHooks {
-  public:
+public:
     StartingHooks(PageLayoutHooks& hooks, LineBreakWorkers& workers) : m_hooks(hooks), m_workers(workers) {}
     void pageMade(int pageCount, int target) override {
         m_hooks.pageMade(pageCount, target);
@@ -22,7 +22,7 @@ class StartingHooks : public PageLayoutHooks {
     }
     bool letEventsRun() override { return m_hooks.letEventsRun(); }
 
-  private:
+private:
     PageLayoutHooks& m_hooks;
     LineBreakWorkers& m_workers;
 };

@@ -21,7 +21,7 @@ int layoutThreadCount();
 // PageLayoutEngine calls them, on the caller's thread; when they stop the layout the workers are
 // stopped and their lines dropped before run() returns, so no line of one layout reaches another.
 class ThreadedPageLayoutEngine {
-  public:
+public:
     // The caller breaks the first characters of a text itself: the first pages need no worker.
     static constexpr qsizetype kCallerPart = 32768;
 
@@ -38,7 +38,7 @@ class ThreadedPageLayoutEngine {
     // What the workers of the last layout did.
     const LineBreakStats& lastStats() const { return m_stats; }
 
-  private:
+private:
     LineBox& m_box;
     PageLayoutEngine m_engine;
     int m_threads;

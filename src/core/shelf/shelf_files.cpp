@@ -54,7 +54,8 @@ ShelfWrite removeShelfEntry(const QString& bookListFile, const QString& tempFile
     QString error, failedPath;
     const auto listLines = bookListLines(bookListFile);
     if (!listLines) return failed(bookListFile, kUnreadable);
-    if (!replaceFileWithLines(bookListFile, tempFile, withRebuiltList(*listLines, table), &error, &failedPath))
+    if (!replaceFileWithLines(bookListFile, tempFile, withRebuiltList(*listLines, table), &error,
+                              &failedPath))
         return failed(failedPath.isEmpty() ? bookListFile : failedPath, error);
     // A file that cannot be deleted stays behind; no entry names it, and its number is not offered again.
     if (!prfPath.isEmpty()) QFile::remove(prfPath);

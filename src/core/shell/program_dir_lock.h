@@ -11,7 +11,7 @@ namespace tomelet {
 // left by a reader that ended without removing it (killed, crashed) is taken over; a live reader's
 // lock is never taken, however long it has run.
 class ProgramDirLock {
-  public:
+public:
     enum class Outcome {
         Locked,               // this reader holds the directory now
         HeldByAnotherReader,  // a reader that is still running holds it
@@ -32,7 +32,7 @@ class ProgramDirLock {
     // Why the lock file could not be made, in plain words, after Failed.
     QString error() const;
 
-  private:
+private:
     QString m_path;
     QLockFile m_file;
     qint64 m_holderPid = 0;

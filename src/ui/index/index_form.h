@@ -25,7 +25,7 @@ class ReaderShell;
 // only store of the entries; only their words are kept in the book's preference file.
 class IndexForm : public QDialog {
     Q_OBJECT
-  public:
+public:
     // `pageBoxes`: Page(0) and Page(1) of the main window, where a double-click proposes a word.
     IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPlainTextEdit*, 2>& pageBoxes,
               QWidget* parent = nullptr);
@@ -74,10 +74,10 @@ class IndexForm : public QDialog {
     // Escape and the close box hide the form as "Close" does.
     void reject() override;
 
-  protected:
+protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-  private:
+private:
     void buildUi();
     void setEntries(const QStringList& entries);
     void insertEntry(const QString& entry);

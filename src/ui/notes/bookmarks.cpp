@@ -12,13 +12,15 @@ void Bookmarks::AddABookMark() {
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
     if (!book) return;
     const QString path = state.PrfDir + book->prfName;
-    const RewriteResult result = placeBookmark(path, state.TempFile, bookmarkTotal(state.Pages, state.CurrentPage));
+    const RewriteResult result =
+        placeBookmark(path, state.TempFile, bookmarkTotal(state.Pages, state.CurrentPage));
     if (result.outcome == RewriteOutcome::Missing)
         m_shell.prompts().message(QStringLiteral("Please add this book back to your reading list first."),
                                   MessageButtons::Ok, kMessageTitle);
     else if (result.outcome == RewriteOutcome::Refused)
-        m_shell.prompts().message(QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
-                                  MessageButtons::Ok, kMessageTitle);
+        m_shell.prompts().message(
+            QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
+            MessageButtons::Ok, kMessageTitle);
     else if (result.outcome == RewriteOutcome::Failed)
         m_shell.tellWriteFailure(result.path.isEmpty() ? path : result.path, result.error);
 }

@@ -86,7 +86,8 @@ SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent
     connect(m_saveButton, &QPushButton::clicked, this, &SummaryForm::SaveButtonClick);
 }
 
-QLabel* SummaryForm::addLabel(const char* name, const char* caption, int left, int top, int width, int height) {
+QLabel* SummaryForm::addLabel(const char* name, const char* caption, int left, int top, int width,
+                              int height) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
     label->setObjectName(QString::fromLatin1(name));
     label->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
@@ -123,7 +124,8 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
     }
     // What an incomplete file holds is still shown; saving it is refused.
     if (!notesBlockOf(*lines))
-        tell(QStringLiteral("The preference file %1 is incomplete: the notes can be read but not saved.").arg(prfPath));
+        tell(QStringLiteral("The preference file %1 is incomplete: the notes can be read but not saved.")
+                 .arg(prfPath));
     const SummaryInfo info = readSummary(*lines);
     m_titleText->setText(info.title);
     m_authorText->setText(info.author);
@@ -202,10 +204,14 @@ void SummaryForm::SaveButtonClick() {
                                          BookEntry{book->path, title, book->prfName}, edit);
     // Whatever was not saved stays on the form, so that nothing typed is lost.
     switch (save.outcome) {
-        case SummarySaveOutcome::Saved: break;
-        case SummarySaveOutcome::Missing: tell(kMissing); return;
+        case SummarySaveOutcome::Saved:
+            break;
+        case SummarySaveOutcome::Missing:
+            tell(kMissing);
+            return;
         case SummarySaveOutcome::Damaged:
-            tell(QStringLiteral("The preference file %1 is incomplete: the notes were not saved.").arg(prfPath));
+            tell(QStringLiteral("The preference file %1 is incomplete: the notes were not saved.")
+                     .arg(prfPath));
             return;
         case SummarySaveOutcome::NoteRefused:
             for (const QString& line : noteTextLines(edit.notes)) {
@@ -216,7 +222,9 @@ void SummaryForm::SaveButtonClick() {
                 break;
             }
             return;
-        case SummarySaveOutcome::Failed: m_shell.tellWriteFailure(save.failedPath, save.error); return;
+        case SummarySaveOutcome::Failed:
+            m_shell.tellWriteFailure(save.failedPath, save.error);
+            return;
     }
     state.BookTable[static_cast<size_t>(row)].title = title;
     // The caption names the open book: the notes of another book leave it alone.
@@ -225,6 +233,8 @@ void SummaryForm::SaveButtonClick() {
     OKButtonClick();
 }
 
-void SummaryForm::tell(const QString& text) { m_shell.prompts().message(text, MessageButtons::Ok, kMessageTitle); }
+void SummaryForm::tell(const QString& text) {
+    m_shell.prompts().message(text, MessageButtons::Ok, kMessageTitle);
+}
 
 }  // namespace tomelet

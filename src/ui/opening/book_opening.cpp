@@ -79,8 +79,9 @@ void BookOpening::OpenAndLoadABook() {
         m_shell.DisableButtons();
         m_index.emptyLists();
         const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
-        m_shell.ModifyUserInterface(ChangeWhat::NameInCaption,
-                                    book && !book->title.isEmpty() ? book->title.trimmed() : state.CurrentFile);
+        m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, book && !book->title.isEmpty()
+                                                                   ? book->title.trimmed()
+                                                                   : state.CurrentFile);
         m_shell.UpdateProcessLabel(QStringLiteral("Formatting pages"));
         m_pages.LoadPageArray();
         if (m_shell.hasEnded()) return;
@@ -161,7 +162,8 @@ namespace tomelet {
 void BookOpening::ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) {
     const ReaderState& state = m_shell.state();
     if (changeWhat == ChangeWhat::NameInCaption) {
-        const QString name = (incomingValue == state.CurrentFile) ? GetShortName(incomingValue) : incomingValue;
+        const QString name =
+            (incomingValue == state.CurrentFile) ? GetShortName(incomingValue) : incomingValue;
         m_shell.mainForm().setWindowTitle(kProgramCaption + QStringLiteral(" - ") + name);
     } else if (changeWhat == ChangeWhat::ResetAfterClose) {
         m_pages.clearDisplay();

@@ -77,7 +77,8 @@ BookPages::BookPages(ReaderShell& shell, const Bookmarks& bookmarks, const PageC
                      QObject* parent)
     : QObject(parent), m_shell(shell), m_bookmarks(bookmarks), m_c(controls) {
     for (int i = 0; i < 2; ++i) {
-        connect(m_c.turnPage[static_cast<size_t>(i)], &TurnArrow::clicked, this, [this, i] { TurnPageClick(i); });
+        connect(m_c.turnPage[static_cast<size_t>(i)], &TurnArrow::clicked, this,
+                [this, i] { TurnPageClick(i); });
         m_c.page[static_cast<size_t>(i)]->installEventFilter(this);
         m_c.page[static_cast<size_t>(i)]->viewport()->installEventFilter(this);
         m_c.page[static_cast<size_t>(i)]->viewport()->setMouseTracking(true);
@@ -131,7 +132,8 @@ void BookPages::LoadPageArray() {
 
         QString text = m_c.rtfPage->text();
         const qsizetype before = text.size();
-        TextLayoutBox box(measuringFont(m_c.page[2]->font(), m_c.page[0]->font()), pageLineWidth(*m_c.page[2]));
+        TextLayoutBox box(measuringFont(m_c.page[2]->font(), m_c.page[0]->font()),
+                          pageLineWidth(*m_c.page[2]));
         // Paragraphs are line-broken ahead in worker threads; the pages are those of one thread.
         ThreadedPageLayoutEngine engine(box, state.Pages, state.PageCount);
         // Closing the window, or a request for another layout, ends this one at its next page.
@@ -188,7 +190,8 @@ void BookPages::updateSliderMarker() {
         return;
     }
     const double count = state.PageCount;
-    m_c.pageSlider->setMarker((state.CurrentPage - 1) / count, std::min(1.0, (state.CurrentPage + 1) / count));
+    m_c.pageSlider->setMarker((state.CurrentPage - 1) / count,
+                              std::min(1.0, (state.CurrentPage + 1) / count));
 }
 
 void BookPages::DisplayPages(int pageNumber) {
@@ -198,7 +201,9 @@ void BookPages::DisplayPages(int pageNumber) {
     state.CurrentPage = pageNumber;
     state.PageBusy = true;
     const auto& pages = state.Pages;
-    const auto stored = [&](int number) { return number <= state.PageCount && size_t(number) <= pages.size(); };
+    const auto stored = [&](int number) {
+        return number <= state.PageCount && size_t(number) <= pages.size();
+    };
     if (stored(pageNumber)) m_c.page[0]->document()->setPlainText(pages[static_cast<size_t>(pageNumber - 1)]);
     if (stored(pageNumber + 1))
         m_c.page[1]->document()->setPlainText(pages[static_cast<size_t>(pageNumber)]);
@@ -281,9 +286,14 @@ void BookPages::PageSliderKeyDown(int keyCode) {
         case KeyRight:
             if (current < state.PageCount - 1) current += 2;
             break;
-        case KeyEnd: current = lastSpread(); break;
-        case KeyHome: current = 1; break;
-        default: break;
+        case KeyEnd:
+            current = lastSpread();
+            break;
+        case KeyHome:
+            current = 1;
+            break;
+        default:
+            break;
     }
     if (current != before) DisplayPages(current);
 }
@@ -312,7 +322,8 @@ bool BookPages::mainWindowKey(int key, Qt::KeyboardModifiers modifiers) {
             if (!ctrl) return false;
             goToSpread(lastSpread());
             return true;
-        default: return false;
+        default:
+            return false;
     }
 }
 
@@ -344,7 +355,8 @@ bool BookPages::eventFilter(QObject* watched, QEvent* event) {
                 return true;
             }
             break;
-        default: break;
+        default:
+            break;
     }
     return QObject::eventFilter(watched, event);
 }

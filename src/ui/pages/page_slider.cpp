@@ -34,24 +34,48 @@ void PageSlider::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(x0, 2, x1 - x0, height() - 4), QColor(235, 235, 235));
 }
 
-void PageSlider::mousePressEvent(QMouseEvent* event) { emit mouseDown(event->button(), event->position().toPoint()); }
+void PageSlider::mousePressEvent(QMouseEvent* event) {
+    emit mouseDown(event->button(), event->position().toPoint());
+}
 
-void PageSlider::mouseMoveEvent(QMouseEvent* event) { emit mouseMove(event->buttons(), event->position().toPoint()); }
+void PageSlider::mouseMoveEvent(QMouseEvent* event) {
+    emit mouseMove(event->buttons(), event->position().toPoint());
+}
 
-void PageSlider::mouseReleaseEvent(QMouseEvent* event) { emit mouseUp(event->button(), event->position().toPoint()); }
+void PageSlider::mouseReleaseEvent(QMouseEvent* event) {
+    emit mouseUp(event->button(), event->position().toPoint());
+}
 
 void PageSlider::keyPressEvent(QKeyEvent* event) {
     int code = 0;
     switch (event->key()) {
-        case Qt::Key_PageUp: code = KeyPageUp; break;
-        case Qt::Key_PageDown: code = KeyPageDown; break;
-        case Qt::Key_End: code = KeyEnd; break;
-        case Qt::Key_Home: code = KeyHome; break;
-        case Qt::Key_Left: code = KeyLeft; break;
-        case Qt::Key_Right: code = KeyRight; break;
-        case Qt::Key_Up: code = 38; break;
-        case Qt::Key_Down: code = 40; break;
-        default: QWidget::keyPressEvent(event); return;
+        case Qt::Key_PageUp:
+            code = KeyPageUp;
+            break;
+        case Qt::Key_PageDown:
+            code = KeyPageDown;
+            break;
+        case Qt::Key_End:
+            code = KeyEnd;
+            break;
+        case Qt::Key_Home:
+            code = KeyHome;
+            break;
+        case Qt::Key_Left:
+            code = KeyLeft;
+            break;
+        case Qt::Key_Right:
+            code = KeyRight;
+            break;
+        case Qt::Key_Up:
+            code = 38;
+            break;
+        case Qt::Key_Down:
+            code = 40;
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
     }
     emit keyDown(code);
 }

@@ -13,7 +13,7 @@ namespace tomelet {
 // lone CR, lone LF, U+2029). Lines are counted by the room they take, in lines of the font's own
 // height: a line of CJK text from a taller fallback font counts for more (see LineBox).
 class TextLayoutBox : public LineBox {
-  public:
+public:
     TextLayoutBox(const QFont& font, qreal lineWidth);
 
     // The text option a QPlainTextEdit's document lays its blocks out with.

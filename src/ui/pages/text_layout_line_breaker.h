@@ -14,7 +14,7 @@ namespace tomelet {
 // with the leading (less a negative leading, rounded up): a line is as high as the font's own lines
 // unless some of its characters come from a fallback font with a larger ascent or descent.
 class TextLayoutLineBreaker : public LineBreaker {
-  public:
+public:
     TextLayoutLineBreaker(const QFont& font, qreal lineWidth);
     ~TextLayoutLineBreaker() override;
     TextLayoutLineBreaker(const TextLayoutLineBreaker&) = delete;
@@ -35,7 +35,7 @@ class TextLayoutLineBreaker : public LineBreaker {
     // The room an empty line takes in a plain text edit's document in `font`, in pixels.
     static qreal emptyLineRoom(const QFont& font);
 
-  private:
+private:
     // A breaker whose empty line's room is known: nothing is laid out in `font` on this thread.
     TextLayoutLineBreaker(const QFont& font, qreal lineWidth, qreal emptyLineRoom);
 

@@ -39,7 +39,8 @@ void TurnArrow::mousePressEvent(QMouseEvent* event) {
 }
 
 void TurnArrow::mouseReleaseEvent(QMouseEvent* event) {
-    const bool click = m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    const bool click =
+        m_pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     m_pressed = false;
     event->accept();
     if (click && isEnabled()) emit clicked();

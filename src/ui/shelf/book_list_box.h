@@ -14,7 +14,8 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override {
         QListWidget::focusInEvent(event);
-        if (selectedItems().isEmpty()) selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        if (selectedItems().isEmpty())
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
 };
 

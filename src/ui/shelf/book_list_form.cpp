@@ -138,7 +138,9 @@ void BookListForm::TitleButtonClick(int index) {
     m_titleButton[4]->setText(QStringLiteral("Close"));
     m_state.ListChoiceMade = false;
     switch (index) {
-        case 0: OpeningAFile(); break;
+        case 0:
+            OpeningAFile();
+            break;
         case 1: {
             const int row = selectedRow();
             if (row < 0) break;
@@ -162,7 +164,8 @@ void BookListForm::TitleButtonClick(int index) {
             endWithoutChoice();
             m_shell.EnableButtons();
             break;
-        default: break;
+        default:
+            break;
     }
 }
 

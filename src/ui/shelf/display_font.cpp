@@ -58,8 +58,8 @@ void DisplayFont::writeNewBookList() {
     if (state.BookListUnreadable) return;
     const QFont f = m_controls[0]->font();
     QString error, failedPath;
-    if (!replaceFileWithLines(state.BookListFile, state.TempFile, newBookListLines(f.family(), f.pointSizeF()),
-                              &error, &failedPath))
+    if (!replaceFileWithLines(state.BookListFile, state.TempFile,
+                              newBookListLines(f.family(), f.pointSizeF()), &error, &failedPath))
         m_shell.tellWriteFailure(failedPath.isEmpty() ? state.BookListFile : failedPath, error);
 }
 
@@ -67,9 +67,10 @@ void DisplayFont::SavePreferences() {
     const ReaderState& state = m_shell.state();
     if (state.BookListUnreadable) return;
     const QFont f = m_controls[0]->font();
-    const RewriteResult result = rewriteFileLines(state.BookListFile, state.TempFile, [&](const QStringList& lines) {
-        return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
-    });
+    const RewriteResult result =
+        rewriteFileLines(state.BookListFile, state.TempFile, [&](const QStringList& lines) {
+            return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
+        });
     if (result.outcome == RewriteOutcome::Missing)
         writeNewBookList();
     else if (result.outcome == RewriteOutcome::Failed)

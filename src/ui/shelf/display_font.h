@@ -21,7 +21,8 @@ public:
     void SetUpPreferences();
     // Writes the font in use into Book.prf, keeping every other line.
     void SavePreferences();
-    // Lets the user choose another font in the font dialog; a change is saved and lays the open book out again.
+    // Lets the user choose another font in the font dialog; a change is saved and lays the open book out
+    // again.
     void ChangeUserFont();
     // Sets the face (unless empty) and the size (unless 0) on the five controls.
     void apply(const QString& face, double size);

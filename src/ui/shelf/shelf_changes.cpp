@@ -1,8 +1,8 @@
 #include "ui/shelf/shelf_changes.h"
 
 #include <QFileInfo>
-#include <algorithm>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/opening/path_names.h"
 #include "core/shelf/book_list_file.h"
@@ -34,20 +34,22 @@ bool sameFile(const QString& a, const QString& b) {
 bool ShelfChanges::AddItToTheList() {
     ReaderState& state = m_shell.state();
     // A line break pasted into the box would split the entry line: it becomes a blank.
-    const QString title = oneLine(m_shell.prompts().input(QStringLiteral("What title would you like to give this book?"),
-                                                          QString(), GetShortName(state.CurrentFile)));
+    const QString title =
+        oneLine(m_shell.prompts().input(QStringLiteral("What title would you like to give this book?"),
+                                        QString(), GetShortName(state.CurrentFile)));
     if (title.isEmpty()) return false;
     const BookEntry entry{state.CurrentFile, title, NextFreePrfName(state.PrfDir)};
     if (!canStoreEntry(entry)) {
-        m_shell.prompts().message(QStringLiteral("The path %1 cannot be kept in the reading list: it holds \"%2\", "
-                                                 "a line break, or blanks at either end.")
-                                      .arg(state.CurrentFile, kEntrySeparator),
-                                  MessageButtons::Ok, kMessageTitle);
+        m_shell.prompts().message(
+            QStringLiteral("The path %1 cannot be kept in the reading list: it holds \"%2\", "
+                           "a line break, or blanks at either end.")
+                .arg(state.CurrentFile, kEntrySeparator),
+            MessageButtons::Ok, kMessageTitle);
         return false;
     }
     const QFont font = m_leftPage.font();
-    const ShelfWrite write = addShelfEntry(state.BookListFile, state.TempFile, state.PrfDir + entry.prfName, entry,
-                                           font.family(), font.pointSizeF());
+    const ShelfWrite write = addShelfEntry(state.BookListFile, state.TempFile, state.PrfDir + entry.prfName,
+                                           entry, font.family(), font.pointSizeF());
     if (!write.written) {
         m_shell.tellWriteFailure(write.failedPath, write.error);
         return false;
@@ -74,7 +76,8 @@ void ShelfChanges::UnlistSelection() {
         return;
 
     const size_t shelved = std::min(state.BookTable.size(), static_cast<size_t>(state.LastBookIndex + 1));
-    std::vector<BookEntry> table(state.BookTable.begin(), state.BookTable.begin() + static_cast<ptrdiff_t>(shelved));
+    std::vector<BookEntry> table(state.BookTable.begin(),
+                                 state.BookTable.begin() + static_cast<ptrdiff_t>(shelved));
     const BookEntry removed = table[static_cast<size_t>(row)];
     table.erase(table.begin() + row);
     // Only the book's own preference file goes: never one that another row still uses, never a file

@@ -161,7 +161,8 @@ void BookMain::buildUi() {
     m_heightTestLabel = makeLabel("HeightTestLabel", false);
     QFont small = font();
     small.setPointSizeF(kDesignFontSize);
-    for (QLabel* label : {m_pageLabel, m_currentProcessLabel, m_gotoLabel[0], m_gotoLabel[1]}) label->setFont(small);
+    for (QLabel* label : {m_pageLabel, m_currentProcessLabel, m_gotoLabel[0], m_gotoLabel[1]})
+        label->setFont(small);
 
     m_rtfPage = new RichTextControl(this);
     m_rtfPage->setObjectName(QStringLiteral("RTFPage"));
@@ -192,7 +193,8 @@ void BookMain::buildUi() {
     m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_page[0]);
     m_bookListForm->UnlistSelection = [this] { m_shelfChanges->UnlistSelection(); };
     m_bookListForm->ViewSummaryInfo = [this](int row) { m_summaryForm->ViewSummaryInfo(row); };
-    m_indexForm = std::make_unique<IndexForm>(*m_shell, *m_pages, std::array<QPlainTextEdit*, 2>{m_page[0], m_page[1]});
+    m_indexForm =
+        std::make_unique<IndexForm>(*m_shell, *m_pages, std::array<QPlainTextEdit*, 2>{m_page[0], m_page[1]});
     // An unlisted book's index is kept by putting the book on the shelf.
     m_indexForm->addToShelf = [this] { return m_shelfChanges->AddItToTheList(); };
     m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage, *m_indexForm);
@@ -271,7 +273,9 @@ void BookMain::SetupGeneral() {
 void BookMain::UpdateProcessLabel(const QString& text) { m_currentProcessLabel->setText(text); }
 
 bool BookMain::EndProgram() {
-    if (m_prompts.message(QStringLiteral("Quit now?"), MessageButtons::YesNo, kMessageTitle) == MessageAnswer::Yes) close();
+    if (m_prompts.message(QStringLiteral("Quit now?"), MessageButtons::YesNo, kMessageTitle) ==
+        MessageAnswer::Yes)
+        close();
     return false;
 }
 
@@ -386,15 +390,23 @@ void BookMain::ToolbarButtonClick(const QString& key) {
 
 void BookMain::ButtonClick(int index) {
     switch (index) {
-        case OpenCommand: m_opening->OpenAndLoadABook(); break;
-        case CloseCommand: CloseCurrentBook(false); break;
-        case QuitCommand: EndProgram(); break;
-        default: break;
+        case OpenCommand:
+            m_opening->OpenAndLoadABook();
+            break;
+        case CloseCommand:
+            CloseCurrentBook(false);
+            break;
+        case QuitCommand:
+            EndProgram();
+            break;
+        default:
+            break;
     }
 }
 
 void BookMain::tellWriteFailure(const QString& path, const QString& error) {
-    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, error), MessageButtons::Ok, kMessageTitle);
+    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, error), MessageButtons::Ok,
+                      kMessageTitle);
 }
 
 // ---- pointer over the window ----
@@ -424,7 +436,8 @@ bool BookMain::event(QEvent* event) {
         case QEvent::WindowActivate:
             if (m_awaitingFrame) fitDesignedOuterSize();
             break;
-        default: break;
+        default:
+            break;
     }
     return handled;
 }

@@ -23,7 +23,8 @@ constexpr double kSmallestOuterWidth = 5500;
 constexpr double kSmallestOuterHeight = 3500;
 
 void place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(toPixels(left), toPixels(top), std::max(0, toPixels(width)), std::max(0, toPixels(height)));
+    w->setGeometry(toPixels(left), toPixels(top), std::max(0, toPixels(width)),
+                   std::max(0, toPixels(height)));
 }
 }  // namespace
 
@@ -109,35 +110,62 @@ std::vector<BookMain::LayoutField> BookMain::layoutFields() {
         return field;
     };
     auto line = [this](double BookMain::*member) {
-        return LayoutField{[this, member] { return this->*member; }, [this, member](int v) {
+        return LayoutField{[this, member] { return this->*member; },
+                           [this, member](int v) {
                                this->*member = v;
                                placeCenterLine();
                            }};
     };
     return {
         thenEvents(LayoutField{[this] {
-                        return double(isMinimized() ? MinimizedWindow
-                                                    : isMaximized() ? MaximizedWindow : NormalWindow);
-                    },
-                    [this](int v) {
-                        if (v == MinimizedWindow) setWindowState(Qt::WindowMinimized);
-                        else if (v == MaximizedWindow) setWindowState(Qt::WindowMaximized);
-                        else setWindowState(Qt::WindowNoState);
-                    }}),
-        left(m_pageSlider), width(m_pageSlider), top(m_pageSlider),
-        left(m_pageLabel), top(m_pageLabel),
-        left(m_gotoLabel[0]), left(m_gotoLabel[1]), top(m_gotoLabel[0]), top(m_gotoLabel[1]),
-        left(m_turnPage[0]), left(m_turnPage[1]), top(m_turnPage[0]), thenEvents(top(m_turnPage[1])),
+                                   return double(isMinimized()   ? MinimizedWindow
+                                                 : isMaximized() ? MaximizedWindow
+                                                                 : NormalWindow);
+                               },
+                               [this](int v) {
+                                   if (v == MinimizedWindow)
+                                       setWindowState(Qt::WindowMinimized);
+                                   else if (v == MaximizedWindow)
+                                       setWindowState(Qt::WindowMaximized);
+                                   else
+                                       setWindowState(Qt::WindowNoState);
+                               }}),
+        left(m_pageSlider),
+        width(m_pageSlider),
+        top(m_pageSlider),
+        left(m_pageLabel),
+        top(m_pageLabel),
+        left(m_gotoLabel[0]),
+        left(m_gotoLabel[1]),
+        top(m_gotoLabel[0]),
+        top(m_gotoLabel[1]),
+        left(m_turnPage[0]),
+        left(m_turnPage[1]),
+        top(m_turnPage[0]),
+        thenEvents(top(m_turnPage[1])),
         readOnly([this] { return toTwips(frameGeometry().width()) / 2; }),
         readOnly([this] { return toTwips(m_page[0]->width()); }),
         readOnly([this] { return toTwips(m_page[0]->height()); }),
         thenEvents(readOnly([this] { return toTwips(m_toolbar->height()); })),
-        top(m_page[0]), width(m_page[0]), left(m_page[0]), height(m_page[0]),
-        top(m_page[1]), width(m_page[1]), left(m_page[1]), height(m_page[1]),
-        height(m_page[2]), width(m_page[2]),
-        height(m_rtfPage), thenEvents(width(m_rtfPage)),
-        line(&BookMain::m_lineX1), line(&BookMain::m_lineX2), line(&BookMain::m_lineY1), line(&BookMain::m_lineY2),
-        width(m_currentProcessLabel), top(m_currentProcessLabel), thenEvents(left(m_currentProcessLabel)),
+        top(m_page[0]),
+        width(m_page[0]),
+        left(m_page[0]),
+        height(m_page[0]),
+        top(m_page[1]),
+        width(m_page[1]),
+        left(m_page[1]),
+        height(m_page[1]),
+        height(m_page[2]),
+        width(m_page[2]),
+        height(m_rtfPage),
+        thenEvents(width(m_rtfPage)),
+        line(&BookMain::m_lineX1),
+        line(&BookMain::m_lineX2),
+        line(&BookMain::m_lineY1),
+        line(&BookMain::m_lineY2),
+        width(m_currentProcessLabel),
+        top(m_currentProcessLabel),
+        thenEvents(left(m_currentProcessLabel)),
     };
 }
 
@@ -147,7 +175,8 @@ void BookMain::SaveCurrentLayout() {
     for (size_t i = 0; i < fields.size() && i < values.size(); ++i) values[i] = fields[i].get();
     // The rest of shutdown goes on whatever happens here; the next start then computes the layout.
     QString error, failedPath;
-    if (!replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values), &error, &failedPath))
+    if (!replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values), &error,
+                              &failedPath))
         tellWriteFailure(failedPath.isEmpty() ? m_state.LayoutFile : failedPath, error);
 }
 
@@ -161,7 +190,8 @@ void BookMain::SetupPreviousLayout() {
         if (values[i] && field.use == LayoutField::Applied) field.set(*values[i]);
         if (field.eventsAfter) QCoreApplication::processEvents();
         // The toolbar keeps its designed height whatever the window did meanwhile.
-        if (field.use == LayoutField::OnlyRead && field.eventsAfter) m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
+        if (field.use == LayoutField::OnlyRead && field.eventsAfter)
+            m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
     }
 }
 

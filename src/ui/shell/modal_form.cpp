@@ -20,7 +20,8 @@ void showModalByHand(QWidget& form, ReaderShell& shell, QWidget* beneath) {
     form.show();
     form.raise();
     form.activateWindow();
-    while (form.isVisible() && !shell.hasEnded()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (form.isVisible() && !shell.hasEnded())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     under.setEnabled(true);
     if (shell.hasEnded()) return;
     under.show();

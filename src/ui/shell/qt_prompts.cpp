@@ -48,8 +48,8 @@ MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, co
 QString QtPrompts::input(const QString& prompt, const QString& title, const QString& defaultText) {
     OwnerBackOnTop back(owner());
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(parentWidget(), titleOr(title), displayed(prompt), QLineEdit::Normal, defaultText, &ok);
+    const QString text = QInputDialog::getText(parentWidget(), titleOr(title), displayed(prompt),
+                                               QLineEdit::Normal, defaultText, &ok);
     return ok ? text : QString();
 }
 
@@ -66,8 +66,8 @@ QStringList QtPrompts::fileFilters() {
     // so "*.txt" also finds NOTES.TXT.
     QStringList filters;
     for (const auto& kind : kinds)
-        filters << QStringLiteral("%1 (*.%2)").arg(QString::fromLatin1(kind.description),
-                                                  QString::fromLatin1(kind.extension));
+        filters << QStringLiteral("%1 (*.%2)")
+                       .arg(QString::fromLatin1(kind.description), QString::fromLatin1(kind.extension));
     return filters;
 }
 

@@ -60,7 +60,8 @@ TEST(EntryWord, IsTheTextBeforeTheLastSeparatorTrimmed) {
 }
 
 TEST(EntryWord, ReadsBackTheWordOfEveryEntry) {
-    const char* words[] = {"whale", "Whale", "well-known", "war - peace", "-", "a-b-c", "1812", "x - ", " - y"};
+    const char* words[] = {"whale", "Whale", "well-known", "war - peace", "-",
+                           "a-b-c", "1812",  "x - ",       " - y"};
     const std::vector<int> pageSets[] = {{1}, {3, 4, 5, 9}, {7, 8}};
     for (const char* word : words)
         for (const std::vector<int>& pages : pageSets) {
@@ -92,9 +93,8 @@ TEST(SpreadPage, IsTheOddPageOfTheSpread) {
         int page;
         int shown;
     } cases[] = {
-        {6, 5}, {1, 1}, {2, 1}, {7, 7}, {10, 9}, {9, 9},
-        {0, 0}, {-3, 0},  // below 1: nothing is shown
-        {11, 0},          // beyond the last page (an index not renumbered): nothing is shown
+        {6, 5},  {1, 1}, {2, 1}, {7, 7}, {10, 9}, {9, 9}, {0, 0}, {-3, 0},  // below 1: nothing is shown
+        {11, 0},  // beyond the last page (an index not renumbered): nothing is shown
     };
     for (const Case& c : cases) EXPECT_EQ(spreadPageFor(c.page, 10), c.shown) << c.page;
 }
@@ -105,14 +105,9 @@ TEST(SortedPlace, AlphabeticalIgnoringCase) {
         const char* entry;
         qsizetype place;
     } cases[] = {
-        {"aardvark - 1", 0},
-        {"Bildad - 9", 2},  // equal ignoring case: after the one there
-        {"BIRD - 4", 2},
-        {"moby - 1", 2},
-        {"whale - 7", 3},
-        {"whaler - 1", 4},
-        {"whales - 2", 4},
-        {"zebra - 1", 4},
+        {"aardvark - 1", 0}, {"Bildad - 9", 2},  // equal ignoring case: after the one there
+        {"BIRD - 4", 2},     {"moby - 1", 2},   {"whale - 7", 3},
+        {"whaler - 1", 4},   {"whales - 2", 4}, {"zebra - 1", 4},
     };
     for (const Case& c : cases) EXPECT_EQ(sortedPlace(entries, c.entry), c.place) << c.entry;
     EXPECT_EQ(sortedPlace({}, "whale - 3"), 0);
@@ -159,14 +154,10 @@ TEST(IndexWord, OnOneLineAndNeverAMarker) {
         const char* word;
         bool storable;
     } cases[] = {
-        {"whale", true},
-        {"Index End:", false},
-        {"index words:", false},
-        {"  INDEX END:  ", false},  // stored trimmed
-        {"Index End:\n", false},
-        {"Notes:", false},
-        {"Books in list:", false},
-        {"Index End: and more", true},
+        {"whale", true},           {"Index End:", false},
+        {"index words:", false},   {"  INDEX END:  ", false},  // stored trimmed
+        {"Index End:\n", false},   {"Notes:", false},
+        {"Books in list:", false}, {"Index End: and more", true},
         {"Index", true},
     };
     for (const Case& c : cases) EXPECT_EQ(canIndexWord(c.word), c.storable) << c.word;

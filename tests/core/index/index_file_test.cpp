@@ -27,7 +27,9 @@ protected:
         QFile file(prf());
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
-    RewriteOutcome save(const QStringList& entries) const { return saveIndexEntries(prf(), temp(), entries).outcome; }
+    RewriteOutcome save(const QStringList& entries) const {
+        return saveIndexEntries(prf(), temp(), entries).outcome;
+    }
 
     static constexpr const char* kHead =
         "Title = Moby Dick\r\nAuthor = Melville\r\nPath = /books/moby.txt\r\nPreference File = BK0.PRF\r\n"
@@ -65,10 +67,13 @@ TEST_F(IndexFile, AFileWithoutTheBlockGetsItAtItsEnd) {
 }
 
 TEST_F(IndexFile, ANoteLineReadingLikeTheMarkerIsNotTheBlock) {
-    write("Title = T\r\nAuthor = \r\nPath = /t.txt\r\nPreference File = BK0.PRF\r\nFont = Serif\r\n"
-          "FontSize = 12\r\nBookmark = 0\r\nNotes:\r\nIndex words:\r\nNotes End:\r\nIndex words:\r\nIndex End:\r\n");
+    write(
+        "Title = T\r\nAuthor = \r\nPath = /t.txt\r\nPreference File = BK0.PRF\r\nFont = Serif\r\n"
+        "FontSize = 12\r\nBookmark = 0\r\nNotes:\r\nIndex words:\r\nNotes End:\r\nIndex words:\r\nIndex "
+        "End:\r\n");
     EXPECT_EQ(save({"whale - 3"}), RewriteOutcome::Written);
-    EXPECT_TRUE(bytes().endsWith("Notes:\r\nIndex words:\r\nNotes End:\r\nIndex words:\r\nwhale\r\nIndex End:\r\n"));
+    EXPECT_TRUE(
+        bytes().endsWith("Notes:\r\nIndex words:\r\nNotes End:\r\nIndex words:\r\nwhale\r\nIndex End:\r\n"));
 }
 
 TEST_F(IndexFile, NothingIsWrittenToAMissingFileOrForAMarkerWord) {
@@ -109,7 +114,8 @@ TEST_F(IndexFile, LoadingWithALostWord) {
     write(QByteArray(kHead) + "Index words:\r\nwhale\r\nsquid\r\nIndex End:\r\n");
     const std::optional<QStringList> loaded = readIndexEntries(prf());
     ASSERT_TRUE(loaded);
-    const std::vector<QString> pages = {"\r\nthe whale\r\n\r\n   1", "\r\nthe sea\r\n\r\n   2", "\r\nWhale\r\n\r\n   3"};
+    const std::vector<QString> pages = {"\r\nthe whale\r\n\r\n   1", "\r\nthe sea\r\n\r\n   2",
+                                        "\r\nWhale\r\n\r\n   3"};
     IndexUpdate update(pages, *loaded);
     update.searchAll();
     QStringList lost;

@@ -11,11 +11,13 @@ namespace {
 // Page n holds the words listed for it.
 std::vector<QString> pagesWith(const QStringList& bodies) {
     std::vector<QString> pages;
-    for (const QString& body : bodies) pages.push_back("\r\n" + body + "\r\n\r\n     " + QString::number(pages.size() + 1));
+    for (const QString& body : bodies)
+        pages.push_back("\r\n" + body + "\r\n\r\n     " + QString::number(pages.size() + 1));
     return pages;
 }
 
-QStringList updated(const std::vector<QString>& pages, const QStringList& entries, QStringList* lost = nullptr) {
+QStringList updated(const std::vector<QString>& pages, const QStringList& entries,
+                    QStringList* lost = nullptr) {
     IndexUpdate update(pages, entries);
     update.searchAll();
     return entriesAfterUpdate(entries, update.outcomes(), lost);
@@ -74,9 +76,9 @@ TEST(IndexUpdate, ChangesMadeMeanwhileStay) {
     IndexUpdate update(pages, atStart);
     update.searchPages(1);
     QStringList current = atStart;
-    current.removeAt(1);                                 // squid removed meanwhile
-    current = withEntry(current, "Ishmael - 1");         // added meanwhile, pages of this layout
-    current.removeAll("whale - 9");                      // "whale" replaced by "Whale"
+    current.removeAt(1);                          // squid removed meanwhile
+    current = withEntry(current, "Ishmael - 1");  // added meanwhile, pages of this layout
+    current.removeAll("whale - 9");               // "whale" replaced by "Whale"
     current = withEntry(current, "Whale - 2");
     update.searchAll();
     QStringList lost;

@@ -15,11 +15,8 @@ TEST(LongWordSearch, FindsTheWordWhereverItLiesWhicheverWayItReads) {
         const char* word;
         char16_t filler;
     } cases[] = {
-        {"Bolkónski", u'x'},
-        {"abaaaaaa", u'a'},  // every window ends like the word: mostly comparing
-        {"aaaaaab", u'a'},
-        {"abababx", u'b'},
-        {"abcabcabd", u'c'},  // borders of several lengths
+        {"Bolkónski", u'x'}, {"abaaaaaa", u'a'},  // every window ends like the word: mostly comparing
+        {"aaaaaab", u'a'},   {"abababx", u'b'},  {"abcabcabd", u'c'},  // borders of several lengths
     };
     for (const Case& c : cases) {
         const QString word = QString::fromUtf8(c.word);

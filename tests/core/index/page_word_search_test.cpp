@@ -20,24 +20,25 @@ std::vector<QString> makePages(const QStringList& bodies) {
 // Made on first use: the page maker's own constants are set up with the program's static data.
 const std::vector<QString>& pages() {
     static const std::vector<QString> made = makePages({
-    "Call me Ishmael.",                 // 1
-    "The WHALE!",                       // 2
-    "a whale, and another whale",       // 3
-    "the white whale",                  // 4
-    "nothing here",                     // 5
-    "Whales",                           // 6
-    "concatenate",                      // 7
-    "",                                 // 8
-    "ship and sea",                     // 9
-    "a sperm\r\nwhale; a sperm whale",  // 10
-    "whale",                            // 11
-    "",                                 // 12
+        "Call me Ishmael.",                 // 1
+        "The WHALE!",                       // 2
+        "a whale, and another whale",       // 3
+        "the white whale",                  // 4
+        "nothing here",                     // 5
+        "Whales",                           // 6
+        "concatenate",                      // 7
+        "",                                 // 8
+        "ship and sea",                     // 9
+        "a sperm\r\nwhale; a sperm whale",  // 10
+        "whale",                            // 11
+        "",                                 // 12
     });
     return made;
 }
 
 TEST(PageWordSearch, GivesThePagesEachWordIsOn) {
-    PageWordSearch search(pages(), {"whale", "Ishmael", "cat", "squid", "sperm whale", "12", "\r\nWhale", ""});
+    PageWordSearch search(pages(),
+                          {"whale", "Ishmael", "cat", "squid", "sperm whale", "12", "\r\nWhale", ""});
     search.searchAll();
     ASSERT_TRUE(search.finished());
     EXPECT_EQ(search.pagesSearched(), 12);
@@ -45,8 +46,8 @@ TEST(PageWordSearch, GivesThePagesEachWordIsOn) {
     EXPECT_EQ(search.pagesOf(1), (std::vector<int>{1}));
     EXPECT_EQ(search.pagesOf(2), (std::vector<int>{7}));  // inside another word
     EXPECT_TRUE(search.pagesOf(3).empty());
-    EXPECT_EQ(search.pagesOf(4), (std::vector<int>{10}));  // not across the line break
-    EXPECT_EQ(search.pagesOf(5), (std::vector<int>{12}));  // the footer is page text too
+    EXPECT_EQ(search.pagesOf(4), (std::vector<int>{10}));         // not across the line break
+    EXPECT_EQ(search.pagesOf(5), (std::vector<int>{12}));         // the footer is page text too
     EXPECT_EQ(search.pagesOf(6), (std::vector<int>{6, 10, 11}));  // after a line break, the leading one too
     EXPECT_TRUE(search.pagesOf(7).empty());
 }
@@ -106,20 +107,23 @@ TEST(SearchSlices, LetsEventsRunAfterEverySliceAndStopsWhenAsked) {
     // With slices too short for more than one page, events run after each page.
     PageWordSearch search(pages(), {"whale"});
     int turns = 0;
-    EXPECT_TRUE(runInSlices(search, [&] { return ++turns > 0; }, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(runInSlices(
+        search, [&] { return ++turns > 0; }, std::chrono::milliseconds(0)));
     EXPECT_EQ(turns, 12);
     EXPECT_EQ(search.pagesOf(0), (std::vector<int>{2, 3, 4, 6, 10, 11}));
 
     // The windows get their turn at the end even when one slice did it all.
     PageWordSearch quick(pages(), {"whale"});
     turns = 0;
-    EXPECT_TRUE(runInSlices(quick, [&] { return ++turns > 0; }, std::chrono::hours(1)));
+    EXPECT_TRUE(runInSlices(
+        quick, [&] { return ++turns > 0; }, std::chrono::hours(1)));
     EXPECT_EQ(turns, 1);
 
     // Stopped after the third turn: three pages searched, not finished.
     PageWordSearch stopped(pages(), {"whale"});
     turns = 0;
-    EXPECT_FALSE(runInSlices(stopped, [&] { return ++turns < 3; }, std::chrono::milliseconds(0)));
+    EXPECT_FALSE(runInSlices(
+        stopped, [&] { return ++turns < 3; }, std::chrono::milliseconds(0)));
     EXPECT_EQ(stopped.pagesSearched(), 3);
     EXPECT_FALSE(stopped.finished());
 }

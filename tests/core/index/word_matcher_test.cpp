@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "core/opening/text_decoding.h"
 #include "core/corpus.h"
+#include "core/opening/text_decoding.h"
 #include "qt_printers.h"
 
 namespace tomelet {

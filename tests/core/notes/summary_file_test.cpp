@@ -1,12 +1,12 @@
 #include "core/notes/summary_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
-#include <sys/resource.h>
 
 namespace tomelet {
 namespace {
@@ -22,11 +22,25 @@ QByteArray crlf(const QStringList& lines) {
     return out;
 }
 
-const QStringList kPrf = {"Title = Field Notes", "Author = ", "Path = /b/field.txt", "Preference File = BK1.PRF",
-                          "Font = Serif", "FontSize = 12", "BookMark = 950", "Notes:", "old note", "Notes End:",
-                          "Index words:", "harbour", "Index End:"};
-const QStringList kList = {"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
-                           "/b/field.txt-792ff-BK1.PRF-792ff-Field Notes", "End of book list."};
+const QStringList kPrf = {"Title = Field Notes",
+                          "Author = ",
+                          "Path = /b/field.txt",
+                          "Preference File = BK1.PRF",
+                          "Font = Serif",
+                          "FontSize = 12",
+                          "BookMark = 950",
+                          "Notes:",
+                          "old note",
+                          "Notes End:",
+                          "Index words:",
+                          "harbour",
+                          "Index End:"};
+const QStringList kList = {"Font = Serif",
+                           "Font size =12",
+                           "Books in list:",
+                           "/b/a.txt-792ff-BK0.PRF-792ff-A",
+                           "/b/field.txt-792ff-BK1.PRF-792ff-Field Notes",
+                           "End of book list."};
 
 struct NotesDir {
     QTemporaryDir dir;
@@ -98,8 +112,8 @@ TEST(SaveSummary, RefusalsWriteNothing) {
 }
 
 TEST(SaveSummary, ABookListWithoutTheEntryIsLeftAlone) {
-    const QStringList others = {"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
-                                "End of book list."};
+    const QStringList others = {"Font = Serif", "Font size =12",
+                                "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A", "End of book list."};
     NotesDir d(crlf(kPrf), crlf(others));
     ASSERT_EQ(d.save(editOf("T", "A", "n")).outcome, SummarySaveOutcome::Saved);
     EXPECT_EQ(readBytes(d.list), crlf(others));
@@ -132,7 +146,8 @@ private:
 TEST(SaveSummary, WhenTheBookListCannotBeWrittenThePreferenceFileGoesBack) {
     // A shelf larger than the limit, a preference file smaller than it.
     QStringList list = kList;
-    for (int i = 0; i < 40; ++i) list.insert(3, QString("/b/other%1.txt-792ff-BK%2.PRF-792ff-Other").arg(i).arg(i + 2));
+    for (int i = 0; i < 40; ++i)
+        list.insert(3, QString("/b/other%1.txt-792ff-BK%2.PRF-792ff-Other").arg(i).arg(i + 2));
     // A preference file with LF line ends: it comes back byte for byte, not rewritten.
     QByteArray prf = crlf(kPrf).replace("\r\n", "\n");
     NotesDir d(prf, crlf(list));

@@ -60,7 +60,7 @@ TEST(CopyMoveOffer, TheNameInTheBookDirectory) {
 }
 
 class CopyMoveFiles : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         ASSERT_TRUE(QDir(m_dir.path()).mkdir("texts"));
         ASSERT_TRUE(QDir(m_dir.path()).mkdir("books"));

@@ -7,8 +7,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
-#include "core/opening/text_decoding.h"
 #include "core/corpus.h"
+#include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
 
 namespace tomelet {
@@ -123,7 +123,7 @@ TEST(StyleAndScriptSpans, FromStartTagToEndTag) {
 }
 
 class ConvertMarkupFile : public ::testing::Test {
-  protected:
+protected:
     QString path(const char* name) const { return m_dir.path() + "/" + name; }
     QString bookDir() const { return m_dir.path() + "/books/"; }
     void SetUp() override { ASSERT_TRUE(QDir(m_dir.path()).mkdir("books")); }

@@ -18,7 +18,7 @@ namespace tomelet::testing {
 // threads than the one that made the record, may be made slow, and those copies may be held.
 
 class GridLineBreaker : public LineBreaker {
-  public:
+public:
     struct Record {
         std::atomic<int> copiesMade{0};
         std::atomic<int> copiesAlive{0};
@@ -102,7 +102,7 @@ class GridLineBreaker : public LineBreaker {
 
     Record& record() const { return *m_record; }
 
-  private:
+private:
     int m_width;
     std::shared_ptr<Record> m_record;
     bool m_isCopy = false;

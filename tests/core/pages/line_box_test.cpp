@@ -15,7 +15,7 @@ using testing::CharGridBox;
 using testing::GridLineBreaker;
 
 class NoHooks : public PageLayoutHooks {
-  public:
+public:
     void pageMade(int, int) override {}
     bool letEventsRun() override { return true; }
 };
@@ -69,7 +69,7 @@ TEST(LineBox, PaginatesAsTheRecomputingBox) {
 
 // Offers the grid's own lines and writes down what it was asked for.
 class RecordingSource : public PrecomputedLines {
-  public:
+public:
     RecordingSource(const QString& text, int width) : m_text(text), m_breaker(width) {}
     std::span<const BrokenLine> linesOf(qsizetype start, qsizetype end) override {
         asked << QStringLiteral("%1-%2").arg(start).arg(end);
@@ -81,7 +81,7 @@ class RecordingSource : public PrecomputedLines {
     }
     QStringList asked;
 
-  private:
+private:
     QString m_text;
     GridLineBreaker m_breaker;
     std::vector<BrokenLine> m_lines;

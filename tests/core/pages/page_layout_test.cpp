@@ -128,12 +128,12 @@ TEST(LineBudget, LinesPerPageRoundsHalfToEvenLessFour) {
         double height, line;
         int expected;
     } cases[] = {
-        {700, 20, 31},   // 35
-        {690, 20, 30},   // 34.5 -> 34
-        {710, 20, 32},   // 35.5 -> 36
-        {100, 20, 2},    // 5 - 4 = 1, raised to 2
-        {0, 20, 2},      // nothing fits
-        {100, 0, 2},     // no line height
+        {700, 20, 31},  // 35
+        {690, 20, 30},  // 34.5 -> 34
+        {710, 20, 32},  // 35.5 -> 36
+        {100, 20, 2},   // 5 - 4 = 1, raised to 2
+        {0, 20, 2},     // nothing fits
+        {100, 0, 2},    // no line height
     };
     for (const Case& c : cases) EXPECT_EQ(linesPerPageFor(c.height, c.line), c.expected) << c.height;
 }
@@ -195,8 +195,8 @@ TEST(LineFeedCollapse, RunsBecomeOneCarriageReturnsKeepThemApart) {
         const char* in;
         const char* out;
     } cases[] = {
-        {"a\n\nb", "a\nb"},         {"a\n\n\n\nb", "a\nb"}, {"a\r\n\r\nb", "a\r\n\r\nb"},
-        {"a\n\r\nb", "a\n\r\nb"},  {"\n\n", "\n"},        {"", ""},
+        {"a\n\nb", "a\nb"},       {"a\n\n\n\nb", "a\nb"}, {"a\r\n\r\nb", "a\r\n\r\nb"},
+        {"a\n\r\nb", "a\n\r\nb"}, {"\n\n", "\n"},         {"", ""},
         {"a\r\n\n\nb", "a\r\nb"},
     };
     for (const Case& c : cases) EXPECT_EQ(collapseLineFeedRuns(c.in), QString(c.out)) << c.in;
@@ -213,10 +213,10 @@ TEST(Bookmark, TargetIsTheOddPageOfTheSpreadAndIsReportedOnePageLater) {
         qint64 bookmark;
         int target;
     } cases[] = {
-        {throughSeven, 7},       // exactly pages 1..7
-        {throughSeven + 1, 7},   // reached within page 8: spread 7-8
+        {throughSeven, 7},      // exactly pages 1..7
+        {throughSeven + 1, 7},  // reached within page 8: spread 7-8
         {1, 1},
-        {0, 0},                  // no bookmark
+        {0, 0},  // no bookmark
         {-5, 0},
     };
     for (const Case& c : cases) {

@@ -12,7 +12,7 @@ namespace {
 using testing::GridLineBreaker;
 
 class RecordingHooks : public PageLayoutHooks {
-  public:
+public:
     void pageMade(int pageCount, int target) override { made.push_back({pageCount, target}); }
     bool letEventsRun() override {
         return stopAfterPages < 0 || static_cast<int>(made.size()) < stopAfterPages;
@@ -199,7 +199,7 @@ TEST(ThreadedLayout, WorkersThatDoNotComeBackAreNotWaitedFor) {
     const Outcome single = layOut(text, 40, 20, 0);
 
     class ReleasingHooks : public RecordingHooks {
-      public:
+    public:
         ReleasingHooks(GridLineBreaker::Record& record, int lastPage)
             : m_record(record), m_lastPage(lastPage) {}
         void pageMade(int pageCount, int target) override {
@@ -207,7 +207,7 @@ TEST(ThreadedLayout, WorkersThatDoNotComeBackAreNotWaitedFor) {
             if (pageCount == m_lastPage) m_record.holdCopies = false;
         }
 
-      private:
+    private:
         GridLineBreaker::Record& m_record;
         int m_lastPage;
     };

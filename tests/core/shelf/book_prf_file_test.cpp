@@ -111,7 +111,7 @@ TEST(IndexBlock, AWordEqualToAMarkerIsRefused) {
 }
 
 class PrfDirTest : public ::testing::Test {
-  protected:
+protected:
     void write(const QString& name, const QByteArray& bytes) {
         QFile f(m_dir.path() + "/" + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -15,7 +15,7 @@ namespace tomelet {
 namespace {
 
 class PrfExamples : public ::testing::Test {
-  protected:
+protected:
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }
     QByteArray bytes(const QString& name) const {
         QFile f(path(name));

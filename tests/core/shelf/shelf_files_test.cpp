@@ -31,9 +31,7 @@ struct ShelfDir {
         f.write(bytes);
     }
     // A directory with something in it: nothing can be renamed over it.
-    void block(const QString& name) const {
-        ASSERT_TRUE(QDir(dir.path()).mkpath(name + "/inside"));
-    }
+    void block(const QString& name) const { ASSERT_TRUE(QDir(dir.path()).mkpath(name + "/inside")); }
 };
 
 TEST(BookPrfName, OnlyNamesTheShelfGivesCanBeDeleted) {
@@ -41,26 +39,29 @@ TEST(BookPrfName, OnlyNamesTheShelfGivesCanBeDeleted) {
         const char* name;
         bool ours;
     } cases[] = {
-        {"BK0.PRF", true},     {"BK12.PRF", true},   {"bk3.prf", true},         {"Book.prf", false},
-        {"LayOut.prf", false}, {"BK.PRF", false},    {"BK1.PRF.txt", false},    {"../BK1.PRF", false},
-        {"x/BK1.PRF", false},  {"BK1 .PRF", false},  {"", false},               {"BK1.PRF\n", false},
+        {"BK0.PRF", true},      {"BK12.PRF", true},    {"bk3.prf", true},
+        {"Book.prf", false},    {"LayOut.prf", false}, {"BK.PRF", false},
+        {"BK1.PRF.txt", false}, {"../BK1.PRF", false}, {"x/BK1.PRF", false},
+        {"BK1 .PRF", false},    {"", false},           {"BK1.PRF\n", false},
     };
     for (const Case& c : cases) EXPECT_EQ(isBookPrfName(c.name), c.ours) << c.name;
 }
 
 TEST(AddShelfEntry, WritesTheNewFileAndAppendsTheEntry) {
     ShelfDir d;
-    d.write("Book.prf", crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
-                              "End of book list.", "left behind"}));
+    d.write("Book.prf", crlf({"Font = Serif", "Font size =12", "Books in list:",
+                              "/b/a.txt-792ff-BK0.PRF-792ff-A", "End of book list.", "left behind"}));
     const BookEntry entry{"/b/new.txt", "  New  ", "BK1.PRF"};
-    const ShelfWrite w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK1.PRF"), entry, "Serif", 9.75);
+    const ShelfWrite w =
+        addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK1.PRF"), entry, "Serif", 9.75);
     ASSERT_TRUE(w.written) << w.error.toStdString();
     EXPECT_EQ(readBytes(d.path("Book.prf")),
               crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
                     "/b/new.txt-792ff-BK1.PRF-792ff-  New  ", "End of book list."}));
     EXPECT_EQ(readBytes(d.path("BK1.PRF")),
-              crlf({"Title =   New  ", "Author = ", "Path = /b/new.txt", "Preference File = BK1.PRF", "Font = Serif",
-                    "FontSize = 9.75", "Bookmark = 0", "Notes:", "Notes End:", "Index words:", "Index End:"}));
+              crlf({"Title =   New  ", "Author = ", "Path = /b/new.txt", "Preference File = BK1.PRF",
+                    "Font = Serif", "FontSize = 9.75", "Bookmark = 0",
+                    "Notes:", "Notes End:", "Index words:", "Index End:"}));
     EXPECT_FALSE(QFile::exists(d.path("temp.tmp")));
 }
 
@@ -87,12 +88,13 @@ TEST(AddShelfEntry, ABookListThatCannotBeWrittenLeavesNoNewFile) {
 
 TEST(RemoveShelfEntry, RebuildsTheListThenDeletesTheFile) {
     ShelfDir d;
-    d.write("Book.prf", crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
-                              "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list.", "left behind"}));
+    d.write("Book.prf",
+            crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
+                  "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list.", "left behind"}));
     d.write("BK0.PRF", "Title = A\r\n");
     d.write("BK1.PRF", "Title = B\r\n");
-    const ShelfWrite w =
-        removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), {{"/b/b.txt", " B ", "BK1.PRF"}}, d.path("BK0.PRF"));
+    const ShelfWrite w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"),
+                                          {{"/b/b.txt", " B ", "BK1.PRF"}}, d.path("BK0.PRF"));
     ASSERT_TRUE(w.written);
     EXPECT_EQ(readBytes(d.path("Book.prf")), crlf({"Font = Serif", "Font size =12", "Books in list:",
                                                    "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list."}));

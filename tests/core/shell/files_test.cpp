@@ -23,7 +23,7 @@ void writeBytes(const QString& path, const QByteArray& bytes) {
 
 // A directory with one file of each kind the reader may meet where it expects a preference file.
 class FileKinds : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         writeBytes(path("one"), "x");
         writeBytes(path("newline"), "\r\n");
@@ -115,8 +115,12 @@ TEST(ReadTextLines, AcceptsEveryLineEnd) {
         {"a\n\r\nb\r\rc", {"a", "", "b", "", "c"}},
         {"", {}},
         {"\xc3\xa9t\xc3\xa9", {QString::fromUtf8("\xc3\xa9t\xc3\xa9")}},
-        {"caf\xe9" "\r\n\x80", {QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xe2\x82\xac")}},  // CP1252
-        {"\xef\xbb\xbf" "Font = X", {"Font = X"}},
+        {"caf\xe9"
+         "\r\n\x80",
+         {QString::fromUtf8("caf\xc3\xa9"), QString::fromUtf8("\xe2\x82\xac")}},  // CP1252
+        {"\xef\xbb\xbf"
+         "Font = X",
+         {"Font = X"}},
     };
     for (const Case& c : cases) {
         writeBytes(p, c.bytes);

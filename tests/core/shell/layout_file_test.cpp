@@ -26,9 +26,10 @@ TEST(LayoutFile, ReadingToleratesBlanksAndRejectsWhatIsNoSixteenBitNumber) {
         QString line;
         std::optional<int> value;
     } cases[] = {
-        {"  120 ", 120},   {"4642.5", 4642},   {"4643.5", 4644}, {"-32768", -32768},
-        {"32767", 32767},  {"32768", std::nullopt}, {"-32769", std::nullopt}, {"abc", std::nullopt},
-        {"", std::nullopt}, {"12abc", std::nullopt}, {"1e3", 1000},     {"nan", std::nullopt},
+        {"  120 ", 120},          {"4642.5", 4642},      {"4643.5", 4644},
+        {"-32768", -32768},       {"32767", 32767},      {"32768", std::nullopt},
+        {"-32769", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"12abc", std::nullopt},  {"1e3", 1000},         {"nan", std::nullopt},
     };
     for (const Case& c : cases) {
         QStringList lines(kLayoutLines, "0");
@@ -50,7 +51,8 @@ TEST(LayoutFile, RoundTrip) {
     for (int i = 0; i < kLayoutLines; ++i) values[static_cast<size_t>(i)] = 30 * i - 200;
     values[0] = NormalWindow;
     const ReadLayoutValues back = parseLayoutFileLines(layoutFileLines(values));
-    for (int i = 0; i < kLayoutLines; ++i) EXPECT_EQ(back[static_cast<size_t>(i)], values[static_cast<size_t>(i)]);
+    for (int i = 0; i < kLayoutLines; ++i)
+        EXPECT_EQ(back[static_cast<size_t>(i)], values[static_cast<size_t>(i)]);
 }
 
 }  // namespace

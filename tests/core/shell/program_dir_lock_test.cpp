@@ -12,7 +12,7 @@ namespace tomelet {
 namespace {
 
 class ProgramDirLockTest : public ::testing::Test {
-  protected:
+protected:
     QString dir() const { return m_dir.path() + "/"; }
     QTemporaryDir m_dir;
 };

@@ -24,7 +24,7 @@ const QByteArray kNewBytes = "Font = Serif\r\nFont size =12\r\nBooks in list:\r\
 const QByteArray kOldBytes = "Font = Old\r\nFont size =9\r\nBooks in list:\r\nEnd of book list.\r\n";
 
 class ReplaceFile : public ::testing::Test {
-  protected:
+protected:
     void TearDown() override { useRealFileSystemCalls(); }
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }
     QString book() const { return path("Book.prf"); }
