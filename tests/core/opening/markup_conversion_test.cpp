@@ -10,24 +10,10 @@
 #include "core/corpus.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
+#include "core/test_files.h"
 
 namespace tomelet {
 namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QStringList entriesOf(const QString& dir) {
-    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
 
 std::string show(const QStringList& lines) { return ("[" + lines.join("|") + "]").toStdString(); }
 

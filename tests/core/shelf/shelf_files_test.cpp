@@ -7,14 +7,10 @@
 #include <QTemporaryDir>
 
 #include "core/shell/files.h"
+#include "core/test_files.h"
 
 namespace tomelet {
 namespace {
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 QByteArray crlf(const QStringList& lines) {
     QByteArray out;

@@ -11,15 +11,10 @@
 #include <thread>
 
 #include "core/opening/path_names.h"
+#include "core/test_files.h"
 
 namespace tomelet {
 namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
 
 // A directory with one file of each kind the reader may meet where it expects a preference file.
 class FileKinds : public ::testing::Test {

@@ -8,19 +8,10 @@
 #include <functional>
 #include <optional>
 
+#include "core/test_files.h"
+
 namespace tomelet {
 namespace {
-
-void writeBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // Sets an environment variable (or unsets it, for nullopt) for as long as the object lives.
 class ScopedEnv {
