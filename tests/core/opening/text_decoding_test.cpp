@@ -249,6 +249,7 @@ QByteArray withoutUtf8Mark(const QByteArray& bytes) {
 }
 
 TEST(CorpusBooks, AUtf8BookWithAFewBadBytesStaysUtf8) {
+    SKIP_WITHOUT_CORPUS();
     const QByteArray book = withoutUtf8Mark(corpusBook("pg2600-war-and-peace.txt"));
     ASSERT_GT(book.size(), 3000000);
     // Three damaged places, far under one in 10,000 bytes: a stray CP1252 byte, a sequence cut short
@@ -277,6 +278,7 @@ TEST(CorpusBooks, AUtf8BookWithAFewBadBytesStaysUtf8) {
 }
 
 TEST(CorpusBooks, UnmarkedUtf16ReadsAsUtf16) {
+    SKIP_WITHOUT_CORPUS();
     const QString book = decodeText(corpusBook("pg2701-moby-dick.txt"));
     ASSERT_FALSE(book.isEmpty());
     const QByteArray littleEndian(reinterpret_cast<const char*>(book.utf16()), book.size() * 2);
