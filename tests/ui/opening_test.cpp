@@ -16,6 +16,7 @@
 #include "core/opening/markup_conversion.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
+#include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
@@ -704,7 +705,7 @@ private slots:
                                                                          : "War and Peace");
     }
     void corpusMarkupBooksOpen() {
-        if (!QFileInfo(QStringLiteral(TOMELET_CORPUS_DIR "/html")).isDir()) QSKIP("no corpus of HTML books");
+        SKIP_WITHOUT_CORPUS();
         QFETCH(QString, path);
         QFETCH(QString, firstWords);
         QFile file(path);
