@@ -53,7 +53,15 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
     QCoreApplication::processEvents();
     std::vector<double> window, engineThreaded, engineSingle;
     int pages = 0;
-    for (int r = 0; r < rounds; ++r) {
+    // The page size and font of the window, for the engine alone.
+    main.pages().LoadPageArray();
+    pages = main.state().PageCount;
+    int lines = 0;
+    QString spaces;
+    main.pages().GetPageDim(lines, spaces);
+    auto* page0 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
+    auto* page2 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page2"));
+    const auto inWindow = [&] {
         main.RTFPage().setText(text);
         main.state().BookIsOpen = true;
         main.state().BookIsListed = false;
@@ -61,25 +69,29 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         clock.start();
         main.pages().LoadPageArray();
         window.push_back(clock.nsecsElapsed() / 1e6);
-        pages = main.state().PageCount;
-
-        // The same page size and font, without the window.
-        int lines = 0;
-        QString spaces;
-        main.pages().GetPageDim(lines, spaces);
-        auto* page0 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
-        auto* page2 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page2"));
-        for (int threads : {layoutThreadCount(), 1}) {
-            TextLayoutBox box(measuringFont(page2->font(), page0->font()), pageLineWidth(*page2));
-            std::vector<QString> out;
-            int count = 0;
-            ThreadedPageLayoutEngine engine(box, out, count, threads);
-            QuietHooks hooks;
-            QString copy = text;
-            clock.restart();
-            engine.run(copy, lines, spaces, 0, hooks);
-            (threads == 1 ? engineSingle : engineThreaded).push_back(clock.nsecsElapsed() / 1e6);
+    };
+    const auto alone = [&](int threads) {
+        TextLayoutBox box(measuringFont(page2->font(), page0->font()), pageLineWidth(*page2));
+        std::vector<QString> out;
+        int count = 0;
+        ThreadedPageLayoutEngine engine(box, out, count, threads);
+        QuietHooks hooks;
+        QString copy = text;
+        QElapsedTimer clock;
+        clock.start();
+        engine.run(copy, lines, spaces, 0, hooks);
+        (threads == 1 ? engineSingle : engineThreaded).push_back(clock.nsecsElapsed() / 1e6);
+    };
+    // Each goes first in every other round, so that neither gains from what the other left warm.
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) {
+            inWindow();
+            alone(layoutThreadCount());
+        } else {
+            alone(layoutThreadCount());
+            inWindow();
         }
+        alone(1);
     }
     const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
