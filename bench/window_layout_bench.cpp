@@ -47,15 +47,30 @@ double median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// Lets events run until the window manager has settled the window's size.
+void settle(BookMain& main) {
+    QSize last;
+    QElapsedTimer quiet;
+    quiet.start();
+    while (quiet.elapsed() < 300) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (main.size() != last) {
+            last = main.size();
+            quiet.restart();
+        }
+    }
+}
+
 void measure(const char* name, BookMain& main, const QString& text, int rounds) {
-    QCoreApplication::processEvents();
+    settle(main);
     main.SizeAndPosition();
     QCoreApplication::processEvents();
     std::vector<double> window, engineThreaded, engineSingle;
     int pages = 0;
     // The page size and font of the window, for the engine alone.
+    main.RTFPage().setText(text);
+    main.state().BookIsOpen = true;
     main.pages().LoadPageArray();
-    pages = main.state().PageCount;
     int lines = 0;
     QString spaces;
     main.pages().GetPageDim(lines, spaces);
@@ -93,6 +108,7 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         }
         alone(1);
     }
+    pages = main.state().PageCount;
     const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
     std::printf(
