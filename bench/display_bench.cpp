@@ -5,24 +5,13 @@
 #include <QFile>
 
 #include "core/opening/text_decoding.h"
+#include "silent_prompts.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/prompts.h"
 #include "ui/shell/rich_text_control.h"
 
 namespace tomelet::bench {
 namespace {
-
-// Nothing here asks the user anything.
-class SilentPrompts : public Prompts {
-public:
-    MessageAnswer message(const QString&, MessageButtons, const QString&) override {
-        return MessageAnswer::No;
-    }
-    QString input(const QString&, const QString&, const QString&) override { return QString(); }
-    QString openFileName() override { return QString(); }
-    void chooseFont(QString&, double&) override {}
-};
 
 void BM_DisplayPages(benchmark::State& state) {
     SilentPrompts prompts;

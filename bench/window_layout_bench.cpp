@@ -13,27 +13,17 @@
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
+#include "silent_prompts.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/design_sizes.h"
-#include "ui/shell/prompts.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 
 namespace tomelet::bench {
 namespace {
-
-class NoPrompts : public Prompts {
-public:
-    MessageAnswer message(const QString&, MessageButtons, const QString&) override {
-        return MessageAnswer::No;
-    }
-    QString input(const QString&, const QString&, const QString&) override { return QString(); }
-    QString openFileName() override { return QString(); }
-    void chooseFont(QString&, double&) override {}
-};
 
 // Runs each layout without events: the engine's own cost.
 class QuietHooks : public PageLayoutHooks {
@@ -130,7 +120,7 @@ void windowLayoutReport(const QString& bookPath, int rounds) {
     const QString text = decodeText(file.readAll());
     std::printf("\nLayout in the shown main window (%s), median of %d:\n",
                 qPrintable(QGuiApplication::platformName()), rounds);
-    NoPrompts prompts;
+    SilentPrompts prompts;
     BookMain main(prompts);
     main.show();
     const QRect area = main.screen() ? main.screen()->availableGeometry() : QRect(0, 0, 1600, 1000);

@@ -1,6 +1,10 @@
 #include "support/corpus.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
+
+#include "core/opening/text_decoding.h"
 
 namespace tomelet::testing {
 
@@ -10,6 +14,18 @@ bool corpusIsPresent() { return QFileInfo(corpusDir()).isDir(); }
 
 QString corpusMissingMessage() {
     return QStringLiteral("the shared corpus is missing (looked for %1)").arg(corpusDir());
+}
+
+const QString& corpusBook(const QString& name) {
+    static QHash<QString, QString> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) {
+        QFile file(corpusDir() + QStringLiteral("/books/") + name);
+        QString text;
+        if (file.open(QIODevice::ReadOnly)) text = decodeText(file.readAll());
+        it = cache.insert(name, text);
+    }
+    return *it;
 }
 
 }  // namespace tomelet::testing

@@ -17,6 +17,9 @@ QString corpusDir();
 bool corpusIsPresent();
 // The one line a skipped test gives: which folder was looked for.
 QString corpusMissingMessage();
+// A book of the corpus's books/ folder as the reader gets it from its file (decoded, CR LF line
+// breaks), read once and kept; empty when it is missing.
+const QString& corpusBook(const QString& name);
 
 }  // namespace tomelet::testing
 

@@ -12,6 +12,8 @@
 #include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/shelf_driver.h"
+#include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
@@ -29,23 +31,11 @@ using namespace tomelet::testing;
 
 namespace {
 
-// Acts on the bookshelf once it shows.
-struct ShelfDriver : FormDriver<BookListForm> {
-    ShelfDriver(BookMain& main, std::function<void(BookListForm&)> act)
-        : FormDriver(main.bookListForm(), std::move(act)) {}
-};
-
 void clickRow(BookListForm& form, int row, bool twice = false) {
     QListWidget* list = form.bookList();
     const QPoint at = list->visualItemRect(list->item(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-}
-
-QByteArray crlf(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
-    return out;
 }
 
 QString numbered(int count, const QString& what = "line") {

@@ -18,6 +18,7 @@
 #include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
@@ -27,12 +28,6 @@ using namespace tomelet;
 using namespace tomelet::testing;
 
 namespace {
-
-QByteArray crlf(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
-    return out;
-}
 
 // The book: numbered lines with a few names on chosen lines. "squid" and "harpoon" are not in it.
 QString bookText() {

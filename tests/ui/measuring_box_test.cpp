@@ -4,7 +4,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontDatabase>
-#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -13,7 +12,6 @@
 #include <QTextDocument>
 #include <vector>
 
-#include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "support/corpus.h"
 #include "support/plain_text_edit_box.h"
@@ -38,19 +36,6 @@ QFont makeFont(const QString& family, qreal pointSize, bool italic = false) {
     font.setPointSizeF(pointSize);
     font.setItalic(italic);
     return font;
-}
-
-// A book of the corpus as the reader gets it from its file.
-const QString& book(const QString& name) {
-    static QHash<QString, QString> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) {
-        QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/") + name);
-        QString text;
-        if (file.open(QIODevice::ReadOnly)) text = decodeText(file.readAll());
-        it = cache.insert(name, text);
-    }
-    return *it;
 }
 
 // Variants of a slice of text that reach other paths of the box.
@@ -162,7 +147,7 @@ private slots:
         for (const char* name :
              {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg2000-don-quijote.iso-8859-1.txt",
               "pg24264-hong-lou-meng.zh.txt", "pg17989-monte-cristo-tome1.fr.txt"})
-            QVERIFY2(!corpusIsPresent() || book(name).size() > 500000, name);
+            QVERIFY2(!corpusIsPresent() || corpusBook(name).size() > 500000, name);
         for (const char* family : {"DejaVu Serif", "DejaVu Sans Mono", "Liberation Serif"})
             QVERIFY2(QFontDatabase::families().contains(family), family);
     }
@@ -408,7 +393,7 @@ private slots:
         QFETCH(int, lineWidth);
         QFETCH(int, linesPerPage);
 
-        const QString text = variant(book(bookName).mid(from, 70000), kind);
+        const QString text = variant(corpusBook(bookName).mid(from, 70000), kind);
         QVERIFY(text.size() > kLongestWholeText);
         const QFont font = makeFont(family, pointSize, italic);
         TextLayoutBox fastBox(font, lineWidth);
@@ -432,7 +417,7 @@ private slots:
     // taller than that: each page still takes a line, and the layout ends.
     void tallLinesOnTheSmallestBudget() {
         SKIP_WITHOUT_CORPUS();
-        const QString text = book("pg24264-hong-lou-meng.zh.txt").left(3000);
+        const QString text = corpusBook("pg24264-hong-lou-meng.zh.txt").left(3000);
         const QFont font = makeFont(designFamily(), 8.25, true);
         TextLayoutBox fastBox(font, 200);
         PlainTextEditBox literalBox(font, 200);
@@ -490,7 +475,7 @@ private slots:
         QVERIFY(page->verticalScrollBar()->maximum() > 0);
 
         TextLayoutBox box(measuringFont(italic, upright), pageLineWidth(*page));
-        const Layout layout = layOut(box, book(bookName), linesPerPage);
+        const Layout layout = layOut(box, corpusBook(bookName), linesPerPage);
         QVERIFY(layout.pages.size() > 100);
 
         int overflowing = 0;

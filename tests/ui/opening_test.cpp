@@ -20,6 +20,8 @@
 #include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "support/shelf_driver.h"
+#include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/opening/book_opening.h"
 #include "ui/opening/move_copy_form.h"
@@ -35,22 +37,11 @@ using namespace tomelet::testing;
 
 namespace {
 
-struct ShelfDriver : FormDriver<BookListForm> {
-    ShelfDriver(BookMain& main, std::function<void(BookListForm&)> act)
-        : FormDriver(main.bookListForm(), std::move(act)) {}
-};
-
 // Acts on the copy-or-move offer once it shows.
 struct OfferDriver : FormDriver<MoveCopyForm> {
     OfferDriver(BookMain& main, std::function<void(MoveCopyForm&)> act)
         : FormDriver(main.opening().moveCopyForm(), std::move(act)) {}
 };
-
-QByteArray crlf(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
-    return out;
-}
 
 // Chooses `path` through "Browse Drive" on the bookshelf; `answers` queues the answers to the
 // prompts that follow the file dialog.

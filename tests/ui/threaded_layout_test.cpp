@@ -2,14 +2,12 @@
 // box, on the books of the corpus: the pages must be the same, string for string.
 #include <QFile>
 #include <QFontDatabase>
-#include <QHash>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <memory>
 #include <vector>
 
-#include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "support/corpus.h"
@@ -17,6 +15,7 @@
 #include "ui/pages/text_layout_box.h"
 
 using namespace tomelet;
+using tomelet::testing::corpusBook;
 
 namespace {
 
@@ -34,18 +33,6 @@ public:
 const QString kSpaces(20, u' ');
 
 QString designFamily() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
-
-const QString& book(const QString& name) {
-    static QHash<QString, QString> cache;
-    auto it = cache.find(name);
-    if (it == cache.end()) {
-        QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/") + name);
-        QString text;
-        if (file.open(QIODevice::ReadOnly)) text = decodeText(file.readAll());
-        it = cache.insert(name, text);
-    }
-    return *it;
-}
 
 const char* const kBooks[] = {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt",
                               "pg2000-don-quijote.iso-8859-1.txt", "pg24264-hong-lou-meng.zh.txt",
@@ -145,7 +132,7 @@ class ThreadedLayoutTest : public QObject {
 private slots:
     void initTestCase() {
         if (!testing::corpusIsPresent()) return;
-        for (const char* name : kBooks) QVERIFY2(book(name).size() > 500000, name);
+        for (const char* name : kBooks) QVERIFY2(corpusBook(name).size() > 500000, name);
         for (const char* family : {"DejaVu Serif", "DejaVu Sans Mono"})
             QVERIFY2(QFontDatabase::families().contains(family), family);
     }
@@ -175,7 +162,7 @@ private slots:
         int bookIndex = 0;
         qint64 fromWorkers = 0;
         for (const char* name : kBooks) {
-            const QString& whole = book(name);
+            const QString& whole = corpusBook(name);
             const qsizetype from = (whole.size() / 7) * (bookIndex % 4);
             QString text = whole.mid(from, 250000);
             if ((bookIndex + row) % 2 == 1) text = unwrapped(text);
@@ -199,7 +186,7 @@ private slots:
     void bookmarksFallOnTheSamePage() {
         SKIP_WITHOUT_CORPUS();
         const PageSetup setup = pageSetup(designFamily(), 8.25, QSize(472, 655));
-        const QString text = book("pg2701-moby-dick.txt");
+        const QString text = corpusBook("pg2701-moby-dick.txt");
         const Layout plain = layOut(setup, text, 0);
         qint64 middle = 0;
         for (size_t i = 0; i < plain.pages.size() / 2; ++i) middle += plain.pages[i].size();
@@ -220,7 +207,7 @@ private slots:
         QString text;
         for (const char* name :
              {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg2000-don-quijote.iso-8859-1.txt"})
-            text += book(name);
+            text += corpusBook(name);
         text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
         text.remove(u'\r').replace(u'\n', u' ');
         text.truncate(5 * 1024 * 1024 / 2);
@@ -243,10 +230,10 @@ private slots:
         ThreadedPageLayoutEngine engine(box, pages, pageCount, 8);
         Hooks stopping;
         stopping.stopAfterPages = 25;
-        QString first = book("pg2600-war-and-peace.txt");
+        QString first = corpusBook("pg2600-war-and-peace.txt");
         QVERIFY(!engine.run(first, setup.linesPerPage, kSpaces, 0, stopping));
 
-        const QString second = unwrapped(book("pg17989-monte-cristo-tome1.fr.txt"));
+        const QString second = unwrapped(corpusBook("pg17989-monte-cristo-tome1.fr.txt"));
         QString text = second;
         Hooks hooks;
         QVERIFY(engine.run(text, setup.linesPerPage, kSpaces, 0, hooks));

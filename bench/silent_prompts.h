@@ -1,0 +1,18 @@
+#pragma once
+
+#include "ui/shell/prompts.h"
+
+namespace tomelet::bench {
+
+// The benchmarks ask the user nothing: every prompt is answered No or Cancel.
+class SilentPrompts : public Prompts {
+public:
+    MessageAnswer message(const QString&, MessageButtons, const QString&) override {
+        return MessageAnswer::No;
+    }
+    QString input(const QString&, const QString&, const QString&) override { return QString(); }
+    QString openFileName() override { return QString(); }
+    void chooseFont(QString&, double&) override {}
+};
+
+}  // namespace tomelet::bench

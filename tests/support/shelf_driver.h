@@ -1,0 +1,17 @@
+#pragma once
+
+#include <functional>
+
+#include "support/form_driver.h"
+#include "ui/shelf/book_list_form.h"
+#include "ui/shell/book_main.h"
+
+namespace tomelet::testing {
+
+// Acts on the bookshelf of `main` once it shows.
+struct ShelfDriver : FormDriver<BookListForm> {
+    ShelfDriver(BookMain& main, std::function<void(BookListForm&)> act)
+        : FormDriver(main.bookListForm(), std::move(act)) {}
+};
+
+}  // namespace tomelet::testing
