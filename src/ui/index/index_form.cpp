@@ -50,7 +50,7 @@ enum CommandIndex : int {
 };
 
 void place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    setGeometryInTwips(*w, left, top, width, height);
 }
 
 const QString kMissingPrf = QStringLiteral("The preference file is missing!");

@@ -40,7 +40,7 @@ SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent
     m_selectionLabel->hide();
     m_noteText = new QPlainTextEdit(this);
     m_noteText->setObjectName(QStringLiteral("NoteText"));
-    m_noteText->setGeometry(toPixels(120), toPixels(1560), toPixels(5535), toPixels(3615));
+    setGeometryInTwips(*m_noteText, 120, 1560, 5535, 3615);
     m_noteText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_noteText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_noteText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -49,7 +49,7 @@ SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent
     m_saveButton->hide();
     m_bookmarkCheck = new QCheckBox(QStringLiteral("Clear Bookmark"), this);
     m_bookmarkCheck->setObjectName(QStringLiteral("BookmarkCheck"));
-    m_bookmarkCheck->setGeometry(toPixels(360), toPixels(5520), toPixels(1695), toPixels(255));
+    setGeometryInTwips(*m_bookmarkCheck, 360, 5520, 1695, 255);
     // The font of the book when it was listed: below the visible area, never shown, carried through a save.
     addLabel("Label4", "Font:", 120, 6240, 495, 255)->hide();
     m_fontNameText = addLineEdit("FontNameText", 600, 6240, 2655, 285);
@@ -90,14 +90,14 @@ QLabel* SummaryForm::addLabel(const char* name, const char* caption, int left, i
                               int height) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
     label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    setGeometryInTwips(*label, left, top, width, height);
     return label;
 }
 
 QLineEdit* SummaryForm::addLineEdit(const char* name, int left, int top, int width, int height) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
-    edit->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    setGeometryInTwips(*edit, left, top, width, height);
     return edit;
 }
 
@@ -105,7 +105,7 @@ QPushButton* SummaryForm::addButton(const char* name, const char* caption, int l
                                     int height) {
     auto* button = new QPushButton(QString::fromLatin1(caption), this);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
+    setGeometryInTwips(*button, left, top, width, height);
     // The default button is set by the form's mode alone, not by the focus.
     button->setAutoDefault(false);
     return button;

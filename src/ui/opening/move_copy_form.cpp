@@ -13,10 +13,6 @@ namespace {
 // The heading's font: the design face at 9.75 points, bold.
 constexpr double kHeadingFontSize = 9.75;
 
-void place(QWidget& widget, double left, double top, double width, double height) {
-    widget.setGeometry(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
-}
-
 }  // namespace
 
 MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
@@ -38,11 +34,11 @@ MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent
     heading.setPointSizeF(kHeadingFontSize);
     heading.setBold(true);
     m_label2->setFont(heading);
-    place(*m_label2, 240, 240, 5535, 495);
+    setGeometryInTwips(*m_label2, 240, 240, 5535, 495);
 
     m_frame = new QGroupBox(QStringLiteral("Would you like to:"), this);
     m_frame->setObjectName(QStringLiteral("Frame1"));
-    place(*m_frame, 480, 840, 5055, 2295);
+    setGeometryInTwips(*m_frame, 480, 840, 5055, 2295);
 
     const char* captions[] = {
         "Move it to the book directory, deleting the original file to conserve hard drive space.",
@@ -58,7 +54,7 @@ MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent
     for (int i = 0; i < 3; ++i) {
         auto* option = new WrappingOption(QString::fromLatin1(captions[i]), m_frame);
         option->setObjectName(QStringLiteral("MoveCopyOption%1").arg(i));
-        place(*option, 360, tops[i], 4215, heights[i]);
+        setGeometryInTwips(*option, 360, tops[i], 4215, heights[i]);
         option->move(option->x(), option->y() + grown);
         const int needed = option->wrappedCaptionHeight();
         if (needed > option->height()) {
@@ -74,7 +70,7 @@ MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent
     m_okButton = new QPushButton(QStringLiteral("OK"), this);
     m_okButton->setObjectName(QStringLiteral("OKButton"));
     m_okButton->setAutoDefault(false);
-    place(*m_okButton, 480, 3360, 5055, 495);
+    setGeometryInTwips(*m_okButton, 480, 3360, 5055, 495);
     m_okButton->move(m_okButton->x(), m_okButton->y() + grown);
     connect(m_okButton, &QPushButton::clicked, this, &MoveCopyForm::OKButtonClick);
 

@@ -47,7 +47,7 @@ BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
     for (int i = 0; i < 5; ++i) {
         auto* button = new WrappingButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("TitleButton%1").arg(i));
-        button->setGeometry(toPixels(240 + 1320 * i), toPixels(5880), toPixels(975), toPixels(495));
+        setGeometryInTwips(*button, 240 + 1320 * i, 5880, 975, 495);
         connect(button, &QPushButton::clicked, this, [this, i] { TitleButtonClick(i); });
         m_titleButton[static_cast<size_t>(i)] = button;
     }

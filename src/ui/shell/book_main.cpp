@@ -121,9 +121,9 @@ void BookMain::buildUi() {
         page->setPalette(pal);
         m_page[static_cast<size_t>(i)] = page;
     }
-    m_page[0]->setGeometry(toPixels(120), toPixels(480), toPixels(5775), toPixels(7215));
-    m_page[1]->setGeometry(toPixels(6120), toPixels(480), toPixels(5775), toPixels(7215));
-    m_page[2]->setGeometry(toPixels(6120), toPixels(960), toPixels(975), toPixels(1095));
+    setGeometryInTwips(*m_page[0], 120, 480, 5775, 7215);
+    setGeometryInTwips(*m_page[1], 6120, 480, 5775, 7215);
+    setGeometryInTwips(*m_page[2], 6120, 960, 975, 1095);
     m_page[2]->hide();
 
     m_centerLine = new QFrame(this);

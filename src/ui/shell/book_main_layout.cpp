@@ -22,10 +22,6 @@ constexpr double kPageLabelHeight = 255;
 constexpr double kSmallestOuterWidth = 5500;
 constexpr double kSmallestOuterHeight = 3500;
 
-void place(QWidget* w, double left, double top, double width, double height) {
-    w->setGeometry(toPixels(left), toPixels(top), std::max(0, toPixels(width)),
-                   std::max(0, toPixels(height)));
-}
 }  // namespace
 
 void BookMain::SizeAndPosition() {
@@ -38,10 +34,11 @@ void BookMain::SizeAndPosition() {
     const double arrowW = toTwips(m_turnPage[0]->width());
     const double arrowH = toTwips(m_turnPage[0]->height());
     const double sliderTop = H - kSliderHeight - 10;
-    place(m_pageSlider, arrowW, sliderTop, W - (toTwips(m_turnPage[1]->width()) + arrowW), kSliderHeight);
+    setGeometryInTwips(*m_pageSlider, arrowW, sliderTop, W - (toTwips(m_turnPage[1]->width()) + arrowW),
+                       kSliderHeight);
 
     const double labelTop = H - (kSliderHeight + kPageLabelHeight);
-    place(m_pageLabel, W - kPageLabelWidth, labelTop, kPageLabelWidth, kPageLabelHeight);
+    setGeometryInTwips(*m_pageLabel, W - kPageLabelWidth, labelTop, kPageLabelWidth, kPageLabelHeight);
 
     m_gotoLabel[0]->adjustSize();
     m_gotoLabel[0]->move(toPixels(10), toPixels(labelTop));
@@ -56,8 +53,8 @@ void BookMain::SizeAndPosition() {
         static_cast<double>(roundHalfEven(H - (kPageLabelHeight + kSliderHeight + toolbarHeight)));
     const double pageWidth = halfWidth - 200;
 
-    place(m_page[0], 100, toolbarHeight, pageWidth, pageHeight);
-    place(m_page[1], halfWidth + 100, toolbarHeight, pageWidth, pageHeight);
+    setGeometryInTwips(*m_page[0], 100, toolbarHeight, pageWidth, pageHeight);
+    setGeometryInTwips(*m_page[1], halfWidth + 100, toolbarHeight, pageWidth, pageHeight);
     m_page[2]->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
     m_rtfPage->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
 
@@ -65,7 +62,8 @@ void BookMain::SizeAndPosition() {
     m_lineY1 = toolbarHeight;
     m_lineY2 = toolbarHeight + pageHeight;
     placeCenterLine();
-    place(m_currentProcessLabel, halfWidth - pageWidth / 2, m_lineY2, pageWidth, kPageLabelHeight);
+    setGeometryInTwips(*m_currentProcessLabel, halfWidth - pageWidth / 2, m_lineY2, pageWidth,
+                       kPageLabelHeight);
     setUpdatesEnabled(true);
 }
 

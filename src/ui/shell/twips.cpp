@@ -2,6 +2,8 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWidget>
+#include <algorithm>
 
 #include "core/shell/rounding.h"
 
@@ -16,5 +18,10 @@ double twipsPerPixel() {
 int toPixels(double twips) { return static_cast<int>(roundHalfEven(twips / twipsPerPixel())); }
 
 double toTwips(double pixels) { return pixels * twipsPerPixel(); }
+
+void setGeometryInTwips(QWidget& widget, double left, double top, double width, double height) {
+    widget.setGeometry(toPixels(left), toPixels(top), std::max(0, toPixels(width)),
+                       std::max(0, toPixels(height)));
+}
 
 }  // namespace tomelet
