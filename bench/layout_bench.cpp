@@ -86,6 +86,10 @@ struct Resident {
     long peak = -1;       // VmHWM: the peak resident set since resetPeakResident()
     long anonymous = -1;  // RssAnon: memory of the process's own (every thread's)
     long file = -1;       // RssFile: mapped files (fonts, libraries)
+    // From /proc/self/smaps_rollup: the proportional set size, in which a page mapped N times
+    // counts 1/N at each mapping, so a font file that every thread's FreeType maps counts once.
+    long pss = -1;      // Pss
+    long pssFile = -1;  // Pss_File
 };
 
 Resident residentNow() {
@@ -97,6 +101,15 @@ Resident residentNow() {
             if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) r.peak = kilobytes * 1024;
             if (std::sscanf(line, "RssAnon: %ld kB", &kilobytes) == 1) r.anonymous = kilobytes * 1024;
             if (std::sscanf(line, "RssFile: %ld kB", &kilobytes) == 1) r.file = kilobytes * 1024;
+        }
+        std::fclose(status);
+    }
+    if (FILE* status = std::fopen("/proc/self/smaps_rollup", "r")) {
+        char line[256];
+        long kilobytes = 0;
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::sscanf(line, "Pss: %ld kB", &kilobytes) == 1) r.pss = kilobytes * 1024;
+            if (std::sscanf(line, "Pss_File: %ld kB", &kilobytes) == 1) r.pssFile = kilobytes * 1024;
         }
         std::fclose(status);
     }
@@ -115,6 +128,8 @@ public:
                 const Resident now = residentNow();
                 peakAnonymous = std::max(peakAnonymous, now.anonymous);
                 peakFile = std::max(peakFile, now.file);
+                peakPss = std::max(peakPss, now.pss);
+                peakPssFile = std::max(peakPssFile, now.pssFile);
             }
         }
     }
@@ -131,6 +146,8 @@ public:
     size_t peakHeap = 0;
     long peakAnonymous = -1;
     long peakFile = -1;
+    long peakPss = -1;
+    long peakPssFile = -1;
     double longestGap = 0;
 
 private:
@@ -276,6 +293,8 @@ struct MemoryUse {
     long peakResidentAdded = -1;
     long peakAnonymousAdded = -1;
     long peakFileAdded = -1;
+    long peakPssAdded = -1;
+    long peakPssFileAdded = -1;
     int pageCount = 0;
 };
 
@@ -292,6 +311,10 @@ MemoryUse measureMemory(Run run) {
     hooks.trackMemory = true;
     use.pageCount = run(pages, hooks);
     const Resident after = residentNow();
+    if (before.pss >= 0) {
+        use.peakPssAdded = std::max(hooks.peakPss, after.pss) - before.pss;
+        use.peakPssFileAdded = std::max(hooks.peakPssFile, after.pssFile) - before.pssFile;
+    }
     if (before.anonymous >= 0) {
         use.peakAnonymousAdded = std::max(hooks.peakAnonymous, after.anonymous) - before.anonymous;
         use.peakFileAdded = std::max(hooks.peakFile, after.file) - before.file;
@@ -320,6 +343,11 @@ void printMemory(const char* what, const MemoryUse& use, double textBytes) {
             "mapped files "
             "(the fonts each thread's FreeType maps) %.2f MB\n",
             use.peakAnonymousAdded / 1e6, use.peakAnonymousAdded / textBytes, use.peakFileAdded / 1e6);
+    if (use.peakPssAdded >= 0)
+        std::printf(
+            "  proportional set at its peak (a page mapped by several threads counted once) %.2f MB = %.3f x "
+            "(goal under 1.5); of it mapped files %.2f MB\n",
+            use.peakPssAdded / 1e6, use.peakPssAdded / textBytes, use.peakPssFileAdded / 1e6);
 }
 
 double loadAverage() {

@@ -88,6 +88,9 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         (threads == 1 ? engineSingle : engineThreaded).push_back(clock.nsecsElapsed() / 1e6);
     };
     // Each goes first in every other round, so that neither gains from what the other left warm.
+    // The two of a round run within a fraction of a second of each other, so their ratio is little
+    // moved by what else the machine does, which changes from round to round.
+    std::vector<double> roundRatios;
     for (int r = 0; r < rounds; ++r) {
         if (r % 2 == 0) {
             inWindow();
@@ -96,17 +99,20 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
             alone(layoutThreadCount());
             inWindow();
         }
+        if (engineThreaded.back() > 0) roundRatios.push_back(window.back() / engineThreaded.back());
         alone(1);
     }
     pages = main.state().PageCount;
+    if (roundRatios.empty()) roundRatios.push_back(0);
     const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
     std::printf(
         "%-14s window %4d x %-4d page %3d x %-3d %5d pages  window %8.1f ms  engine (%d threads) %8.1f ms  "
-        "ratio %.2f"
+        "ratio %.2f (of the rounds' own: median %.2f, %.2f to %.2f)"
         "  (single-thread engine %8.1f ms, ratio %.2f)\n",
         name, main.width(), main.height(), left->width(), left->height(), pages, w, layoutThreadCount(), t,
-        t > 0 ? w / t : 0, s, s > 0 ? w / s : 0);
+        t > 0 ? w / t : 0, median(roundRatios), *std::min_element(roundRatios.begin(), roundRatios.end()),
+        *std::max_element(roundRatios.begin(), roundRatios.end()), s, s > 0 ? w / s : 0);
 }
 
 }  // namespace
