@@ -45,6 +45,9 @@ public:
     qsizetype lineStart(int line) override;
     QString takeFront(qsizetype count) override;
 
+    // Where the box's text begins in the text poured in since the box was last cleared: how many
+    // characters have been taken off its front.
+    qsizetype frontPosition() const { return m_textStart + m_front; }
     // The breaker the box breaks its lines with.
     const LineBreaker& breaker() const { return *m_breaker; }
     // Where ready-made lines come from from now on; none when null. The source is not owned.

@@ -42,6 +42,19 @@ void LineBreakWorkers::startWorkers(int count) {
     m_stats.workers = static_cast<int>(m_threads.size());
 }
 
+void LineBreakWorkers::startAllFrom(qsizetype position) {
+    if (!m_threads.empty() || m_started) return;
+    position = std::max<qsizetype>(position, 0);
+    if (position < m_callerPart) {
+        // No thread runs yet and nothing is planned: the plan starts over from here, with the next
+        // paragraph (the one here, if one begins here, is left to the caller).
+        m_callerPart = position;
+        m_planCursor = position;
+        m_cursorAtParagraph = position == 0;
+    }
+    startWorkers();
+}
+
 void LineBreakWorkers::stop() {
     m_started = true;
     {

@@ -66,7 +66,7 @@ public:
     // How long the caller stays with one chunk a worker is still breaking.
     static constexpr std::chrono::milliseconds kPatience{3};
     // How many chunks each worker may run ahead of the caller.
-    static constexpr int kChunksAheadPerWorker = 8;
+    static constexpr int kChunksAheadPerWorker = 24;
     // How many chunks one planning step plans at most.
     static constexpr int kChunksPerPlan = 4;
 
@@ -82,6 +82,10 @@ public:
     // Starts worker threads until `count` run (all of them by default). Asking for lines beyond the
     // caller's part starts them all.
     void startWorkers(int count = INT_MAX);
+    // Ends the caller's part at `position` when that is sooner, and starts every worker: the caller
+    // has broken the text up to about there and is about to do something else for a while (show
+    // the first pages), so the workers take on the rest at once. Only before any worker runs.
+    void startAllFrom(qsizetype position);
 
     std::span<const BrokenLine> linesOf(qsizetype start, qsizetype end) override;
 
@@ -145,7 +149,7 @@ private:
 
     // The text, kept alive and unchanged for the workers.
     const QString m_text;
-    const qsizetype m_callerPart;
+    qsizetype m_callerPart;
     const qsizetype m_window;
     // The workers' breakers until they start, and the caller's own; the caller's alone, as are the
     // threads and whether every worker has been started (or none will be).

@@ -9,22 +9,25 @@ namespace {
 
 constexpr int kMostThreads = 8;
 
-// Passes the engine's reports on, and starts the workers once the first spread exists, one more
-// with each page: a worker loads its fonts first, and while it does the caller's own layout waits
-// for the font database, so the first pages would come later and, with all workers at once, the
-// caller would wait several milliseconds in one go.
+// Passes the engine's reports on, and starts the workers once the first spread exists, before the
+// report of it: the window then shows the spread, and meanwhile the workers load their fonts and
+// break the paragraphs after the pages made, which the caller would otherwise break alone later.
+// (Workers started sooner would slow the first pages: while a worker loads its fonts the caller's
+// own layout waits for the font database.)
 class StartingHooks : public PageLayoutHooks {
 public:
-    StartingHooks(PageLayoutHooks& hooks, LineBreakWorkers& workers) : m_hooks(hooks), m_workers(workers) {}
+    StartingHooks(PageLayoutHooks& hooks, LineBreakWorkers& workers, const LineBox& box)
+        : m_hooks(hooks), m_workers(workers), m_box(box) {}
     void pageMade(int pageCount, int target) override {
+        if (pageCount == 2) m_workers.startAllFrom(m_box.frontPosition());
         m_hooks.pageMade(pageCount, target);
-        if (pageCount >= 2) m_workers.startWorkers(pageCount - 1);
     }
     bool letEventsRun() override { return m_hooks.letEventsRun(); }
 
 private:
     PageLayoutHooks& m_hooks;
     LineBreakWorkers& m_workers;
+    const LineBox& m_box;
 };
 
 }  // namespace
@@ -41,7 +44,7 @@ bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QStrin
     // The text the box is given: the engine collapses a short one first (collapsing it again then
     // changes nothing).
     if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
-    if (m_threads <= 1 || text.size() <= kCallerPart)
+    if (m_threads <= 1 || text.size() <= kShortestThreadedText)
         return m_engine.run(text, linesPerPage, spaces, bookmark, hooks);
 
     LineBreakWorkers workers(text, m_box.breaker(), m_threads - 1, kCallerPart);
@@ -50,7 +53,7 @@ bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QStrin
         ~Attached() { box.setPrecomputedLines(nullptr); }
     } attached{m_box};
     m_box.setPrecomputedLines(&workers);
-    StartingHooks starting(hooks, workers);
+    StartingHooks starting(hooks, workers, m_box);
     const bool finished = m_engine.run(text, linesPerPage, spaces, bookmark, starting);
     workers.stop();
     m_stats = workers.stats();

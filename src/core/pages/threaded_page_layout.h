@@ -22,8 +22,11 @@ int layoutThreadCount();
 // stopped and their lines dropped before run() returns, so no line of one layout reaches another.
 class ThreadedPageLayoutEngine {
 public:
-    // The caller breaks the first characters of a text itself: the first pages need no worker.
+    // The caller breaks the start of a text itself, up to the end of the first spread and at most
+    // this many characters: the first pages need no worker.
     static constexpr qsizetype kCallerPart = 32768;
+    // A text no longer than this is laid out by the caller alone.
+    static constexpr qsizetype kShortestThreadedText = 32768;
 
     // Breaks lines in `threads` threads, the caller's one of them; with one there are no workers,
     // and the layout is PageLayoutEngine's.

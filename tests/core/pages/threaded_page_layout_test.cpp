@@ -188,6 +188,36 @@ TEST(ThreadedLayout, LinesBrokenAheadAreUsed) {
     EXPECT_GT(threaded.stats.paragraphsFromWorkers, beyond / 2);
 }
 
+// The workers start once the first spread exists and go on from its end, not from where the
+// caller's part would end at most: with a slow caller, most paragraphs between the two come from
+// them too.
+TEST(ThreadedLayout, WorkersGoOnFromTheFirstSpread) {
+    auto record = std::make_shared<GridLineBreaker::Record>();
+    record->ownLineDelay = std::chrono::microseconds(20);
+    const QString text = paragraphs(6000, "\r\n", 12, 5);
+    const int width = 40, lines = 30;
+    const Outcome threaded = layOut(text, width, lines, 4, 0, record);
+    expectSameLayout(threaded, layOut(text, width, lines, 0), "slow caller");
+    // Three pages of full lines lie beyond the end of the first spread.
+    const qsizetype spreadEnd = 3 * width * lines;
+    ASSERT_LT(spreadEnd, ThreadedPageLayoutEngine::kCallerPart / 2);
+    // Empty paragraphs have no lines to take.
+    const auto withLines = [&](qsizetype from, qsizetype to) {
+        qint64 count = 0;
+        for (qsizetype at = 0; at < text.size();) {
+            qsizetype end = text.indexOf(u'\r', at);
+            if (end < 0) end = text.size();
+            if (at >= from && at < to && end > at) ++count;
+            at = end + 2;
+        }
+        return count;
+    };
+    const qint64 beyond = withLines(ThreadedPageLayoutEngine::kCallerPart, text.size());
+    const qint64 between = withLines(spreadEnd, ThreadedPageLayoutEngine::kCallerPart);
+    ASSERT_GT(between, 100);
+    EXPECT_GT(threaded.stats.paragraphsFromWorkers, beyond + between / 2);
+}
+
 // Workers that do not come back hold nothing up: every worker stops at its first line until the
 // last page but the closing one is made. The layout can only get there if the caller gives up on
 // their chunks and breaks them itself; the pages are the same. (The caller's own breaking is slow,
