@@ -41,8 +41,9 @@ struct LineBreakStats {
 //
 // The text is cut into chunks of whole paragraphs, a few thousand characters each, planned as the
 // workers go; each worker takes the next chunk and breaks it with its own copy of the caller's
-// breaker. The caller breaks the start of the text itself, so that the first pages come as soon
-// as they would without workers (which start only then, see startWorkers()), and every paragraph
+// breaker. The caller breaks the start of the text itself (the caller's part, which
+// startAllFrom() may end sooner), so that the first pages come as soon as they would without
+// workers (which start only then, see startWorkers()), and every paragraph
 // longer than kLongestWorkerParagraph: such a paragraph is fed to the box in pieces and broken
 // from where the last page was cut, so its lines are the box's own to make.
 //
