@@ -26,24 +26,46 @@ LineBreakWorkers::LineBreakWorkers(const QString& text, const LineBreaker& break
 
 LineBreakWorkers::~LineBreakWorkers() { stop(); }
 
-void LineBreakWorkers::startWorkers(int count) {
+void LineBreakWorkers::startWorkers() {
     if (m_started) return;
-    while (!m_started && static_cast<int>(m_threads.size()) < count && !m_breakers.empty()) {
-        std::unique_ptr<LineBreaker> breaker = std::move(m_breakers.back());
-        m_breakers.pop_back();
-        try {
-            m_threads.emplace_back(&LineBreakWorkers::work, this, std::move(breaker));
-        } catch (const std::system_error&) {
-            m_breakers.clear();  // no more threads to be had: the caller breaks what the others leave
-        }
+    m_started = true;
+    if (m_breakers.empty()) return;
+    // The caller starts one thread, and that one the others: starting a thread takes tens of
+    // microseconds, and the caller has pages to show.
+    std::vector<std::unique_ptr<LineBreaker>> others = std::move(m_breakers);
+    m_breakers.clear();
+    std::unique_ptr<LineBreaker> own = std::move(others.back());
+    others.pop_back();
+    try {
+        m_first = std::thread([this, own = std::move(own), others = std::move(others)]() mutable {
+            {
+                std::lock_guard lock(m_mutex);
+                ++m_stats.workers;
+            }
+            startOthers(others);
+            others.clear();
+            work(std::move(own));
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the caller breaks everything itself.
     }
-    if (m_breakers.empty()) m_started = true;
-    std::lock_guard lock(m_mutex);
-    m_stats.workers = static_cast<int>(m_threads.size());
+}
+
+void LineBreakWorkers::startOthers(std::vector<std::unique_ptr<LineBreaker>>& breakers) {
+    for (std::unique_ptr<LineBreaker>& breaker : breakers) {
+        if (stopping()) return;
+        try {
+            m_others.emplace_back(&LineBreakWorkers::work, this, std::move(breaker));
+        } catch (const std::system_error&) {
+            return;  // no more threads to be had: the others break what these leave
+        }
+        std::lock_guard lock(m_mutex);
+        ++m_stats.workers;
+    }
 }
 
 void LineBreakWorkers::startAllFrom(qsizetype position) {
-    if (!m_threads.empty() || m_started) return;
+    if (m_started) return;
     position = std::max<qsizetype>(position, 0);
     if (position < m_callerPart) {
         // No thread runs yet and nothing is planned: the plan starts over from here, with the next
@@ -63,9 +85,11 @@ void LineBreakWorkers::stop() {
         m_stopping.store(true, std::memory_order_relaxed);
     }
     m_changed.notify_all();
-    for (std::thread& thread : m_threads)
+    // The first worker starts the others: once it has ended, none is started any more.
+    if (m_first.joinable()) m_first.join();
+    for (std::thread& thread : m_others)
         if (thread.joinable()) thread.join();
-    m_threads.clear();
+    m_others.clear();
 }
 
 LineBreakStats LineBreakWorkers::stats() const {

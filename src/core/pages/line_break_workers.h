@@ -3,7 +3,6 @@
 #include <QString>
 #include <atomic>
 #include <chrono>
-#include <climits>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -80,9 +79,9 @@ public:
     LineBreakWorkers(const LineBreakWorkers&) = delete;
     LineBreakWorkers& operator=(const LineBreakWorkers&) = delete;
 
-    // Starts worker threads until `count` run (all of them by default). Asking for lines beyond the
-    // caller's part starts them all.
-    void startWorkers(int count = INT_MAX);
+    // Starts every worker (the first one starts the others). Asking for lines beyond the caller's
+    // part starts them.
+    void startWorkers();
     // Ends the caller's part at `position` when that is sooner, and starts every worker: the caller
     // has broken the text up to about there and is about to do something else for a while (show
     // the first pages), so the workers take on the rest at once. Only before any worker runs.
@@ -134,6 +133,8 @@ private:
     };
 
     void work(std::unique_ptr<LineBreaker> breaker);
+    // Run by the first worker: starts a worker with each of `breakers`, unless the workers stop.
+    void startOthers(std::vector<std::unique_ptr<LineBreaker>>& breakers);
     // The next chunk no one has begun, within the window, marked as running; null when none, or
     // when `ordinary` and it is larger than two kChunkSize (it ends in a long paragraph).
     Chunk* takeChunk(bool ordinary = false);
@@ -153,7 +154,7 @@ private:
     qsizetype m_callerPart;
     const qsizetype m_window;
     // The workers' breakers until they start, and the caller's own; the caller's alone, as are the
-    // threads and whether every worker has been started (or none will be).
+    // first worker's thread and whether the workers have been started (or none will be).
     std::vector<std::unique_ptr<LineBreaker>> m_breakers;
     std::unique_ptr<LineBreaker> m_helper;
     bool m_started = false;
@@ -177,7 +178,10 @@ private:
     size_t m_paragraphAt = 0;
     LineBreakStats m_stats;
 
-    std::vector<std::thread> m_threads;
+    // The first worker, started by the caller, and the others, started by the first (which alone
+    // touches m_others until stop() has joined it).
+    std::thread m_first;
+    std::vector<std::thread> m_others;
 };
 
 }  // namespace tomelet
