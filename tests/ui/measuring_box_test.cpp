@@ -14,6 +14,7 @@
 
 #include "core/pages/page_layout.h"
 #include "support/corpus.h"
+#include "support/layout_hooks.h"
 #include "support/plain_text_edit_box.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
@@ -22,12 +23,6 @@ using namespace tomelet;
 using namespace tomelet::testing;
 
 namespace {
-
-class NoHooks : public PageLayoutHooks {
-public:
-    void pageMade(int, int) override {}
-    bool letEventsRun() override { return true; }
-};
 
 QString designFamily() { return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family(); }
 

@@ -11,24 +11,15 @@
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "support/corpus.h"
+#include "support/layout_hooks.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 
 using namespace tomelet;
 using tomelet::testing::corpusBook;
+using tomelet::testing::RecordingHooks;
 
 namespace {
-
-class Hooks : public PageLayoutHooks {
-public:
-    void pageMade(int pageCount, int target) override { made.push_back({pageCount, target}); }
-    bool letEventsRun() override {
-        return stopAfterPages < 0 || static_cast<int>(made.size()) < stopAfterPages;
-    }
-
-    std::vector<std::pair<int, int>> made;
-    int stopAfterPages = -1;
-};
 
 const QString kSpaces(20, u' ');
 
@@ -86,7 +77,7 @@ Layout layOut(const PageSetup& setup, const QString& source, int threads, qint64
     Layout layout;
     int pageCount = 0;
     QString text = source;
-    Hooks hooks;
+    RecordingHooks hooks;
     if (threads == 0) {
         PageLayoutEngine engine(box, layout.pages, pageCount);
         layout.finished = engine.run(text, setup.linesPerPage, kSpaces, bookmark, hooks);
@@ -228,14 +219,14 @@ private slots:
         std::vector<QString> pages;
         int pageCount = 0;
         ThreadedPageLayoutEngine engine(box, pages, pageCount, 8);
-        Hooks stopping;
+        RecordingHooks stopping;
         stopping.stopAfterPages = 25;
         QString first = corpusBook("pg2600-war-and-peace.txt");
         QVERIFY(!engine.run(first, setup.linesPerPage, kSpaces, 0, stopping));
 
         const QString second = unwrapped(corpusBook("pg17989-monte-cristo-tome1.fr.txt"));
         QString text = second;
-        Hooks hooks;
+        RecordingHooks hooks;
         QVERIFY(engine.run(text, setup.linesPerPage, kSpaces, 0, hooks));
         Layout threaded;
         threaded.pages = pages;

@@ -13,12 +13,6 @@
 namespace tomelet {
 namespace {
 
-QByteArray crlf(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
-    return out;
-}
-
 const QStringList kPrf = {"Title = Field Notes",
                           "Author = ",
                           "Path = /b/field.txt",

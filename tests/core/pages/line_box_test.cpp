@@ -7,18 +7,14 @@
 #include "core/pages/char_grid_box.h"
 #include "core/pages/grid_line_breaker.h"
 #include "core/pages/page_layout.h"
+#include "support/layout_hooks.h"
 
 namespace tomelet {
 namespace {
 
 using testing::CharGridBox;
 using testing::GridLineBreaker;
-
-class NoHooks : public PageLayoutHooks {
-public:
-    void pageMade(int, int) override {}
-    bool letEventsRun() override { return true; }
-};
+using testing::NoHooks;
 
 std::vector<QString> pagesOf(MeasuringBox& box, QString text, int linesPerPage) {
     std::vector<QString> pages;

@@ -5,22 +5,13 @@
 #include <QStringList>
 
 #include "core/pages/grid_line_breaker.h"
+#include "support/layout_hooks.h"
 
 namespace tomelet {
 namespace {
 
 using testing::GridLineBreaker;
-
-class RecordingHooks : public PageLayoutHooks {
-public:
-    void pageMade(int pageCount, int target) override { made.push_back({pageCount, target}); }
-    bool letEventsRun() override {
-        return stopAfterPages < 0 || static_cast<int>(made.size()) < stopAfterPages;
-    }
-
-    std::vector<std::pair<int, int>> made;
-    int stopAfterPages = -1;
-};
+using testing::RecordingHooks;
 
 struct Outcome {
     std::vector<QString> pages;

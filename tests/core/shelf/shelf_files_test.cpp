@@ -12,12 +12,6 @@
 namespace tomelet {
 namespace {
 
-QByteArray crlf(const QStringList& lines) {
-    QByteArray out;
-    for (const QString& l : lines) out += l.toUtf8() + "\r\n";
-    return out;
-}
-
 struct ShelfDir {
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.path() + "/" + name; }

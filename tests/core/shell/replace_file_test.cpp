@@ -15,6 +15,7 @@
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shell/file_system_calls.h"
 #include "core/shell/files.h"
+#include "core/test_files.h"
 
 namespace tomelet {
 namespace {
@@ -29,15 +30,6 @@ protected:
     QString path(const QString& name) const { return m_dir.path() + "/" + name; }
     QString book() const { return path("Book.prf"); }
     QString temp() const { return path("temp.tmp"); }
-    static void write(const QString& p, const QByteArray& bytes) {
-        QFile f(p);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << p.toStdString();
-        ASSERT_EQ(f.write(bytes), bytes.size());
-    }
-    static QByteArray bytes(const QString& p) {
-        QFile f(p);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<unreadable>");
-    }
     static mode_t mode(const QString& p) {
         struct stat st {};
         return ::stat(QFile::encodeName(p).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
@@ -53,16 +45,16 @@ protected:
         EXPECT_FALSE(replaceFileWithLines(book(), temp(), kNewLines, &error, &failed));
         EXPECT_EQ(failed, file);
         EXPECT_TRUE(error.contains(reason, Qt::CaseInsensitive)) << error.toStdString();
-        EXPECT_EQ(bytes(book()), kOldBytes);
+        EXPECT_EQ(readBytes(book()), kOldBytes);
     }
 
     QTemporaryDir m_dir;
 };
 
 TEST_F(ReplaceFile, WritesCrLfLinesAndLeavesNoScratchFile) {
-    write(book(), "old\n");
+    writeBytes(book(), "old\n");
     ASSERT_TRUE(replaceFileWithLines(book(), temp(), {"Font = X", QString::fromUtf8("\xc3\xa9"), ""}));
-    EXPECT_EQ(bytes(book()), QByteArray("Font = X\r\n\xc3\xa9\r\n\r\n"));
+    EXPECT_EQ(readBytes(book()), QByteArray("Font = X\r\n\xc3\xa9\r\n\r\n"));
     EXPECT_FALSE(QFile::exists(temp()));
     // A new file gets the usual permission bits.
     ASSERT_TRUE(replaceFileWithLines(path("New.prf"), temp(), {"x"}));
@@ -74,8 +66,8 @@ TEST_F(ReplaceFile, WritesCrLfLinesAndLeavesNoScratchFile) {
 // --- temp.tmp is created new, never opened where something already stands --------------------------
 
 TEST_F(ReplaceFile, AScratchFileThatIsALinkAFolderOrAFifoIsRefusedAndLeftAlone) {
-    write(book(), kOldBytes);
-    write(path("victim"), "victim\r\n");
+    writeBytes(book(), kOldBytes);
+    writeBytes(path("victim"), "victim\r\n");
     const struct {
         const char* what;
         std::function<void()> make;
@@ -90,7 +82,7 @@ TEST_F(ReplaceFile, AScratchFileThatIsALinkAFolderOrAFifoIsRefusedAndLeftAlone) 
         SCOPED_TRACE(c.what);
         c.make();
         expectFailure(temp(), c.reason);
-        EXPECT_EQ(bytes(path("victim")), "victim\r\n");
+        EXPECT_EQ(readBytes(path("victim")), "victim\r\n");
         EXPECT_FALSE(QFile::exists(path("created-through-link")));
         EXPECT_TRUE(QFileInfo(temp()).exists() || isLink(temp()));  // left as it was
         // Clear it away for the next case.
@@ -102,16 +94,16 @@ TEST_F(ReplaceFile, AScratchFileThatIsALinkAFolderOrAFifoIsRefusedAndLeftAlone) 
 }
 
 TEST_F(ReplaceFile, AStaleScratchFileIsRemovedFirstEvenWhenItSharesAnotherFilesData) {
-    write(book(), kOldBytes);
-    write(path("victim"), "victim\r\n");
+    writeBytes(book(), kOldBytes);
+    writeBytes(path("victim"), "victim\r\n");
     // A regular temp.tmp left by a crash, or planted as a hard link to another file: writing into it
     // would change that file.
     ASSERT_EQ(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(temp()).constData()),
               0);
     QString error;
     ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
-    EXPECT_EQ(bytes(book()), kNewBytes);
-    EXPECT_EQ(bytes(path("victim")), "victim\r\n");
+    EXPECT_EQ(readBytes(book()), kNewBytes);
+    EXPECT_EQ(readBytes(path("victim")), "victim\r\n");
     EXPECT_FALSE(QFile::exists(temp()));
 }
 
@@ -120,11 +112,11 @@ TEST_F(ReplaceFile, AStaleScratchFileIsRemovedFirstEvenWhenItSharesAnotherFilesD
 TEST_F(ReplaceFile, KeepsThePermissionBitsOfTheOldFile) {
     for (const mode_t m : {0600, 0640, 0604, 0660, 0755}) {
         SCOPED_TRACE(m);
-        write(book(), kOldBytes);
+        writeBytes(book(), kOldBytes);
         setMode(book(), m);
         QString error;
         ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
-        EXPECT_EQ(bytes(book()), kNewBytes);
+        EXPECT_EQ(readBytes(book()), kNewBytes);
         EXPECT_EQ(mode(book()), m);
     }
 }
@@ -146,7 +138,7 @@ TEST_F(ReplaceFile, WritesThroughALinkToItsTargetAndKeepsTheLink) {
         SCOPED_TRACE(c.what);
         QFile::remove(c.target);
         if (c.targetExists) {
-            write(c.target, kOldBytes);
+            writeBytes(c.target, kOldBytes);
             setMode(c.target, 0640);
         }
         QStringList names = {"Book.prf"};
@@ -160,7 +152,7 @@ TEST_F(ReplaceFile, WritesThroughALinkToItsTargetAndKeepsTheLink) {
         QString error;
         ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
         for (const QString& name : names) EXPECT_TRUE(isLink(path(name))) << name.toStdString();
-        EXPECT_EQ(bytes(c.target), kNewBytes);
+        EXPECT_EQ(readBytes(c.target), kNewBytes);
         if (c.targetExists) {
             EXPECT_EQ(mode(c.target), 0640u);
         }
@@ -177,13 +169,13 @@ TEST_F(ReplaceFile, WritesThroughALinkToAnotherFileSystem) {
         ::stat(QFile::encodeName(elsewhere.path()).constData(), &there) != 0 || here.st_dev == there.st_dev)
         GTEST_SKIP() << "needs /dev/shm on a file system of its own";
     const QString target = elsewhere.path() + "/Book.prf";
-    write(target, kOldBytes);
+    writeBytes(target, kOldBytes);
     setMode(target, 0600);
     ASSERT_TRUE(QFile::link(target, book()));
     QString error;
     ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
     EXPECT_TRUE(isLink(book()));
-    EXPECT_EQ(bytes(target), kNewBytes);
+    EXPECT_EQ(readBytes(target), kNewBytes);
     EXPECT_EQ(mode(target), 0600u);
     EXPECT_FALSE(QFile::exists(temp()));
     EXPECT_EQ(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
@@ -192,20 +184,20 @@ TEST_F(ReplaceFile, WritesThroughALinkToAnotherFileSystem) {
 
 TEST_F(ReplaceFile, RefusesAFileTheUserMayNotWrite) {
     // No write bit at all: refused even for root, who could write it.
-    write(book(), kOldBytes);
+    writeBytes(book(), kOldBytes);
     setMode(book(), 0444);
     expectFailure(book(), "write-protected");
     EXPECT_EQ(mode(book()), 0444u);
     EXPECT_FALSE(QFile::exists(temp()));
     // Through a link: the target is the file that is protected.
     QDir(m_dir.path()).mkdir("synced");
-    write(path("synced/Other.prf"), "other\r\n");
+    writeBytes(path("synced/Other.prf"), "other\r\n");
     setMode(path("synced/Other.prf"), 0400);
     ASSERT_TRUE(QFile::link(path("synced/Other.prf"), path("Link.prf")));
     QString error, failed;
     EXPECT_FALSE(replaceFileWithLines(path("Link.prf"), temp(), kNewLines, &error, &failed));
     EXPECT_EQ(failed, path("synced/Other.prf"));
-    EXPECT_EQ(bytes(path("synced/Other.prf")), "other\r\n");
+    EXPECT_EQ(readBytes(path("synced/Other.prf")), "other\r\n");
     EXPECT_TRUE(isLink(path("Link.prf")));
     // The same refusal comes back through the rewrite cycle.
     const RewriteResult result = rewriteFileLines(book(), temp(), [](const QStringList& lines) {
@@ -213,7 +205,7 @@ TEST_F(ReplaceFile, RefusesAFileTheUserMayNotWrite) {
     });
     EXPECT_EQ(result.outcome, RewriteOutcome::Failed);
     EXPECT_EQ(result.path, book());
-    EXPECT_EQ(bytes(book()), kOldBytes);
+    EXPECT_EQ(readBytes(book()), kOldBytes);
 }
 
 TEST_F(ReplaceFile, RefusesToReplaceSomethingThatIsNoFile) {
@@ -247,7 +239,7 @@ int watchingFsync(int fd) {
 
 TEST_F(ReplaceFile, SyncsTheDirectoryOfTheFileAfterTheRename) {
     QDir(m_dir.path()).mkdir("synced");
-    write(path("synced/Book.prf"), kOldBytes);
+    writeBytes(path("synced/Book.prf"), kOldBytes);
     for (const QString& name : {QString("Book.prf"), QString("Link.prf")}) {
         SCOPED_TRACE(name.toStdString());
         const bool viaLink = name == "Link.prf";
@@ -255,7 +247,7 @@ TEST_F(ReplaceFile, SyncsTheDirectoryOfTheFileAfterTheRename) {
             ASSERT_TRUE(QFile::link(path("synced/Book.prf"), path(name)));
         }
         const QString file = viaLink ? path("synced/Book.prf") : path(name);
-        write(file, kOldBytes);
+        writeBytes(file, kOldBytes);
         g_synced.clear();
         g_watched = file;
         fileSystemCalls().fsync = watchingFsync;
@@ -310,7 +302,7 @@ TEST_F(ReplaceFile, AFailedWriteNamesTheFileThatFailedAndSaysWhy) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        write(book(), kOldBytes);
+        writeBytes(book(), kOldBytes);
         g_failWith = c.error;
         FileSystemCalls& calls = fileSystemCalls();
         if (c.step == Write) calls.write = failingWrite;
@@ -321,7 +313,7 @@ TEST_F(ReplaceFile, AFailedWriteNamesTheFileThatFailedAndSaysWhy) {
         EXPECT_FALSE(QFile::exists(temp()));
     }
     // The rewrite cycle passes on the file that failed: temp.tmp, not Book.prf.
-    write(book(), kOldBytes);
+    writeBytes(book(), kOldBytes);
     g_failWith = ENOSPC;
     fileSystemCalls().write = failingWrite;
     const RewriteResult result = rewriteFileLines(book(), temp(), [](const QStringList& lines) {
@@ -331,7 +323,7 @@ TEST_F(ReplaceFile, AFailedWriteNamesTheFileThatFailedAndSaysWhy) {
     EXPECT_EQ(result.outcome, RewriteOutcome::Failed);
     EXPECT_EQ(result.path, temp());
     EXPECT_EQ(result.error, "The disk is full.");
-    EXPECT_EQ(bytes(book()), kOldBytes);
+    EXPECT_EQ(readBytes(book()), kOldBytes);
 }
 
 }  // namespace
