@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPixmap>
+#include <QPlainTextEdit>
 
 #include "core/shell/files.h"
 #include "ui/index/index_form.h"
@@ -119,28 +120,28 @@ void BookMain::buildUi() {
         pal.setColor(QPalette::Base, Qt::white);
         pal.setColor(QPalette::Text, Qt::black);
         page->setPalette(pal);
-        m_page[static_cast<size_t>(i)] = page;
+        m_c.page[static_cast<size_t>(i)] = page;
     }
-    setGeometryInTwips(*m_page[0], 120, 480, 5775, 7215);
-    setGeometryInTwips(*m_page[1], 6120, 480, 5775, 7215);
-    setGeometryInTwips(*m_page[2], 6120, 960, 975, 1095);
-    m_page[2]->hide();
+    setGeometryInTwips(*m_c.page[0], 120, 480, 5775, 7215);
+    setGeometryInTwips(*m_c.page[1], 6120, 480, 5775, 7215);
+    setGeometryInTwips(*m_c.page[2], 6120, 960, 975, 1095);
+    m_c.page[2]->hide();
 
     m_centerLine = new QFrame(this);
     m_centerLine->setObjectName(QStringLiteral("CenterLine"));
     m_centerLine->setFrameShape(QFrame::VLine);
     m_centerLine->setFrameShadow(QFrame::Plain);
 
-    m_turnPage[0] = new TurnArrow(TurnArrow::Back, this);
-    m_turnPage[1] = new TurnArrow(TurnArrow::Forward, this);
+    m_c.turnPage[0] = new TurnArrow(TurnArrow::Back, this);
+    m_c.turnPage[1] = new TurnArrow(TurnArrow::Forward, this);
     for (int i = 0; i < 2; ++i) {
-        m_turnPage[static_cast<size_t>(i)]->setObjectName(QStringLiteral("TurnPage%1").arg(i));
-        m_turnPage[static_cast<size_t>(i)]->hide();
+        m_c.turnPage[static_cast<size_t>(i)]->setObjectName(QStringLiteral("TurnPage%1").arg(i));
+        m_c.turnPage[static_cast<size_t>(i)]->hide();
     }
 
-    m_pageSlider = new PageSlider(this);
-    m_pageSlider->setObjectName(QStringLiteral("PageSlider"));
-    m_pageSlider->hide();
+    m_c.pageSlider = new PageSlider(this);
+    m_c.pageSlider->setObjectName(QStringLiteral("PageSlider"));
+    m_c.pageSlider->hide();
 
     auto makeLabel = [this](const char* name, bool visible) {
         auto* label = new QLabel(this);
@@ -150,22 +151,22 @@ void BookMain::buildUi() {
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
         return label;
     };
-    m_pageLabel = makeLabel("PageLabel", true);
-    m_pageLabel->setAlignment(Qt::AlignCenter);
+    m_c.pageLabel = makeLabel("PageLabel", true);
+    m_c.pageLabel->setAlignment(Qt::AlignCenter);
     m_currentProcessLabel = makeLabel("CurrentProcessLabel", true);
     m_currentProcessLabel->setAlignment(Qt::AlignCenter);
-    m_gotoLabel[0] = makeLabel("GotoLabel0", false);
-    m_gotoLabel[0]->setText(QStringLiteral("Go to:"));
-    m_gotoLabel[1] = makeLabel("GotoLabel1", false);
-    m_widthTestLabel = makeLabel("WidthTestLabel", false);
-    m_heightTestLabel = makeLabel("HeightTestLabel", false);
+    m_c.gotoLabel[0] = makeLabel("GotoLabel0", false);
+    m_c.gotoLabel[0]->setText(QStringLiteral("Go to:"));
+    m_c.gotoLabel[1] = makeLabel("GotoLabel1", false);
+    m_c.widthTestLabel = makeLabel("WidthTestLabel", false);
+    m_c.heightTestLabel = makeLabel("HeightTestLabel", false);
     QFont small = font();
     small.setPointSizeF(kDesignFontSize);
-    for (QLabel* label : {m_pageLabel, m_currentProcessLabel, m_gotoLabel[0], m_gotoLabel[1]})
+    for (QLabel* label : {m_c.pageLabel, m_currentProcessLabel, m_c.gotoLabel[0], m_c.gotoLabel[1]})
         label->setFont(small);
 
-    m_rtfPage = new RichTextControl(this);
-    m_rtfPage->setObjectName(QStringLiteral("RTFPage"));
+    m_c.rtfPage = new RichTextControl(this);
+    m_c.rtfPage->setObjectName(QStringLiteral("RTFPage"));
 
     const char* captions[] = {"&Open", "&New", "&Save", "&Close", "&Read", "&Test", "&Quit"};
     for (int i = 0; i < 7; ++i) {
@@ -177,30 +178,23 @@ void BookMain::buildUi() {
         m_button[static_cast<size_t>(i)] = button;
     }
 
-    PageControls controls;
-    controls.page = m_page;
-    controls.turnPage = m_turnPage;
-    controls.pageSlider = m_pageSlider;
-    controls.pageLabel = m_pageLabel;
-    controls.gotoLabel = m_gotoLabel;
-    controls.widthTestLabel = m_widthTestLabel;
-    controls.heightTestLabel = m_heightTestLabel;
-    controls.rtfPage = m_rtfPage;
     m_bookmarks = std::make_unique<Bookmarks>(*m_shell);
-    m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, controls);
+    m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, m_c);
     m_bookListForm = std::make_unique<BookListForm>(*m_shell);
     m_summaryForm = std::make_unique<SummaryForm>(*m_shell, *m_bookListForm);
-    m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_page[0]);
+    m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_c.page[0]);
     m_bookListForm->UnlistSelection = [this] { m_shelfChanges->UnlistSelection(); };
     m_bookListForm->ViewSummaryInfo = [this](int row) { m_summaryForm->ViewSummaryInfo(row); };
-    m_indexForm =
-        std::make_unique<IndexForm>(*m_shell, *m_pages, std::array<QPlainTextEdit*, 2>{m_page[0], m_page[1]});
+    m_indexForm = std::make_unique<IndexForm>(*m_shell, *m_pages,
+                                              std::array<QPlainTextEdit*, 2>{m_c.page[0], m_c.page[1]});
     // An unlisted book's index is kept by putting the book on the shelf.
     m_indexForm->addToShelf = [this] { return m_shelfChanges->AddItToTheList(); };
-    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_rtfPage, *m_indexForm);
-    m_displayFont = std::make_unique<DisplayFont>(
-        *m_shell, *m_pages,
-        std::array<QWidget*, 5>{m_page[0], m_page[1], m_page[2], m_widthTestLabel, m_heightTestLabel});
+    m_opening =
+        std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_c.rtfPage, *m_indexForm);
+    m_displayFont =
+        std::make_unique<DisplayFont>(*m_shell, *m_pages,
+                                      std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2],
+                                                              m_c.widthTestLabel, m_c.heightTestLabel});
     m_displayFont->apply(designFace(), kDesignFontSize);
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -12,6 +11,7 @@
 
 #include "core/shell/program_dir_lock.h"
 #include "core/shell/reader_state.h"
+#include "ui/pages/book_pages.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/prompts.h"
 #include "ui/shell/reader_shell.h"
@@ -22,15 +22,12 @@ namespace tomelet {
 
 class BookListForm;
 class BookOpening;
-class BookPages;
 class Bookmarks;
 class DisplayFont;
 class IndexForm;
-class PageSlider;
 class RichTextControl;
 class ShelfChanges;
 class SummaryForm;
-class TurnArrow;
 
 // The numbered commands of the hidden Button array, the toolbar's dispatcher.
 enum DispatcherCommand : int { OpenCommand = 0, CloseCommand = 1, QuitCommand = 7 };
@@ -54,7 +51,7 @@ public:
     ReaderShell& shell();
     ReaderState& state() { return m_state; }
     const ReaderState& state() const { return m_state; }
-    RichTextControl& RTFPage() { return *m_rtfPage; }
+    RichTextControl& RTFPage() { return *m_c.rtfPage; }
     BookListForm& bookListForm() { return *m_bookListForm; }
     BookPages& pages() { return *m_pages; }
     BookOpening& opening() { return *m_opening; }
@@ -117,16 +114,11 @@ private:
     std::unique_ptr<Shell> m_shell;
 
     QToolBar* m_toolbar = nullptr;
-    std::array<QPlainTextEdit*, 3> m_page{};
+    // The pages, their arrows, slider and labels, the measuring labels and the book's text: made
+    // here, filled by the pages flow.
+    PageControls m_c;
     QFrame* m_centerLine = nullptr;
-    std::array<TurnArrow*, 2> m_turnPage{};
-    PageSlider* m_pageSlider = nullptr;
-    QLabel* m_pageLabel = nullptr;
     QLabel* m_currentProcessLabel = nullptr;
-    std::array<QLabel*, 2> m_gotoLabel{};
-    QLabel* m_widthTestLabel = nullptr;
-    QLabel* m_heightTestLabel = nullptr;
-    RichTextControl* m_rtfPage = nullptr;
     std::array<QPushButton*, 7> m_button{};
 
     std::unique_ptr<Bookmarks> m_bookmarks;

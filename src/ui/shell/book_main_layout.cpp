@@ -1,5 +1,6 @@
 // Placing BookMain's controls from the window's inner size, and the window's resize handling.
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QResizeEvent>
 
 #include "core/shell/files.h"
@@ -31,32 +32,32 @@ void BookMain::SizeAndPosition() {
     m_toolbar->setGeometry(0, 0, width(), toPixels(kToolbarHeight));
     const double toolbarHeight = toTwips(m_toolbar->height());
 
-    const double arrowW = toTwips(m_turnPage[0]->width());
-    const double arrowH = toTwips(m_turnPage[0]->height());
+    const double arrowW = toTwips(m_c.turnPage[0]->width());
+    const double arrowH = toTwips(m_c.turnPage[0]->height());
     const double sliderTop = H - kSliderHeight - 10;
-    setGeometryInTwips(*m_pageSlider, arrowW, sliderTop, W - (toTwips(m_turnPage[1]->width()) + arrowW),
+    setGeometryInTwips(*m_c.pageSlider, arrowW, sliderTop, W - (toTwips(m_c.turnPage[1]->width()) + arrowW),
                        kSliderHeight);
 
     const double labelTop = H - (kSliderHeight + kPageLabelHeight);
-    setGeometryInTwips(*m_pageLabel, W - kPageLabelWidth, labelTop, kPageLabelWidth, kPageLabelHeight);
+    setGeometryInTwips(*m_c.pageLabel, W - kPageLabelWidth, labelTop, kPageLabelWidth, kPageLabelHeight);
 
-    m_gotoLabel[0]->adjustSize();
-    m_gotoLabel[0]->move(toPixels(10), toPixels(labelTop));
-    m_gotoLabel[1]->move(toPixels(toTwips(m_gotoLabel[0]->width()) + 50), toPixels(labelTop));
+    m_c.gotoLabel[0]->adjustSize();
+    m_c.gotoLabel[0]->move(toPixels(10), toPixels(labelTop));
+    m_c.gotoLabel[1]->move(toPixels(toTwips(m_c.gotoLabel[0]->width()) + 50), toPixels(labelTop));
 
     const double arrowTop = sliderTop + (kSliderHeight - arrowH) / 2;
-    m_turnPage[0]->move(0, toPixels(arrowTop));
-    m_turnPage[1]->move(toPixels(W - toTwips(m_turnPage[1]->width())), toPixels(arrowTop));
+    m_c.turnPage[0]->move(0, toPixels(arrowTop));
+    m_c.turnPage[1]->move(toPixels(W - toTwips(m_c.turnPage[1]->width())), toPixels(arrowTop));
 
     const double halfWidth = static_cast<double>(roundHalfEven(W / 2));
     const double pageHeight =
         static_cast<double>(roundHalfEven(H - (kPageLabelHeight + kSliderHeight + toolbarHeight)));
     const double pageWidth = halfWidth - 200;
 
-    setGeometryInTwips(*m_page[0], 100, toolbarHeight, pageWidth, pageHeight);
-    setGeometryInTwips(*m_page[1], halfWidth + 100, toolbarHeight, pageWidth, pageHeight);
-    m_page[2]->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
-    m_rtfPage->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
+    setGeometryInTwips(*m_c.page[0], 100, toolbarHeight, pageWidth, pageHeight);
+    setGeometryInTwips(*m_c.page[1], halfWidth + 100, toolbarHeight, pageWidth, pageHeight);
+    m_c.page[2]->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
+    m_c.rtfPage->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
 
     m_lineX1 = m_lineX2 = halfWidth;
     m_lineY1 = toolbarHeight;
@@ -128,35 +129,35 @@ std::vector<BookMain::LayoutField> BookMain::layoutFields() {
                                    else
                                        setWindowState(Qt::WindowNoState);
                                }}),
-        left(m_pageSlider),
-        width(m_pageSlider),
-        top(m_pageSlider),
-        left(m_pageLabel),
-        top(m_pageLabel),
-        left(m_gotoLabel[0]),
-        left(m_gotoLabel[1]),
-        top(m_gotoLabel[0]),
-        top(m_gotoLabel[1]),
-        left(m_turnPage[0]),
-        left(m_turnPage[1]),
-        top(m_turnPage[0]),
-        thenEvents(top(m_turnPage[1])),
+        left(m_c.pageSlider),
+        width(m_c.pageSlider),
+        top(m_c.pageSlider),
+        left(m_c.pageLabel),
+        top(m_c.pageLabel),
+        left(m_c.gotoLabel[0]),
+        left(m_c.gotoLabel[1]),
+        top(m_c.gotoLabel[0]),
+        top(m_c.gotoLabel[1]),
+        left(m_c.turnPage[0]),
+        left(m_c.turnPage[1]),
+        top(m_c.turnPage[0]),
+        thenEvents(top(m_c.turnPage[1])),
         readOnly([this] { return toTwips(frameGeometry().width()) / 2; }),
-        readOnly([this] { return toTwips(m_page[0]->width()); }),
-        readOnly([this] { return toTwips(m_page[0]->height()); }),
+        readOnly([this] { return toTwips(m_c.page[0]->width()); }),
+        readOnly([this] { return toTwips(m_c.page[0]->height()); }),
         thenEvents(readOnly([this] { return toTwips(m_toolbar->height()); })),
-        top(m_page[0]),
-        width(m_page[0]),
-        left(m_page[0]),
-        height(m_page[0]),
-        top(m_page[1]),
-        width(m_page[1]),
-        left(m_page[1]),
-        height(m_page[1]),
-        height(m_page[2]),
-        width(m_page[2]),
-        height(m_rtfPage),
-        thenEvents(width(m_rtfPage)),
+        top(m_c.page[0]),
+        width(m_c.page[0]),
+        left(m_c.page[0]),
+        height(m_c.page[0]),
+        top(m_c.page[1]),
+        width(m_c.page[1]),
+        left(m_c.page[1]),
+        height(m_c.page[1]),
+        height(m_c.page[2]),
+        width(m_c.page[2]),
+        height(m_c.rtfPage),
+        thenEvents(width(m_c.rtfPage)),
         line(&BookMain::m_lineX1),
         line(&BookMain::m_lineX2),
         line(&BookMain::m_lineY1),
@@ -214,11 +215,11 @@ void BookMain::ResizeHandling() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_lastWidth = static_cast<double>(roundHalfEven(outerW));
     m_lastHeight = static_cast<double>(roundHalfEven(outerH));
-    m_page[0]->clear();
-    m_page[1]->clear();
-    m_pageLabel->clear();
-    m_turnPage[0]->hide();
-    m_turnPage[1]->hide();
+    m_c.page[0]->clear();
+    m_c.page[1]->clear();
+    m_c.pageLabel->clear();
+    m_c.turnPage[0]->hide();
+    m_c.turnPage[1]->hide();
     SizeAndPosition();
     if (m_state.BookIsOpen) {
         m_pages->LoadPageArray();
