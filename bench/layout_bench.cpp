@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,38 +82,39 @@ Setup makeSetup(const QString& path, qsizetype prefix) {
     return setup;
 }
 
-// Fields of /proc/self/status, in bytes (-1 when missing).
+// Fields of /proc/self/status and /proc/self/smaps_rollup, in bytes (-1 when missing).
 struct Resident {
     long peak = -1;       // VmHWM: the peak resident set since resetPeakResident()
     long anonymous = -1;  // RssAnon: memory of the process's own (every thread's)
     long file = -1;       // RssFile: mapped files (fonts, libraries)
-    // From /proc/self/smaps_rollup: the proportional set size, in which a page mapped N times
-    // counts 1/N at each mapping, so a font file that every thread's FreeType maps counts once.
+    // The proportional set size, in which a page mapped N times counts 1/N at each mapping, so a font file
+    // that every thread's FreeType maps counts once.
     long pss = -1;      // Pss
     long pssFile = -1;  // Pss_File
 };
 
+// Reads "Name: N kB" lines of a /proc file into the fields named, in bytes.
+void readKilobyteFields(const char* path, std::initializer_list<std::pair<const char*, long*>> fields) {
+    FILE* file = std::fopen(path, "r");
+    if (!file) return;
+    char line[256];
+    while (std::fgets(line, sizeof line, file)) {
+        for (const auto& [name, into] : fields) {
+            const size_t length = std::strlen(name);
+            long kilobytes = 0;
+            if (std::strncmp(line, name, length) == 0 && line[length] == ':' &&
+                std::sscanf(line + length + 1, " %ld kB", &kilobytes) == 1)
+                *into = kilobytes * 1024;
+        }
+    }
+    std::fclose(file);
+}
+
 Resident residentNow() {
     Resident r;
-    if (FILE* status = std::fopen("/proc/self/status", "r")) {
-        char line[256];
-        long kilobytes = 0;
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::sscanf(line, "VmHWM: %ld kB", &kilobytes) == 1) r.peak = kilobytes * 1024;
-            if (std::sscanf(line, "RssAnon: %ld kB", &kilobytes) == 1) r.anonymous = kilobytes * 1024;
-            if (std::sscanf(line, "RssFile: %ld kB", &kilobytes) == 1) r.file = kilobytes * 1024;
-        }
-        std::fclose(status);
-    }
-    if (FILE* status = std::fopen("/proc/self/smaps_rollup", "r")) {
-        char line[256];
-        long kilobytes = 0;
-        while (std::fgets(line, sizeof line, status)) {
-            if (std::sscanf(line, "Pss: %ld kB", &kilobytes) == 1) r.pss = kilobytes * 1024;
-            if (std::sscanf(line, "Pss_File: %ld kB", &kilobytes) == 1) r.pssFile = kilobytes * 1024;
-        }
-        std::fclose(status);
-    }
+    readKilobyteFields("/proc/self/status",
+                       {{"VmHWM", &r.peak}, {"RssAnon", &r.anonymous}, {"RssFile", &r.file}});
+    readKilobyteFields("/proc/self/smaps_rollup", {{"Pss", &r.pss}, {"Pss_File", &r.pssFile}});
     return r;
 }
 
