@@ -1,5 +1,7 @@
 // Start-up, the toolbar, quitting and the display font, on a real BookMain in a fresh program
 // directory.
+#include <sys/resource.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -13,8 +15,11 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <cerrno>
+#include <csignal>
 
 #include "core/shelf/book_list_file.h"
+#include "core/shell/files.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
@@ -472,6 +477,53 @@ private slots:
         auto third = startReader(m_prompts);
         QVERIFY(third);
         QVERIFY(m_prompts.records().empty());
+    }
+
+    // No lock, no run: a reader that cannot make its lock file says why and ends, having written
+    // nothing, as one that finds the directory held does.
+    void aLockThatCannotBeMadeEndsStartUp_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("why");
+        // Nobody, root included, makes a lock file where a folder stands.
+        QTest::newRow("a folder at the lock's name") << "folder" << writeErrorText(EISDIR);
+        // The write of the lock file fails as on a full disk: a file size limit binds root too.
+        QTest::newRow("the lock file cannot be written") << "no room" << writeErrorText(EFBIG);
+    }
+    void aLockThatCannotBeMadeEndsStartUp() {
+        QFETCH(QString, fault);
+        QFETCH(QString, why);
+        ProgramDir dir;
+        if (fault == "folder") QVERIFY(QDir(dir.path()).mkdir("tomelet.lock"));
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        {
+            BookMain main(m_prompts);
+            bool loaded = false;
+            {
+                // Only for the start-up: whatever the reader writes then fails with EFBIG.
+                struct rlimit saved {};
+                QVERIFY(::getrlimit(RLIMIT_FSIZE, &saved) == 0);
+                const auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+                struct rlimit none = saved;
+                none.rlim_cur = 0;
+                if (fault == "no room") QVERIFY(::setrlimit(RLIMIT_FSIZE, &none) == 0);
+                loaded = main.load();
+                ::setrlimit(RLIMIT_FSIZE, &saved);
+                ::signal(SIGXFSZ, oldHandler);
+            }
+            QVERIFY(!loaded);
+            QVERIFY(!main.isVisible());
+            QCOMPARE(m_prompts.records().size(), size_t(1));
+            QCOMPARE(m_prompts.records()[0].text,
+                     "Could not write " + dir.path() + "tomelet.lock: " + why +
+                         "\rTomelet cannot run without this lock file, which keeps a second reader out of "
+                         "the program directory.");
+            QCOMPARE(m_prompts.records()[0].title, QString("Tomelet"));
+            main.close();
+            QVERIFY(!main.hasEnded());
+        }
+        // Nothing written: no books folder, no Book.prf, no layout.
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
     // A Book.prf that is there but cannot be read is told once and never replaced during the run.

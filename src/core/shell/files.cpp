@@ -74,7 +74,8 @@ ssize_t readSome(int fd, char* into, size_t size) {
     return n;
 }
 
-// Plain words for why a file could not be written, for a message that already names the file.
+}  // namespace
+
 QString writeErrorText(int error) {
     switch (error) {
         case ENOSPC:
@@ -110,6 +111,8 @@ QString writeErrorText(int error) {
             return QString::fromLocal8Bit(std::strerror(error));
     }
 }
+
+namespace {
 
 // The directory part of a path, without a trailing "/" ("." for a bare name).
 QByteArray parentDirectory(const QByteArray& path) {

@@ -76,6 +76,10 @@ bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error
 // replaced whole or not at all). The source is never changed. On failure `error` (when given) says why.
 bool copyFileWhole(const QString& source, const QString& target, QString* error = nullptr);
 
+// Plain words for why a file could not be written (an errno value), for a message that already names
+// the file: "The disk is full.", "The disk is read-only.", ...
+QString writeErrorText(int error);
+
 // Converts line breaks in one-line user input (CR, LF) into blanks.
 QString oneLine(const QString& text);
 

@@ -1,5 +1,12 @@
 #include "core/shell/program_dir_lock.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <cerrno>
+
+#include "core/shell/files.h"
+
 namespace tomelet {
 
 ProgramDirLock::ProgramDirLock(const QString& programDir)
@@ -13,20 +20,29 @@ ProgramDirLock::Outcome ProgramDirLock::lock() {
     m_holderPid = 0;
     m_error.clear();
     if (m_file.isLocked()) return Outcome::Locked;
-    if (m_file.tryLock(0)) return Outcome::Locked;
-    switch (m_file.error()) {
-        case QLockFile::LockFailedError: {
-            QString hostName, appName;
-            m_file.getLockInfo(&m_holderPid, &hostName, &appName);
-            return Outcome::HeldByAnotherReader;
-        }
-        case QLockFile::PermissionError:
-            m_error = QStringLiteral("You have no permission to write in the program directory.");
-            return Outcome::Failed;
-        default:
-            m_error = QStringLiteral("The lock file %1 could not be made.").arg(m_path);
-            return Outcome::Failed;
+    // Something that is no lock file stands at its name (a folder, a link, a FIFO, a device): no
+    // reader holds the directory, and no lock can be made there until it is taken away. Looked at
+    // first, for QLockFile would open it to read a holder's name, and a FIFO would never answer.
+    struct stat info {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        m_error = S_ISDIR(info.st_mode) ? writeErrorText(EISDIR)
+                  : S_ISLNK(info.st_mode)
+                      ? QStringLiteral("It is a symbolic link, and the reader writes through none.")
+                      : QStringLiteral("It is not an ordinary file.");
+        return Outcome::Failed;
     }
+    errno = 0;
+    if (m_file.tryLock(0)) return Outcome::Locked;
+    // The error of the call that failed: creating the lock file, or writing it (a full disk).
+    const int failure = errno;
+    if (m_file.error() == QLockFile::LockFailedError) {
+        QString hostName, appName;
+        m_file.getLockInfo(&m_holderPid, &hostName, &appName);
+        return Outcome::HeldByAnotherReader;
+    }
+    m_error = failure != 0 && failure != EEXIST ? writeErrorText(failure)
+                                                : QStringLiteral("The lock file could not be made.");
+    return Outcome::Failed;
 }
 
 void ProgramDirLock::unlock() { m_file.unlock(); }

@@ -15,7 +15,8 @@ public:
     enum class Outcome {
         Locked,               // this reader holds the directory now
         HeldByAnotherReader,  // a reader that is still running holds it
-        Failed,               // no lock file can be made there (see error())
+        Failed,               // no lock file can be made there (see error()): the disk is full,
+                              // the directory cannot be written, a folder stands at the lock's name
     };
 
     // `programDir` ends with "/".
@@ -29,7 +30,7 @@ public:
     QString lockFilePath() const;
     // The process id of the reader holding the directory after HeldByAnotherReader; 0 when unknown.
     qint64 holderPid() const;
-    // Why the lock file could not be made, in plain words, after Failed.
+    // Why the lock file could not be made, in plain words ("The disk is full."), after Failed.
     QString error() const;
 
 private:

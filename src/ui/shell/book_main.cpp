@@ -211,10 +211,19 @@ bool BookMain::load() {
     // Two readers in one directory would share temp.tmp and overwrite each other's files: the second
     // one ends before it reads or writes anything.
     m_lock = std::make_unique<ProgramDirLock>(dir);
-    if (m_lock->lock() == ProgramDirLock::Outcome::HeldByAnotherReader) {
+    const ProgramDirLock::Outcome locked = m_lock->lock();
+    if (locked == ProgramDirLock::Outcome::HeldByAnotherReader) {
         m_prompts.message(QStringLiteral("Tomelet is already running in %1.\rOnly one reader can use a "
                                          "program directory at a time.")
                               .arg(dir),
+                          MessageButtons::Ok, kMessageTitle);
+        return false;
+    }
+    // Without the lock a second reader could start in the same directory: no lock, no run.
+    if (locked == ProgramDirLock::Outcome::Failed) {
+        m_prompts.message(QStringLiteral("Could not write %1: %2\rTomelet cannot run without this lock "
+                                         "file, which keeps a second reader out of the program directory.")
+                              .arg(m_lock->lockFilePath(), m_lock->error()),
                           MessageButtons::Ok, kMessageTitle);
         return false;
     }

@@ -1,12 +1,20 @@
 #include "core/shell/program_dir_lock.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
+#include <functional>
+
+#include "core/shell/files.h"
 
 namespace tomelet {
 namespace {
@@ -78,7 +86,59 @@ TEST_F(ProgramDirLockTest, ADirectoryWhereNoLockCanBeMadeIsAFailureNotAnotherRea
     ProgramDirLock lock(dir() + "no-such-dir/");
     EXPECT_EQ(lock.lock(), ProgramDirLock::Outcome::Failed);
     EXPECT_FALSE(lock.isLocked());
-    EXPECT_FALSE(lock.error().isEmpty());
+    EXPECT_EQ(lock.error(), writeErrorText(ENOENT));
+}
+
+// Something that is no lock file at the lock's name cannot be replaced by one, root or not: that is a
+// failure to lock, not a reader that holds the directory.
+TEST_F(ProgramDirLockTest, SomethingElseAtTheLocksNameIsAFailure) {
+    struct Case {
+        const char* what;
+        std::function<bool(const QString&)> make;
+        QString error;
+    } cases[] = {
+        {"a folder", [](const QString& path) { return QDir().mkdir(path); }, writeErrorText(EISDIR)},
+        {"a link to nothing", [](const QString& path) { return QFile::link("gone", path); },
+         "It is a symbolic link, and the reader writes through none."},
+        {"a FIFO",
+         [](const QString& path) { return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0; },
+         "It is not an ordinary file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir programDir;
+        ProgramDirLock lock(programDir.path() + "/");
+        ASSERT_TRUE(c.make(lock.lockFilePath()));
+        EXPECT_EQ(lock.lock(), ProgramDirLock::Outcome::Failed);
+        EXPECT_EQ(lock.error(), c.error);
+        EXPECT_FALSE(lock.isLocked());
+        EXPECT_EQ(lock.holderPid(), 0);
+    }
+}
+
+// A lock file that cannot be written (a full disk, here a file size limit of 0 bytes, which binds root
+// too) is a failure that says why, and leaves no lock file behind.
+TEST_F(ProgramDirLockTest, ALockFileThatCannotBeWrittenIsAFailureThatSaysWhy) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails with EFBIG instead of a signal
+        const struct rlimit none { 0, 0 };
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(10);
+        ProgramDirLock lock(dir());
+        if (lock.lock() != ProgramDirLock::Outcome::Failed) ::_exit(11);
+        if (lock.error() != writeErrorText(EFBIG)) ::_exit(12);
+        if (lock.isLocked()) ::_exit(13);
+        ::_exit(QFile::exists(lock.lockFilePath()) ? 14 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: not a failure, 12: another reason, 13: locked, "
+                                         "14: a lock file left";
+    // Without the limit the lock is made.
+    ProgramDirLock lock(dir());
+    EXPECT_EQ(lock.lock(), ProgramDirLock::Outcome::Locked) << lock.error().toStdString();
 }
 
 }  // namespace
