@@ -12,32 +12,39 @@ enum CopyMoveResult : int { NothingCopiedOrMoved = 0, CopiedIntoBookDir = 1, Mov
 
 struct CopyMoveOutcome {
     int result = NothingCopiedOrMoved;
-    QString newPath;          // the path to open
-    bool copyFailed = false;  // the copy (of a copy or a move) failed: nothing was changed or deleted
-    QString error;            // why the copy failed
+    QString newPath;            // the path to open
+    bool copyFailed = false;    // the copy (of a copy or a move) failed: nothing was changed or deleted
+    QString error;              // why the copy failed
+    bool originalKept = false;  // a move whose original could not be deleted: the answer is a copy
+    QString deleteError;        // why the original could not be deleted, in plain words
 };
 
 // The directory of a path: everything up to and including its last "/" ("" when it has none).
 QString directoryOf(const QString& path);
 
 // True when the file lies in the book directory: its directory equals `bookDir` (which ends in "/"),
-// compared without regard to letter case.
+// compared without regard to letter case, or both are the same folder once symbolic links are
+// resolved (a path through a link to the program directory or to the book directory).
 bool liesInBookDir(const QString& path, const QString& bookDir);
 
-// The path a copied or moved file gets in the book directory: `bookDir`, the file's short name, "."
-// and its upper-case extension ("TXT" for a name without "."): "/t/My.Story.txt" gives
+// The path a copied or moved file is meant to get in the book directory: `bookDir`, the file's short
+// name, "." and its upper-case extension ("TXT" for a name without "."): "/t/My.Story.txt" gives
 // bookDir + "My.Story.TXT".
 QString bookDirPath(const QString& path, const QString& bookDir);
 
-// Carries out the option chosen for `currentPath`, a file outside the book directory:
-// - Move: copies the file to bookDirPath (replacing a file of that name), then deletes the original;
-//   when the delete fails the original stays and the answer is still "moved" (2).
-// - Copy: copies the file to bookDirPath, replacing a file of that name; the answer is 1.
+// Carries out the option chosen for `currentPath`, a file outside the book directory. The file goes to
+// bookDirPath, unless another book (other bytes, or anything that is no such file) stands there: then
+// to the first free numbered name, "story-2.TXT", "story-3.TXT", ... (freeBookPath). A file there that
+// holds the same bytes already is this book: it is taken as it is, and nothing is written.
+// - Copy: copies the file there; the answer is 1 and the path to open is the file in the book directory.
+// - Move: as a copy, then deletes the original; the answer is 2. When the original cannot be deleted it
+//   stays, the answer is that of a copy (1), and `originalKept` and `deleteError` tell why.
 // - Leave: touches nothing; the answer is 0 and the path to open is `currentPath`.
-// When the copy fails (the original cannot be read, the book directory cannot be written) nothing is
-// deleted, the answer is 0 with `currentPath` to open, and `copyFailed` and `error` tell why. When
-// bookDirPath is the original file itself (its directory is a link to the book directory), nothing
-// is copied or deleted and the answer is 0.
+// When the copy fails (the original cannot be read, the book directory cannot be written, no free name
+// is left) nothing is deleted, the answer is 0 with `currentPath` to open, and `copyFailed` and `error`
+// tell why. A file that lies in the book directory already (liesInBookDir), or whose copy would be the
+// original itself (a link to a book of the book directory), is neither copied nor deleted: the answer
+// is 0.
 CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString& bookDir,
                                       CopyMoveChoice choice);
 

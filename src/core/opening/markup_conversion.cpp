@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/opening/free_book_path.h"
 #include "core/opening/path_names.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
@@ -209,13 +210,22 @@ MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& ne
     }
     const QStringList text = markupToTextLines(lines);
 
+    // Another book that stands at the text file's name is never replaced: a free numbered name is
+    // taken instead. A file there that holds this very text already is kept as it is.
+    const QByteArray textBytes = textFileBytes(text);
+    result.textPath =
+        freeBookPath(newFileName, [&](const QString& path) { return fileHoldsBytes(path, textBytes); });
     QString error;
-    if (!writeFileWhole(newFileName, textFileBytes(text), &error)) {
+    if (result.textPath.isEmpty()) {
+        result.textPath = newFileName;
+        error = QStringLiteral("Every name for it in the book directory is taken.");
+    }
+    if (!error.isEmpty() ||
+        (!QFileInfo::exists(result.textPath) && !writeFileWhole(result.textPath, textBytes, &error))) {
         result.outcome = MarkupConversionOutcome::TextUnwritable;
         result.error = error;
         return result;
     }
-    result.textPath = newFileName;
     result.textLines = text.size();
     return result;
 }

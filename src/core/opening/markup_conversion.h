@@ -54,7 +54,8 @@ enum class MarkupConversionOutcome {
 
 struct MarkupConversion {
     MarkupConversionOutcome outcome = MarkupConversionOutcome::MarkupUnreadable;
-    QString textPath;           // the text file written (Converted, ConvertedInPart); empty otherwise
+    QString textPath;           // the text file written (Converted, ConvertedInPart), or the one that
+                                // could not be (TextUnwritable); empty when the markup was unreadable
     qsizetype markupLines = 0;  // the number of lines of the markup file (0 when it could not be read)
     qsizetype textLines = 0;    // the number of lines written into the text file
     QString error;              // why reading or writing failed (MarkupUnreadable, TextUnwritable)
@@ -72,8 +73,10 @@ QString convertedTextPath(const QString& markupPath, const QString& bookDir);
 // Converts the markup file `oldFileName` into the text file `newFileName`. The markup is decoded as a
 // book's text is (byte-order mark, else UTF-8 when valid, else CP1252) and split into lines at CR LF,
 // LF and CR; its first kMarkupLineStore lines go through markupToTextLines. The text file is written
-// in UTF-8 with CR LF after every line. It replaces a file of that name whole or not at all: the text
-// goes to a scratch file beside it that is renamed over it, and on failure no scratch file stays.
+// in UTF-8 with CR LF after every line, as `newFileName` or, where another book or anything else
+// stands at that name, as the first free numbered name (freeBookPath: "page-2.txt", ...); a file that
+// holds the same text already is kept as it is. textPath names the file. The text goes to a scratch
+// file beside it that is renamed into place, and on failure no scratch file stays.
 MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& newFileName);
 
 }  // namespace tomelet

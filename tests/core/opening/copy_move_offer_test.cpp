@@ -1,10 +1,12 @@
 #include "core/opening/copy_move_offer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <functional>
 
@@ -12,6 +14,11 @@
 
 namespace tomelet {
 namespace {
+
+ino_t inodeOf(const QString& path) {
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
 
 TEST(CopyMoveOffer, WhetherAFileLiesInTheBookDirectory) {
     struct Case {
@@ -29,6 +36,40 @@ TEST(CopyMoveOffer, WhetherAFileLiesInTheBookDirectory) {
     };
     for (const Case& c : cases) EXPECT_EQ(liesInBookDir(c.path, "/prog/books/"), c.inside) << c.path;
     EXPECT_EQ(directoryOf("/t/Story/Story"), "/t/Story/");
+}
+
+// A folder reached through a symbolic link is the folder it leads to.
+TEST(CopyMoveOffer, AFolderReachedThroughALinkIsTheBookDirectory) {
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/";
+    ASSERT_TRUE(QDir(root).mkpath("prog/books/sub"));
+    ASSERT_TRUE(QDir(root).mkpath("texts"));
+    ASSERT_TRUE(QFile::link(root + "prog", root + "alias"));              // ln -s prog alias
+    ASSERT_TRUE(QFile::link(root + "prog/books", root + "shelf"));        // a link to the book directory
+    ASSERT_TRUE(QFile::link("books", root + "prog/relative"));            // a relative one, inside
+    ASSERT_TRUE(QFile::link(root + "alias/books/", root + "twice"));      // through two links
+    ASSERT_TRUE(QFile::link(root + "texts", root + "prog/books/texts"));  // leads out of it again
+    const QString bookDir = root + "prog/books/";
+    struct Case {
+        const char* path;
+        bool inside;
+    } cases[] = {
+        {"alias/books/novel.txt", true},
+        {"shelf/novel.txt", true},
+        {"prog/relative/novel.txt", true},
+        {"twice/novel.txt", true},
+        {"prog/books/../books/novel.txt", true},
+        {"alias/books/sub/novel.txt", false},
+        {"alias/novel.txt", false},
+        {"prog/books/texts/novel.txt", false},
+        {"texts/novel.txt", false},
+        {"gone/books/novel.txt", false},  // a folder that does not exist is compared by its name
+    };
+    for (const Case& c : cases) EXPECT_EQ(liesInBookDir(root + c.path, bookDir), c.inside) << c.path;
+    // The book directory itself named through the link.
+    EXPECT_TRUE(liesInBookDir(bookDir + "novel.txt", root + "alias/books/"));
+    // In another letter case, by its name: still the book directory, even where no such folder exists.
+    EXPECT_TRUE(liesInBookDir(root + "PROG/Books/novel.txt", bookDir));
 }
 
 TEST(CopyMoveOffer, TheNameInTheBookDirectory) {
@@ -92,18 +133,101 @@ TEST_F(CopyMoveFiles, CopyMoveAndLeave) {
     }
 }
 
-TEST_F(CopyMoveFiles, ACopyReplacesAFileOfTheSameName) {
-    writeBytes(target(), QByteArray("an older, longer book of the same name\r\n").repeated(9000));
-    for (const CopyMoveChoice choice : {CopyMoveChoice::Copy, CopyMoveChoice::Move}) {
-        const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), choice);
-        EXPECT_EQ(outcome.newPath, target());
-        EXPECT_EQ(readBytes(target()), m_text);
-        EXPECT_EQ(entriesOf(books()), QStringList{"My.Story.TXT"});
+// Another book of the same name in the book directory is never replaced: the file gets the next free
+// numbered name. A file there that holds the same bytes is this book already and is taken as it is.
+TEST_F(CopyMoveFiles, AnotherBookOfTheSameNameIsKept) {
+    const QByteArray other = QByteArray("an older, longer book of the same name\r\n").repeated(9000);
+    struct Case {
+        const char* what;
+        CopyMoveChoice choice;
+        QStringList standing;  // what stands in the book directory before: name, and its bytes below
+        bool sameBytesIn2;     // My.Story-2.TXT holds this book
+        QString opened;
+        int result;
+    } cases[] = {
+        {"copy over another book",
+         CopyMoveChoice::Copy,
+         {"My.Story.TXT"},
+         false,
+         "My.Story-2.TXT",
+         CopiedIntoBookDir},
+        {"move over another book",
+         CopyMoveChoice::Move,
+         {"My.Story.TXT"},
+         false,
+         "My.Story-2.TXT",
+         MovedIntoBookDir},
+        {"two others",
+         CopyMoveChoice::Copy,
+         {"My.Story.TXT", "My.Story-2.TXT"},
+         false,
+         "My.Story-3.TXT",
+         CopiedIntoBookDir},
+        {"a folder of that name",
+         CopyMoveChoice::Copy,
+         {"My.Story.TXT/"},
+         false,
+         "My.Story-2.TXT",
+         CopiedIntoBookDir},
+        {"the same book, numbered",
+         CopyMoveChoice::Move,
+         {"My.Story.TXT", "My.Story-2.TXT"},
+         true,
+         "My.Story-2.TXT",
+         MovedIntoBookDir},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(books()).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(books()));
+        writeBytes(source(), m_text);
+        for (const QString& name : c.standing) {
+            if (name.endsWith('/')) {
+                ASSERT_TRUE(QDir(books()).mkdir(name));
+            } else {
+                writeBytes(books() + name, name == "My.Story-2.TXT" && c.sameBytesIn2 ? m_text : other);
+            }
+        }
+        const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), c.choice);
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_EQ(outcome.newPath, books() + c.opened);
+        EXPECT_EQ(readBytes(books() + c.opened), m_text);
+        QStringList expected = c.standing;
+        for (QString& name : expected) name.remove('/');
+        if (!expected.contains(c.opened)) expected.append(c.opened);
+        expected.sort();
+        EXPECT_EQ(entriesOf(books()), expected);
+        for (const QString& name : c.standing) {
+            if (name == c.opened || name.endsWith('/')) continue;
+            EXPECT_EQ(readBytes(books() + name), other) << name.toStdString();
+        }
+        EXPECT_EQ(QFile::exists(source()), c.choice == CopyMoveChoice::Copy);
     }
 }
 
-// A move whose original cannot be deleted still answers "moved", and the original stays.
-TEST_F(CopyMoveFiles, AMoveWhoseDeleteFailsStillAnswersMoved) {
+// The same book already under its own name: nothing is written, the file there is opened.
+TEST_F(CopyMoveFiles, TheSameBookUnderItsNameIsTakenAsItIs) {
+    for (const CopyMoveChoice choice : {CopyMoveChoice::Copy, CopyMoveChoice::Move}) {
+        SCOPED_TRACE(int(choice));
+        writeBytes(source(), m_text);
+        writeBytes(target(), m_text);
+        // A copy written over it would be a new file (a new inode); the one taken as it is stays.
+        const ino_t inode = inodeOf(target());
+        ASSERT_NE(inode, ino_t(0));
+        const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), choice);
+        EXPECT_EQ(outcome.result, choice == CopyMoveChoice::Copy ? CopiedIntoBookDir : MovedIntoBookDir);
+        EXPECT_EQ(outcome.newPath, target());
+        EXPECT_EQ(entriesOf(books()), QStringList{"My.Story.TXT"});
+        EXPECT_EQ(inodeOf(target()), inode);
+        EXPECT_EQ(readBytes(target()), m_text);
+        EXPECT_EQ(QFile::exists(source()), choice == CopyMoveChoice::Copy);
+        QFile::remove(target());
+    }
+}
+
+// A move whose original cannot be deleted is a copy: the original stays, and the answer says so.
+TEST_F(CopyMoveFiles, AMoveWhoseDeleteFailsIsACopy) {
     struct Case {
         const char* what;
         std::function<QString()> undeletable;  // "" when it cannot be made here
@@ -121,18 +245,26 @@ TEST_F(CopyMoveFiles, AMoveWhoseDeleteFailsStillAnswersMoved) {
         SCOPED_TRACE(c.what);
         const QString original = c.undeletable();
         if (original.isEmpty()) {
-            std::printf("skipped (%s): this process may delete it anyway\n", c.what);
+            std::printf("skipped (%s): this process may delete it anyway (it runs as root)\n", c.what);
             continue;
         }
         const QString inBooks = bookDirPath(original, books());
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(original, books(), CopyMoveChoice::Move);
-        EXPECT_EQ(outcome.result, MovedIntoBookDir);
+        EXPECT_EQ(outcome.result, CopiedIntoBookDir);
         EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_TRUE(outcome.originalKept);
+        EXPECT_FALSE(outcome.deleteError.isEmpty());
         EXPECT_EQ(outcome.newPath, inBooks);
         EXPECT_TRUE(QFile::exists(original));
         EXPECT_FALSE(readBytes(inBooks).isEmpty());
     }
     QFile::setPermissions(texts(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // A move that deletes its original says nothing of a kept one.
+    const CopyMoveOutcome moved = copyOrMoveIntoBookDir(source(), books(), CopyMoveChoice::Move);
+    EXPECT_EQ(moved.result, MovedIntoBookDir);
+    EXPECT_FALSE(moved.originalKept);
+    EXPECT_TRUE(moved.deleteError.isEmpty());
+    EXPECT_FALSE(QFile::exists(source()));
 }
 
 TEST_F(CopyMoveFiles, ACopyThatFailsDeletesNothingAndSaysWhy) {
@@ -176,19 +308,27 @@ TEST_F(CopyMoveFiles, AFailedCopyLeavesTheBookOfThatNameAsItWas) {
     EXPECT_EQ(entriesOf(books()), QStringList{"gone.TXT"});
 }
 
-// Through a link to the book directory the file to copy and the copy are one file: a move must not
-// delete it.
+// Through a link to the book directory, or a link to one of its books, the file to copy and the copy
+// are one file: a move must not delete it, nor rename it.
 TEST_F(CopyMoveFiles, AFileThatIsItsOwnCopyIsKept) {
     ASSERT_TRUE(QFile::link(books(), m_dir.path() + "/linked"));
+    ASSERT_TRUE(QFile::link(m_dir.path(), m_dir.path() + "/alias"));
     writeBytes(books() + "Tale.TXT", m_text);
-    for (const CopyMoveChoice choice : {CopyMoveChoice::Move, CopyMoveChoice::Copy}) {
-        const QString viaLink = m_dir.path() + "/linked/Tale.TXT";
-        ASSERT_FALSE(liesInBookDir(viaLink, books()));
-        const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(viaLink, books(), choice);
-        EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
-        EXPECT_FALSE(outcome.copyFailed);
-        EXPECT_EQ(outcome.newPath, viaLink);
-        EXPECT_EQ(readBytes(books() + "Tale.TXT"), m_text);
+    writeBytes(books() + "novel.txt", m_text);
+    ASSERT_TRUE(QFile::link(books() + "Tale.TXT", texts() + "Tale.txt"));
+    for (const QString& path :
+         {m_dir.path() + "/linked/Tale.TXT", m_dir.path() + "/alias/books/novel.txt", texts() + "Tale.txt"}) {
+        for (const CopyMoveChoice choice : {CopyMoveChoice::Move, CopyMoveChoice::Copy}) {
+            SCOPED_TRACE(path.toStdString() + (choice == CopyMoveChoice::Move ? ", move" : ", copy"));
+            const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(path, books(), choice);
+            EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
+            EXPECT_FALSE(outcome.copyFailed);
+            EXPECT_EQ(outcome.newPath, path);
+            EXPECT_EQ(entriesOf(books()), (QStringList{"novel.txt", "Tale.TXT"}));
+            EXPECT_EQ(readBytes(books() + "Tale.TXT"), m_text);
+            EXPECT_EQ(readBytes(books() + "novel.txt"), m_text);
+            EXPECT_TRUE(QFileInfo(texts() + "Tale.txt").isSymLink());
+        }
     }
 }
 

@@ -134,6 +134,7 @@ TEST_F(ConvertMarkupFile, DecodesAsBookTextAndWritesUtf8WithCrLf) {
         {"empty", "", ""},
     };
     for (const Case& c : cases) {
+        QFile::remove(bookDir() + "page.txt");  // each case writes its own, never beside another's
         writeBytes(path("page.htm"), c.markup);
         const MarkupConversion result = convertMarkupFile(path("page.htm"), bookDir() + "page.txt");
         EXPECT_EQ(result.outcome, MarkupConversionOutcome::Converted) << c.what;
@@ -143,14 +144,32 @@ TEST_F(ConvertMarkupFile, DecodesAsBookTextAndWritesUtf8WithCrLf) {
     }
 }
 
-TEST_F(ConvertMarkupFile, ConvertingAgainReplacesTheText) {
-    writeBytes(bookDir() + "page.txt", "a much longer text that was there before\r\nand a second line\r\n");
-    writeBytes(path("page.htm"), "<p>first</p>");
-    ASSERT_TRUE(convertMarkupFile(path("page.htm"), bookDir() + "page.txt").wroteText());
-    EXPECT_EQ(readBytes(bookDir() + "page.txt"), "first\r\n");
-    writeBytes(path("page.htm"), "<p>second</p>");
-    ASSERT_TRUE(convertMarkupFile(path("page.htm"), bookDir() + "page.txt").wroteText());
-    EXPECT_EQ(readBytes(bookDir() + "page.txt"), "second\r\n");
+// Another book at the text file's name is never replaced: the text takes the next free numbered name.
+// Converting the same markup again finds its own text there and keeps it.
+TEST_F(ConvertMarkupFile, ConvertingAgainNeverReplacesAnotherBook) {
+    const QByteArray before = "a much longer text that was there before\r\nand a second line\r\n";
+    writeBytes(bookDir() + "page.txt", before);
+    struct Step {
+        const char* markup;
+        const char* written;
+        QStringList books;
+    } steps[] = {
+        {"<p>first</p>", "page-2.txt", {"page-2.txt", "page.txt"}},
+        {"<p>first</p>", "page-2.txt", {"page-2.txt", "page.txt"}},  // the same text: the same file
+        {"<p>second</p>", "page-3.txt", {"page-2.txt", "page-3.txt", "page.txt"}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.markup);
+        writeBytes(path("page.htm"), step.markup);
+        const MarkupConversion result = convertMarkupFile(path("page.htm"), bookDir() + "page.txt");
+        ASSERT_TRUE(result.wroteText());
+        EXPECT_EQ(result.textPath, bookDir() + step.written);
+        EXPECT_EQ(result.textLines, 1);
+        EXPECT_EQ(entriesOf(bookDir()), step.books);
+    }
+    EXPECT_EQ(readBytes(bookDir() + "page.txt"), before);
+    EXPECT_EQ(readBytes(bookDir() + "page-2.txt"), "first\r\n");
+    EXPECT_EQ(readBytes(bookDir() + "page-3.txt"), "second\r\n");
     EXPECT_EQ(readBytes(path("page.htm")), "<p>second</p>");  // the markup itself is left alone
 }
 
@@ -168,6 +187,7 @@ TEST_F(ConvertMarkupFile, TheLineLimit) {
     for (const Case& c : cases) {
         QByteArray markup;
         for (qsizetype i = 0; i < c.lines; ++i) markup += "<p>" + QByteArray::number(i) + "</p>\n";
+        QFile::remove(bookDir() + "long.txt");
         writeBytes(path("long.html"), markup);
         const MarkupConversion result = convertMarkupFile(path("long.html"), bookDir() + "long.txt");
         EXPECT_EQ(result.outcome, c.outcome) << c.lines;
@@ -202,15 +222,19 @@ TEST_F(ConvertMarkupFile, ATextFileThatCannotBeWrittenLeavesNothingBehind) {
     } cases[] = {
         {"no books directory", path("absent") + "/page.txt"},
         {"the books directory is a file", path("plain-file") + "/page.txt"},
-        {"a directory stands where the text file goes", bookDir() + "page.txt"},
     };
     for (const Case& c : cases) {
         const MarkupConversion result = convertMarkupFile(path("page.htm"), c.target);
         EXPECT_EQ(result.outcome, MarkupConversionOutcome::TextUnwritable) << c.what;
         EXPECT_FALSE(result.error.isEmpty()) << c.what;
-        EXPECT_TRUE(result.textPath.isEmpty()) << c.what;
+        EXPECT_EQ(result.textPath, c.target) << c.what;
     }
-    EXPECT_EQ(entriesOf(bookDir()), QStringList{"page.txt"});
+    // A directory at the text file's name is left alone: the text takes the next free name.
+    const MarkupConversion beside = convertMarkupFile(path("page.htm"), bookDir() + "page.txt");
+    EXPECT_EQ(beside.outcome, MarkupConversionOutcome::Converted);
+    EXPECT_EQ(beside.textPath, bookDir() + "page-2.txt");
+    EXPECT_EQ(readBytes(bookDir() + "page-2.txt"), "text\r\n");
+    EXPECT_EQ(entriesOf(bookDir()), (QStringList{"page-2.txt", "page.txt"}));
     EXPECT_EQ(entriesOf(bookDir() + "page.txt"), QStringList{"inside"});
     EXPECT_EQ(readBytes(path("plain-file")), "not a directory");
     EXPECT_FALSE(QFile::exists(path("absent")));
