@@ -10,9 +10,11 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 
+#include "core/opening/book_file_size.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
@@ -153,19 +155,41 @@ private slots:
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
     }
 
-    void convertingTwiceReplacesTheText() {
+    // Two markup files of one short name, or one markup file changed, never replace the text of the
+    // other: the second text takes a numbered name. The same text again opens the file it was.
+    void convertingAgainNeverReplacesAnotherBook() {
         Setting s;
-        const QString path = s.outside("page.htm", "<p>The first text, longer than the second</p>\r\n");
+        const QString htm = s.outside("dup.htm", "<p>The first text, longer than the second</p>\r\n");
+        const QString html = s.outside("dup.html", "<p>Second</p>\r\n");
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        browse(*main, m_prompts, path);
-        QCOMPARE(s.dir.read("books/page.txt"), QByteArray("The first text, longer than the second\r\n"));
-        s.outside("page.htm", "<p>Second</p>\r\n");
-        browse(*main, m_prompts, path);
-        QCOMPARE(s.dir.read("books/page.txt"), QByteArray("Second\r\n"));
-        QCOMPARE(entriesOf(s.bookDir()), QStringList{"page.txt"});
-        QCOMPARE(heldLines(*main), QStringList{"Second"});
-        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - page"));
+        struct Step {
+            QString markup;
+            QString opened;
+            QString firstLine;
+            QStringList books;
+        } steps[] = {
+            {htm, "dup.txt", "The first text, longer than the second", {"dup.txt"}},
+            {html, "dup-2.txt", "Second", {"dup-2.txt", "dup.txt"}},
+            {htm, "dup.txt", "The first text, longer than the second", {"dup-2.txt", "dup.txt"}},
+            {html, "dup-2.txt", "Second", {"dup-2.txt", "dup.txt"}},
+        };
+        for (const Step& step : steps) {
+            browse(*main, m_prompts, step.markup);
+            QCOMPARE(main->state().CurrentFile, s.bookDir() + step.opened);
+            QCOMPARE(heldLines(*main), QStringList{step.firstLine});
+            QCOMPARE(entriesOf(s.bookDir()), step.books);
+            QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + step.opened.section('.', 0, 0));
+        }
+        QCOMPARE(s.dir.read("books/dup.txt"), QByteArray("The first text, longer than the second\r\n"));
+        QCOMPARE(s.dir.read("books/dup-2.txt"), QByteArray("Second\r\n"));
+        // A folder at the text file's name is left alone too.
+        const QString page = s.outside("page.htm", "<p>Page</p>\r\n");
+        QVERIFY(QDir().mkpath(s.bookDir() + "page.txt/inside"));
+        browse(*main, m_prompts, page);
+        QCOMPARE(main->state().CurrentFile, s.bookDir() + "page-2.txt");
+        QCOMPARE(heldLines(*main), QStringList{"Page"});
+        QCOMPARE(entriesOf(s.bookDir() + "page.txt"), QStringList{"inside"});
     }
 
     void tooLongMarkupIsToldAndOpensInPart_data() {
@@ -212,8 +236,6 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::newRow("the book directory is a file") << "books is a file"
                                                       << "Could not write %books%page.txt: ";
-        QTest::newRow("a directory holds the text file's name") << "page.txt is a folder"
-                                                                << "Could not write %books%page.txt: ";
         QTest::newRow("the markup file is gone once chosen") << "markup gone"
                                                              << "Could not read %markup%: ";
     }
@@ -223,7 +245,6 @@ private slots:
         Setting s;
         const QString markup = s.outside("page.htm", kMarkup);
         if (fault == "books is a file") s.dir.write("books", "not a folder");
-        if (fault == "page.txt is a folder") QDir().mkpath(s.bookDir() + "page.txt");
         // A book in the program directory is open before; the shelf closes it when the markup is chosen.
         const QString before = s.dir.path() + "before.txt";
         s.dir.write("before.txt", kStory);
@@ -509,21 +530,94 @@ private slots:
         QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
     }
 
-    void copyReplacesAFileOfTheSameName() {
-        Setting s;
-        const QString path = s.outside("Story.txt", kStory);
-        QDir().mkpath(s.bookDir());
-        s.dir.write("books/Story.TXT", "an older story, much longer than the new one\r\n");
+    // A listed book of the same name in the book directory is never replaced by an unrelated file
+    // copied or moved in: that one takes a numbered name, and the listed book keeps its text. The same
+    // bytes again are the same book: the file there is opened as it is.
+    void copyOrMoveNeverReplacesAnotherBook_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("sameBytes");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("copy over a listed book") << 1 << false << "story-2.TXT";
+        QTest::newRow("move over a listed book") << 0 << false << "story-2.TXT";
+        QTest::newRow("copy of the listed book's bytes") << 1 << true << "story.TXT";
+        QTest::newRow("move of the listed book's bytes") << 0 << true << "story.TXT";
+    }
+    void copyOrMoveNeverReplacesAnotherBook() {
+        QFETCH(int, option);
+        QFETCH(bool, sameBytes);
+        QFETCH(QString, opened);
+        ShelfFixture shelf({{"Story", "story.TXT"}});
+        const QByteArray listed = shelf.dir.read("books/story.TXT");
+        const QByteArray bookPrf = shelf.dir.read("BK0.PRF");
+        QDir().mkpath(shelf.dir.path() + "elsewhere");
+        const QString path = shelf.dir.path() + "elsewhere/story.txt";
+        shelf.dir.write("elsewhere/story.txt", sameBytes ? listed : kStory);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) {
-            QTest::mouseClick(form.moveCopyOption(1), Qt::LeftButton);
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(option), Qt::LeftButton);
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
         });
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-        QCOMPARE(s.dir.read("books/Story.TXT"), kStory);
-        QCOMPARE(entriesOf(s.bookDir()), QStringList{"Story.TXT"});
-        QCOMPARE(heldLines(*main).first(), QString("Once upon a time"));
+        QVERIFY(offer.acted());
+        const QString bookDir = shelf.dir.path() + "books/";
+        QCOMPARE(m_prompts.records().back().text, "'" + opened.section('.', 0, 0) + "' has been " +
+                                                      (option == 1 ? "copied" : "moved") + " to " + bookDir);
+        QCOMPARE(main->state().CurrentFile, bookDir + opened);
+        QVERIFY(!main->state().BookIsListed);
+        QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + opened.section('.', 0, 0));
+        QCOMPARE(heldLines(*main).first(),
+                 sameBytes ? QString("line 0 of story.TXT") : QString("Once upon a time"));
+        QCOMPARE(entriesOf(bookDir),
+                 sameBytes ? QStringList{"story.TXT"} : QStringList({"story-2.TXT", "story.TXT"}));
+        QCOMPARE(shelf.dir.read("books/story.TXT"), listed);
+        if (!sameBytes) QCOMPARE(shelf.dir.read("books/story-2.TXT"), kStory);
+        QCOMPARE(QFileInfo::exists(path), option == 1);
+        // The listed book still opens its own text, its preference file untouched.
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        QCOMPARE(main->state().CurrentFile, bookDir + "story.TXT");
+        QVERIFY(main->state().BookIsListed);
+        QCOMPARE(heldLines(*main).first(), QString("line 0 of story.TXT"));
+        QCOMPARE(shelf.dir.read("BK0.PRF"), bookPrf);
+    }
+
+    // A book of the book directory reached through a link to the program directory (or to the book
+    // directory) lies there already: no offer, and nothing renamed under its entry.
+    void aBookReachedThroughALinkDrawsNoOffer_data() {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("through");
+        QTest::newRow("a link to the program directory") << "alias"
+                                                         << "alias/books/novel.txt";
+        QTest::newRow("a link to the book directory") << "shelf"
+                                                      << "shelf/novel.txt";
+    }
+    void aBookReachedThroughALinkDrawsNoOffer() {
+        QFETCH(QString, link);
+        QFETCH(QString, through);
+        ShelfFixture shelf({{"Novel", "novel.txt"}});
+        QTemporaryDir outside;
+        const QString programDir = shelf.dir.path().chopped(1);
+        QVERIFY(
+            QFile::link(link == "alias" ? programDir : programDir + "/books", outside.path() + "/" + link));
+        const QString path = outside.path() + "/" + through;
+        const QByteArray text = shelf.dir.read("books/novel.txt");
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        });
+        browse(*main, m_prompts, path);
+        QVERIFY2(!offer.acted(), "the book lies in the book directory already");
+        QCOMPARE(main->state().CurrentFile, path);
+        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(entriesOf(shelf.dir.path() + "books/"), QStringList{"novel.txt"});
+        QCOMPARE(shelf.dir.read("books/novel.txt"), text);
+        // The listed "Novel" is still there to open.
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        QVERIFY(main->state().BookIsListed);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Novel"));
+        QCOMPARE(heldLines(*main).first(), QString("line 0 of novel.txt"));
     }
 
     void eachOfferStartsWithNothingChosen() {
@@ -631,13 +725,14 @@ private slots:
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Story"));
     }
 
-    void aMoveWhoseDeleteFailsStillMoves_data() {
+    // A move whose original cannot be deleted is a copy, and is told as one, with the reason.
+    void aMoveWhoseDeleteFailsIsToldAsACopy_data() {
         QTest::addColumn<bool>("kernelFile");
         QTest::newRow("a file in a read-only folder") << false;
         // Nobody, root included, deletes a file of the kernel's.
         QTest::newRow("a file of the kernel's") << true;
     }
-    void aMoveWhoseDeleteFailsStillMoves() {
+    void aMoveWhoseDeleteFailsIsToldAsACopy() {
         QFETCH(bool, kernelFile);
         if (!kernelFile && ::geteuid() == 0) QSKIP("root deletes from a read-only folder");
         Setting s;
@@ -658,12 +753,92 @@ private slots:
         if (!kernelFile)
             QFile::setPermissions(s.elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(offer.acted());
-        QCOMPARE(m_prompts.records().back().text,
-                 "'" + inBooks.section('.', 0, 0) + "' has been moved to " + s.bookDir());
+        const auto& record = m_prompts.records().back();
+        const QString told = "'" + inBooks.section('.', 0, 0) + "' has been copied to " + s.bookDir() +
+                             "\rThe original could not be deleted: ";
+        QVERIFY2(record.text.startsWith(told) && record.text.size() > told.size() + 10,
+                 qPrintable(record.text));
+        QVERIFY(!record.text.contains("moved"));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(s.dir.read("books/" + inBooks), bytes);
         QCOMPARE(main->state().CurrentFile, s.bookDir() + inBooks);
         QVERIFY(main->state().BookIsOpen);
+    }
+
+    // A file far beyond any book is refused before it is read, converted or copied, whatever its kind
+    // and wherever it lies; the shelf has closed the book that was open, and none is open after.
+    void aFileTooLargeForABookIsRefusedBeforeItIsRead_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("inBookDir");
+        QTest::newRow("text, outside") << "big.txt" << false;
+        QTest::newRow("text, in the book directory") << "big.txt" << true;
+        QTest::newRow("rich text") << "big.rtf" << false;
+        QTest::newRow("markup") << "big.htm" << false;
+        QTest::newRow("no extension") << "big" << false;
+    }
+    void aFileTooLargeForABookIsRefusedBeforeItIsRead() {
+        QFETCH(QString, name);
+        QFETCH(bool, inBookDir);
+        Setting s;
+        QDir().mkpath(s.bookDir());
+        const QString path = (inBookDir ? s.bookDir() : s.elsewhere) + name;
+        {
+            // Sparse: it costs no disk, and nothing of it may be read.
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(kBookFileLimit + 1));
+        }
+        const QString before = s.outside("before.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        {
+            OfferDriver leave(*main, [](MoveCopyForm& form) {
+                QTest::mouseClick(form.moveCopyOption(2), Qt::LeftButton);
+                QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            });
+            browse(*main, m_prompts, before);
+            QVERIFY(main->state().BookIsOpen);
+        }
+        const QStringList booksBefore = entriesOf(s.bookDir());
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+        QVERIFY(!offer.acted());
+        const auto& record = m_prompts.records().back();
+        QCOMPARE(record.text, path +
+                                  " is too large to open as a book.\rIt holds 1073741825 bytes; "
+                                  "Tomelet opens book files of at most 1 GB (1073741824 bytes).");
+        QCOMPARE(record.title, QString("Tomelet"));
+        const ReaderState& st = main->state();
+        QVERIFY(!st.BookIsOpen);
+        QCOMPARE(st.PageCount, 0);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
+        QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
+        QCOMPARE(entriesOf(s.bookDir()), booksBefore);
+        QCOMPARE(QFileInfo(path).size(), kBookFileLimit + 1);
+        // The text of the book before is all the rich-text control holds.
+        QCOMPARE(heldLines(*main), QStringList({"Once upon a time", "there was a story.", "The end."}));
+    }
+
+    // The rich-text control refuses such a file itself, as either kind, keeping the text it held; a file
+    // of the limit itself is a book (see the core tests).
+    void theRichTextControlRefusesAFileTooLargeForABook() {
+        Setting s;
+        const QString path = s.elsewhere + "big.rtf";
+        {
+            QFile big(path);
+            QVERIFY(big.open(QIODevice::WriteOnly));
+            QVERIFY(big.resize(kBookFileLimit + 1));
+        }
+        RichTextControl control;
+        control.setText("held");
+        for (const int kind : {int(RichTextKind), int(PlainTextKind)}) {
+            QVERIFY(control.load(path, kind) == RichTextControl::LoadResult::TooLarge);
+            QVERIFY(!control.loadFile(path, kind));
+            QCOMPARE(control.text(), QString("held"));
+        }
+        QVERIFY(control.load(s.elsewhere + "missing.txt", PlainTextKind) ==
+                RichTextControl::LoadResult::Failed);
     }
 
     void closingTheMainWindowDuringTheOfferTouchesNothing() {

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 
+#include "core/opening/book_file_size.h"
 #include "core/opening/copy_move_offer.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
@@ -44,6 +45,12 @@ void BookOpening::OpenAndLoadABook() {
     const QString path = m_bookList.OfferBookList();
     if (path.isEmpty()) return;
     state.CurrentFile = path;
+    // A file far beyond any book is refused before anything reads, converts or copies it.
+    if (bookFileTooLarge(path)) {
+        tellTooLarge(path);
+        endWithoutBook();
+        return;
+    }
     const QString extension = FileExtension(path);
     if (extension == u"TXT") {
         state.FileKind = PlainTextKind;
@@ -52,7 +59,8 @@ void BookOpening::OpenAndLoadABook() {
     } else if (extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
         m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
         state.FileKind = PlainTextKind;
-        const QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
+        // Another book of that name is never replaced: the text goes to a free name, given back here.
+        QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
         if (!ConvertFromHTML(state.CurrentFile, textPath)) {
             endWithoutBook();
             return;
@@ -65,12 +73,15 @@ void BookOpening::OpenAndLoadABook() {
         const int result = OfferCopyMove(state.CurrentFile, newPath);
         if (m_shell.hasEnded()) return;
         if (result == CopiedIntoBookDir || result == MovedIntoBookDir) {
+            // The name of the file really written, which may be a numbered one ("story-2").
             state.CurrentFile = newPath;
-            m_shell.prompts().message(
+            QString told =
                 QStringLiteral("'") + GetShortName(state.CurrentFile) + QStringLiteral("' has been ") +
-                    (result == CopiedIntoBookDir ? QStringLiteral("copied") : QStringLiteral("moved")) +
-                    QStringLiteral(" to ") + state.BookDir,
-                MessageButtons::Ok, QString());
+                (result == CopiedIntoBookDir ? QStringLiteral("copied") : QStringLiteral("moved")) +
+                QStringLiteral(" to ") + state.BookDir;
+            if (!m_originalKeptBecause.isEmpty())
+                told += QStringLiteral("\rThe original could not be deleted: ") + m_originalKeptBecause;
+            m_shell.prompts().message(told, MessageButtons::Ok, QString());
         }
     }
     const WaitCursor hourglass;
@@ -102,8 +113,9 @@ void BookOpening::OpenAndLoadABook() {
     m_shell.UpdateProcessLabel(QString());
 }
 
-bool BookOpening::ConvertFromHTML(const QString& oldFileName, const QString& newFileName) {
+bool BookOpening::ConvertFromHTML(const QString& oldFileName, QString& newFileName) {
     const MarkupConversion conversion = convertMarkupFile(oldFileName, newFileName);
+    if (!conversion.textPath.isEmpty()) newFileName = conversion.textPath;
     switch (conversion.outcome) {
         case MarkupConversionOutcome::Converted:
             break;
@@ -126,6 +138,7 @@ bool BookOpening::ConvertFromHTML(const QString& oldFileName, const QString& new
 }
 
 int BookOpening::OfferCopyMove(const QString& currentPath, QString& newPath) {
+    m_originalKeptBecause.clear();
     const QString bookDir = m_shell.state().BookDir;
     if (liesInBookDir(currentPath, bookDir)) return NothingCopiedOrMoved;
     const CopyMoveChoice choice = m_moveCopyForm->offer();
@@ -139,6 +152,7 @@ int BookOpening::OfferCopyMove(const QString& currentPath, QString& newPath) {
             QStringLiteral("Could not copy %1 to %2: %3\rThe book is opened where it is.")
                 .arg(currentPath, bookDir, outcome.error),
             MessageButtons::Ok, kMessageTitle);
+    m_originalKeptBecause = outcome.deleteError;
     newPath = outcome.newPath;
     return outcome.result;
 }
@@ -148,9 +162,16 @@ void BookOpening::endWithoutBook() {
     m_shell.UpdateProcessLabel(QString());
 }
 
+void BookOpening::tellTooLarge(const QString& path) {
+    m_shell.prompts().message(bookFileTooLargeText(path), MessageButtons::Ok, kMessageTitle);
+}
+
 bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     QCoreApplication::processEvents();
-    if (!m_rtfPage.loadFile(path, fileType)) return false;
+    const RichTextControl::LoadResult loaded = m_rtfPage.load(path, fileType);
+    // A file that has grown past the limit since it was chosen, or a text that did in its conversion.
+    if (loaded == RichTextControl::LoadResult::TooLarge) tellTooLarge(path);
+    if (loaded != RichTextControl::LoadResult::Loaded) return false;
     m_shell.state().BookIsOpen = true;
     return true;
 }

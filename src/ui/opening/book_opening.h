@@ -23,13 +23,17 @@ public:
     void OpenAndLoadABook();
     // Turns the markup file `oldFileName` into the text file `newFileName`, telling the user when
     // only part of it fits or when it cannot be read or written. True when the text file was written.
-    bool ConvertFromHTML(const QString& oldFileName, const QString& newFileName);
+    // Where another book stands at `newFileName` the text goes to a free numbered name ("page-2.txt"),
+    // which `newFileName` then holds.
+    bool ConvertFromHTML(const QString& oldFileName, QString& newFileName);
     // Offers to move or copy `currentPath` into the book directory, unless it lies there already
     // (then 0, and `newPath` is not touched). Answers 0 when the file stays where it is (`newPath` is
     // `currentPath`), 1 when it was copied and 2 when it was moved (`newPath` is the file in the book
-    // directory). A copy that fails is told, and the file stays where it is.
+    // directory, under a numbered name when another book holds its name). A copy that fails is told,
+    // and the file stays where it is. A move whose original cannot be deleted answers 1.
     int OfferCopyMove(const QString& currentPath, QString& newPath);
-    // Loads `path` into the rich-text control as `fileType`; true when it loaded.
+    // Loads `path` into the rich-text control as `fileType`; true when it loaded. A file too large to
+    // be a book is refused with a message; any other failure says nothing.
     bool SuccessfullyOpenedFile(const QString& path, int fileType);
     // Names the book in the main window's caption, or resets the window after a book was closed.
     void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue);
@@ -39,6 +43,8 @@ public:
 private:
     // Leaves the reader as a close does: no book open, the window and the toolbar reset.
     void endWithoutBook();
+    // Refuses a file beyond the largest book file.
+    void tellTooLarge(const QString& path);
 
     ReaderShell& m_shell;
     BookListForm& m_bookList;
@@ -47,6 +53,8 @@ private:
     IndexForm& m_index;
     // A window of its own: disabling the main form must not disable it.
     std::unique_ptr<MoveCopyForm> m_moveCopyForm;
+    // Why the original of the last move could not be deleted ("" when it was, or nothing was moved).
+    QString m_originalKeptBecause;
 };
 
 }  // namespace tomelet

@@ -1,5 +1,6 @@
 #include "ui/shell/rich_text_control.h"
 
+#include "core/opening/book_file_size.h"
 #include "core/opening/rtf_reader.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
@@ -9,21 +10,23 @@ namespace tomelet {
 
 RichTextControl::RichTextControl(QWidget* parent) : QWidget(parent) { hide(); }
 
-bool RichTextControl::loadFile(const QString& path, int kind) {
+RichTextControl::LoadResult RichTextControl::load(const QString& path, int kind) {
+    // A file far beyond any book would take many times its size in memory: it is not read at all.
+    if (bookFileTooLarge(path)) return LoadResult::TooLarge;
     // Only a regular file is read: a FIFO would block the window, a device would never end.
     const std::optional<QByteArray> read = readRegularFile(path);
-    if (!read) return false;
+    if (!read) return LoadResult::Failed;
     const QByteArray& bytes = *read;
     if (kind == PlainTextKind) {
         m_text = decodeText(bytes);
-        return true;
+        return LoadResult::Loaded;
     }
     QString text;
     // An editor that saved the document with a UTF-8 byte-order mark still wrote RTF.
     const bool bom = bytes.startsWith("\xEF\xBB\xBF");
-    if (!rtfToPlainText(bom ? bytes.mid(3) : bytes, text)) return false;
+    if (!rtfToPlainText(bom ? bytes.mid(3) : bytes, text)) return LoadResult::Failed;
     m_text = text;
-    return true;
+    return LoadResult::Loaded;
 }
 
 }  // namespace tomelet

@@ -12,9 +12,15 @@ class RichTextControl : public QWidget {
 public:
     explicit RichTextControl(QWidget* parent = nullptr);
 
-    // Loads `path` as `kind` (0 rich text, 1 plain text). On failure (missing or unreadable file,
-    // not RTF when loaded as rich text) returns false and keeps the text it held.
-    bool loadFile(const QString& path, int kind);
+    enum class LoadResult {
+        Loaded,
+        Failed,    // missing or unreadable file, not RTF when loaded as rich text
+        TooLarge,  // a file of more than kBookFileLimit bytes: refused before it is read
+    };
+    // Loads `path` as `kind` (0 rich text, 1 plain text). On failure keeps the text it held.
+    LoadResult load(const QString& path, int kind);
+    // load() answered as "loaded or not".
+    bool loadFile(const QString& path, int kind) { return load(path, kind) == LoadResult::Loaded; }
     const QString& text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
 
