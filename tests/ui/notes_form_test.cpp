@@ -336,6 +336,47 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
     }
 
+    // Enter presses the default button: in view mode that is OK, and Escape cancels; neither writes.
+    // The title line has blanks around the title, which a save would trim.
+    void enterOrEscapeInViewModeClosesWritingNothing_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter in the title") << "TitleText" << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter in the author") << "AuthorText" << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter in the title")
+            << "TitleText" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Escape in the title") << "TitleText" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Escape in the notes") << "NoteText" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    }
+    void enterOrEscapeInViewModeClosesWritingNothing() {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        NotesShelf shelf;
+        shelf.bk0[0] = "Title =   War = Peace  ";
+        shelf.dir.write("BK0.PRF", crlf(shelf.bk0));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QByteArray bookList = shelf.dir.read("Book.prf");
+        const QByteArray bk0 = shelf.dir.read("BK0.PRF");
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                QCOMPARE(titleText(form)->text(), QString("War = Peace"));
+                QWidget* target = control<QWidget>(form, qPrintable(box));
+                target->setFocus();
+                QVERIFY(inViewMode(form));
+                QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                QVERIFY(!form.isVisible());
+            });
+            QVERIFY(inViewMode(main->summaryForm()));
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
+        QVERIFY(m_prompts.records().empty());
+        QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
+        QCOMPARE(shelf.dir.read("Book.prf"), bookList);
+    }
+
     void aNoteLineEqualToAMarkerIsRefused_data() {
         QTest::addColumn<QString>("line");
         for (const char* marker : {"Notes End:", "notes end:", "Notes:", "Index words:", "INDEX END:",

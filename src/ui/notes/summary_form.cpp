@@ -143,7 +143,13 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
 }
 
 bool SummaryForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) TextKeyDown();
+    // Enter presses the default button and Escape cancels: in view mode they close the form as OK
+    // does, writing nothing. Every other key, also one that changes nothing, switches to edit mode.
+    // (A line break typed into the notes is an edit all the same: the text changes.)
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) TextKeyDown();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
