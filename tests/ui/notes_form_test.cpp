@@ -13,6 +13,7 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
 #include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
@@ -379,8 +380,8 @@ private slots:
 
     void aNoteLineEqualToAMarkerIsRefused_data() {
         QTest::addColumn<QString>("line");
-        for (const char* marker : {"Notes End:", "notes end:", "Notes:", "Index words:", "INDEX END:",
-                                   "Books in list:", "End of book list."})
+        // The end of the notes, and the two lines of the index block that follows them.
+        for (const char* marker : {"Notes End:", "notes end:", "Index words:", "INDEX END:"})
             QTest::newRow(marker) << marker;
     }
     void aNoteLineEqualToAMarkerIsRefused() {
@@ -410,6 +411,49 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), bookList);
         QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
         QCOMPARE(main->state().BookTable[0].title, QString("War = Peace"));
+    }
+
+    // The other marker lines are text in the notes: a heading "Notes:" is saved, shown again as typed,
+    // and neither the notes nor the index words read differently afterwards.
+    void aNoteLineLikeAnotherMarkerIsSavedAndReadBack_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a heading Notes:") << "Notes:\nthe first point";
+        QTest::newRow("in another case, twice") << "NOTES:\nnotes:";
+        QTest::newRow("the lines of the shelf") << "Books in list:\nEnd of book list.";
+        QTest::newRow("all three, then more") << "Notes:\nBooks in list:\nEnd of book list.\nlast";
+    }
+    void aNoteLineLikeAnotherMarkerIsSavedAndReadBack() {
+        QFETCH(QString, typed);
+        NotesShelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QByteArray bookList = shelf.dir.read("Book.prf");
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                typeInto(noteText(form), typed);
+                QTest::mouseClick(saveButton(form), Qt::LeftButton);
+                QVERIFY(!form.isVisible());
+            });
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                QCOMPARE(noteText(form)->toPlainText(), typed);
+                QTest::mouseClick(okButton(form), Qt::LeftButton);
+            });
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
+        QCOMPARE(shelf.bk0Now(), shelf.bk0.mid(0, 8) + typed.split('\n') + shelf.bk0.mid(10));
+        QCOMPARE(shelf.dir.read("Book.prf"), bookList);
+        // Opening the book loads both index words, and placing a bookmark keeps the notes.
+        onShelf(*main, [&](BookListForm& bookshelf) { clickListRow(bookshelf, 0, true); });
+        QCOMPARE(main->indexForm().indexList()->count(), 2);
+        clickToolbar(*main, "bookmark");
+        QCOMPARE(shelf.bk0Now().mid(8, typed.count('\n') + 2), typed.split('\n') + QStringList{"Notes End:"});
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                QCOMPARE(noteText(form)->toPlainText(), typed);
+                QTest::mouseClick(okButton(form), Qt::LeftButton);
+            });
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
     }
 
     void aMissingOrIncompletePreferenceFileIsTold_data() {

@@ -7,7 +7,6 @@
 #include "core/notes/notes_block.h"
 #include "core/notes/summary_file.h"
 #include "core/shelf/book_prf_file.h"
-#include "core/shelf/pref_lines.h"
 #include "core/shell/files.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/modal_form.h"
@@ -220,13 +219,9 @@ void SummaryForm::SaveButtonClick() {
                      .arg(prfPath));
             return;
         case SummarySaveOutcome::NoteRefused:
-            for (const QString& line : noteTextLines(edit.notes)) {
-                if (!isAnyMarker(line)) continue;
-                tell(QStringLiteral("A line of the notes may not read \"%1\": the preference file marks its "
-                                    "parts with that line. The notes were not saved.")
-                         .arg(line));
-                break;
-            }
+            tell(QStringLiteral("A line of the notes may not read \"%1\": the preference file marks its "
+                                "parts with that line. The notes were not saved.")
+                     .arg(unstorableNoteLine(edit.notes).value_or(QString())));
             return;
         case SummarySaveOutcome::Failed:
             m_shell.tellWriteFailure(save.failedPath, save.error);
