@@ -9,6 +9,7 @@
 #include "core/shelf/book_prf_file.h"
 #include "core/shell/files.h"
 #include "ui/shell/design_sizes.h"
+#include "ui/shell/dialog_window.h"
 #include "ui/shell/modal_form.h"
 #include "ui/shell/reader_shell.h"
 #include "ui/shell/twips.h"
@@ -23,7 +24,7 @@ SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent
     : QDialog(parent), m_shell(shell), m_bookshelf(bookshelf) {
     setObjectName(QStringLiteral("SummaryForm"));
     setWindowTitle(QStringLiteral("Notes on this Book"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedDialogWindow(*this);
     setModal(false);
     setFixedSize(toPixels(5775), toPixels(6030));
     QFont small = font();
