@@ -13,6 +13,7 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
 #include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
@@ -336,10 +337,51 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
     }
 
+    // Enter presses the default button: in view mode that is OK, and Escape cancels; neither writes.
+    // The title line has blanks around the title, which a save would trim.
+    void enterOrEscapeInViewModeClosesWritingNothing_data() {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("Enter in the title") << "TitleText" << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("Enter in the author") << "AuthorText" << int(Qt::Key_Return) << int(Qt::NoModifier);
+        QTest::newRow("keypad Enter in the title")
+            << "TitleText" << int(Qt::Key_Enter) << int(Qt::KeypadModifier);
+        QTest::newRow("Escape in the title") << "TitleText" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+        QTest::newRow("Escape in the notes") << "NoteText" << int(Qt::Key_Escape) << int(Qt::NoModifier);
+    }
+    void enterOrEscapeInViewModeClosesWritingNothing() {
+        QFETCH(QString, box);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        NotesShelf shelf;
+        shelf.bk0[0] = "Title =   War = Peace  ";
+        shelf.dir.write("BK0.PRF", crlf(shelf.bk0));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QByteArray bookList = shelf.dir.read("Book.prf");
+        const QByteArray bk0 = shelf.dir.read("BK0.PRF");
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                QCOMPARE(titleText(form)->text(), QString("War = Peace"));
+                QWidget* target = control<QWidget>(form, qPrintable(box));
+                target->setFocus();
+                QVERIFY(inViewMode(form));
+                QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+                QVERIFY(!form.isVisible());
+            });
+            QVERIFY(inViewMode(main->summaryForm()));
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
+        QVERIFY(m_prompts.records().empty());
+        QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
+        QCOMPARE(shelf.dir.read("Book.prf"), bookList);
+    }
+
     void aNoteLineEqualToAMarkerIsRefused_data() {
         QTest::addColumn<QString>("line");
-        for (const char* marker : {"Notes End:", "notes end:", "Notes:", "Index words:", "INDEX END:",
-                                   "Books in list:", "End of book list."})
+        // The end of the notes, and the two lines of the index block that follows them.
+        for (const char* marker : {"Notes End:", "notes end:", "Index words:", "INDEX END:"})
             QTest::newRow(marker) << marker;
     }
     void aNoteLineEqualToAMarkerIsRefused() {
@@ -369,6 +411,49 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), bookList);
         QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
         QCOMPARE(main->state().BookTable[0].title, QString("War = Peace"));
+    }
+
+    // The other marker lines are text in the notes: a heading "Notes:" is saved, shown again as typed,
+    // and neither the notes nor the index words read differently afterwards.
+    void aNoteLineLikeAnotherMarkerIsSavedAndReadBack_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("a heading Notes:") << "Notes:\nthe first point";
+        QTest::newRow("in another case, twice") << "NOTES:\nnotes:";
+        QTest::newRow("the lines of the shelf") << "Books in list:\nEnd of book list.";
+        QTest::newRow("all three, then more") << "Notes:\nBooks in list:\nEnd of book list.\nlast";
+    }
+    void aNoteLineLikeAnotherMarkerIsSavedAndReadBack() {
+        QFETCH(QString, typed);
+        NotesShelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QByteArray bookList = shelf.dir.read("Book.prf");
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                typeInto(noteText(form), typed);
+                QTest::mouseClick(saveButton(form), Qt::LeftButton);
+                QVERIFY(!form.isVisible());
+            });
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                QCOMPARE(noteText(form)->toPlainText(), typed);
+                QTest::mouseClick(okButton(form), Qt::LeftButton);
+            });
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
+        QCOMPARE(shelf.bk0Now(), shelf.bk0.mid(0, 8) + typed.split('\n') + shelf.bk0.mid(10));
+        QCOMPARE(shelf.dir.read("Book.prf"), bookList);
+        // Opening the book loads both index words, and placing a bookmark keeps the notes.
+        onShelf(*main, [&](BookListForm& bookshelf) { clickListRow(bookshelf, 0, true); });
+        QCOMPARE(main->indexForm().indexList()->count(), 2);
+        clickToolbar(*main, "bookmark");
+        QCOMPARE(shelf.bk0Now().mid(8, typed.count('\n') + 2), typed.split('\n') + QStringList{"Notes End:"});
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                QCOMPARE(noteText(form)->toPlainText(), typed);
+                QTest::mouseClick(okButton(form), Qt::LeftButton);
+            });
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
     }
 
     void aMissingOrIncompletePreferenceFileIsTold_data() {

@@ -21,11 +21,17 @@ QString noteText(const QStringList& lines) { return noteLines(lines).join(QStrin
 
 QStringList noteTextLines(const QString& text) { return splitTextLines(text, true); }
 
-bool canStoreNoteText(const QString& text) {
-    for (const QString& line : noteTextLines(text))
-        if (isAnyMarker(line)) return false;
-    return true;
+bool canStoreNoteLine(const QString& line) {
+    return !isMarker(line, kNotesEnd) && !isMarker(line, kIndexWords) && !isMarker(line, kIndexEnd);
 }
+
+std::optional<QString> unstorableNoteLine(const QString& text) {
+    for (const QString& line : noteTextLines(text))
+        if (!canStoreNoteLine(line)) return line;
+    return std::nullopt;
+}
+
+bool canStoreNoteText(const QString& text) { return !unstorableNoteLine(text); }
 
 std::optional<QStringList> withNotes(const QStringList& lines, const QString& text) {
     const auto block = notesBlockOf(lines);

@@ -21,8 +21,16 @@ QString noteText(const QStringList& lines);
 // is one empty line.
 QStringList noteTextLines(const QString& text);
 
-// False when a line of the note would read back as something else: it equals a marker line in any
-// letter case.
+// False for a note line that would read back as something else: one equal to "Notes End:" (the end of
+// the notes), "Index words:" or "Index End:" in any letter case. The other marker lines ("Notes:",
+// "Books in list:", "End of book list.") are text inside the notes: the notes end at the first
+// "Notes End:" after line 8, the index is looked for after that, and Book.prf never holds notes.
+bool canStoreNoteLine(const QString& line);
+
+// The first line of a note text that cannot be stored (canStoreNoteLine), nullopt when every line can.
+std::optional<QString> unstorableNoteLine(const QString& text);
+
+// True when every line of the note text can be stored.
 bool canStoreNoteText(const QString& text);
 
 // `lines` with the note lines replaced by those of `text`: line 8 written as "Notes:", then the note

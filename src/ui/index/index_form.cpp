@@ -16,6 +16,7 @@
 #include "core/shell/files.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/design_sizes.h"
+#include "ui/shell/dialog_window.h"
 #include "ui/shell/reader_shell.h"
 #include "ui/shell/twips.h"
 #include "ui/shell/window_placement.h"
@@ -77,8 +78,7 @@ IndexForm::IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPla
 
 void IndexForm::buildUi() {
     setObjectName(QStringLiteral("IndexForm"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setFixedDialogWindow(*this);
     setModal(false);
     // Closing the form only hides it; it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);

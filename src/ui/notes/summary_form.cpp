@@ -7,9 +7,9 @@
 #include "core/notes/notes_block.h"
 #include "core/notes/summary_file.h"
 #include "core/shelf/book_prf_file.h"
-#include "core/shelf/pref_lines.h"
 #include "core/shell/files.h"
 #include "ui/shell/design_sizes.h"
+#include "ui/shell/dialog_window.h"
 #include "ui/shell/modal_form.h"
 #include "ui/shell/reader_shell.h"
 #include "ui/shell/twips.h"
@@ -24,7 +24,7 @@ SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent
     : QDialog(parent), m_shell(shell), m_bookshelf(bookshelf) {
     setObjectName(QStringLiteral("SummaryForm"));
     setWindowTitle(QStringLiteral("Notes on this Book"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedDialogWindow(*this);
     setModal(false);
     setFixedSize(toPixels(5775), toPixels(6030));
     QFont small = font();
@@ -143,7 +143,13 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
 }
 
 bool SummaryForm::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) TextKeyDown();
+    // Enter presses the default button and Escape cancels: in view mode they close the form as OK
+    // does, writing nothing. Every other key, also one that changes nothing, switches to edit mode.
+    // (A line break typed into the notes is an edit all the same: the text changes.)
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape) TextKeyDown();
+    }
     return QDialog::eventFilter(watched, event);
 }
 
@@ -214,13 +220,9 @@ void SummaryForm::SaveButtonClick() {
                      .arg(prfPath));
             return;
         case SummarySaveOutcome::NoteRefused:
-            for (const QString& line : noteTextLines(edit.notes)) {
-                if (!isAnyMarker(line)) continue;
-                tell(QStringLiteral("A line of the notes may not read \"%1\": the preference file marks its "
-                                    "parts with that line. The notes were not saved.")
-                         .arg(line));
-                break;
-            }
+            tell(QStringLiteral("A line of the notes may not read \"%1\": the preference file marks its "
+                                "parts with that line. The notes were not saved.")
+                     .arg(unstorableNoteLine(edit.notes).value_or(QString())));
             return;
         case SummarySaveOutcome::Failed:
             m_shell.tellWriteFailure(save.failedPath, save.error);

@@ -1,6 +1,7 @@
 #include "ui/opening/move_copy_form.h"
 
 #include "ui/shell/design_sizes.h"
+#include "ui/shell/dialog_window.h"
 #include "ui/shell/modal_form.h"
 #include "ui/shell/reader_shell.h"
 #include "ui/shell/twips.h"
@@ -18,7 +19,7 @@ constexpr double kHeadingFontSize = 9.75;
 MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
     setObjectName(QStringLiteral("MoveCopyForm"));
     setWindowTitle(QStringLiteral("Move, copy or leave file?"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedDialogWindow(*this);
     setModal(false);
     QFont small = font();
     small.setFamily(designFace());

@@ -7,6 +7,7 @@
 #include "core/shell/reader_state.h"
 #include "ui/shelf/book_list_box.h"
 #include "ui/shell/design_sizes.h"
+#include "ui/shell/dialog_window.h"
 #include "ui/shell/modal_form.h"
 #include "ui/shell/reader_shell.h"
 #include "ui/shell/twips.h"
@@ -22,7 +23,7 @@ BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
     : QDialog(parent), m_shell(shell), m_state(shell.state()) {
     setObjectName(QStringLiteral("BookListForm"));
     setWindowTitle(QStringLiteral("Bookshelf"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedDialogWindow(*this);
     setModal(false);
     setFixedSize(toPixels(6735), toPixels(6495));
     // The dialog's controls use the design size, which its narrow buttons are made for.

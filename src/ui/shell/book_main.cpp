@@ -20,6 +20,7 @@
 #include "ui/shelf/book_list_form.h"
 #include "ui/shelf/display_font.h"
 #include "ui/shelf/shelf_changes.h"
+#include "ui/shell/modal_form.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 #include "ui/shell/window_placement.h"
@@ -283,6 +284,12 @@ bool BookMain::EndProgram() {
 }
 
 void BookMain::closeEvent(QCloseEvent* event) {
+    // The close box while a form is shown modal by hand: the form is answered first, so it is brought
+    // forward and the reader goes on. (The program's own close, after "Quit now?", still ends it.)
+    if (event->spontaneous() && !m_ended && bringModalFormForward()) {
+        event->ignore();
+        return;
+    }
     if (!m_ended && m_loaded) {
         m_ended = true;
         m_awaitingFrame = false;

@@ -72,18 +72,61 @@ TEST(Notes, WrittenBetweenTheMarkersAndReadBack) {
     EXPECT_EQ(noteText(*empty), "");
 }
 
-TEST(Notes, ALineEqualToAMarkerOrABrokenBlockIsRefused) {
-    for (const char* text : {"a\nNotes End:", "notes end:", "a\r\nIndex words:\r\nb",
-                             "INDEX END:", "Notes:", "End of book list."}) {
-        EXPECT_FALSE(canStoreNoteText(text)) << text;
-        EXPECT_FALSE(withNotes(kNewFile, text)) << text;
+TEST(Notes, ALineThatEndsTheNotesOrMarksTheIndexOrABrokenBlockIsRefused) {
+    struct Case {
+        const char* text;
+        const char* refused;
+    } cases[] = {
+        {"a\nNotes End:", "Notes End:"},
+        {"notes end:", "notes end:"},
+        {"a\r\nIndex words:\r\nb", "Index words:"},
+        {"Notes:\nINDEX END:", "INDEX END:"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(canStoreNoteText(c.text)) << c.text;
+        EXPECT_EQ(unstorableNoteLine(c.text), QString(c.refused)) << c.text;
+        EXPECT_FALSE(withNotes(kNewFile, c.text)) << c.text;
     }
     EXPECT_TRUE(canStoreNoteText("Notes End: and more\n Notes End:"));
+    EXPECT_FALSE(unstorableNoteLine("Notes End: and more\n Notes End:"));
     QStringList noEnd = kNewFile;
     noEnd.removeAt(8);
     EXPECT_FALSE(withNotes(noEnd, "x"));
     EXPECT_FALSE(withNotes(kNewFile.mid(0, 7), "x"));
     EXPECT_FALSE(withNotes({}, "x"));
+}
+
+// "Notes:" (a heading), "Books in list:" and "End of book list." are text in the notes: they read back
+// as typed, and every later reader and writer of the file still finds the notes, the index and the
+// bookmark where they were.
+TEST(Notes, OtherMarkerLinesAreTextThatReadsBack) {
+    const QStringList lines = withLines(kNewFile, 10, {"whale"});
+    for (const char* text : {"Notes:", "NOTES:\nfirst point", "Books in list:\nEnd of book list.",
+                             "Notes:\nnotes:\nBooks in list:\nEnd of book list.\nlast"}) {
+        SCOPED_TRACE(text);
+        EXPECT_TRUE(canStoreNoteText(text));
+        const auto out = withNotes(lines, text);
+        ASSERT_TRUE(out);
+        const QStringList typed = noteTextLines(text);
+        EXPECT_EQ(out->mid(8, typed.size()), typed);
+        ASSERT_TRUE(notesBlockOf(*out));
+        EXPECT_EQ(notesBlockOf(*out)->end, 8 + typed.size());
+        EXPECT_EQ(noteLines(*out), typed);
+        EXPECT_EQ(readSummary(*out).notes, typed.join("\r\n"));
+        EXPECT_EQ(indexWords(*out), QStringList({"whale"}));
+        // Saved again as shown, the file stays as it is.
+        EXPECT_EQ(withNotes(*out, noteText(*out)), out);
+        // The index and the bookmark are written without touching the notes.
+        const auto indexed = withIndexWords(*out, {"Ahab", "whale"});
+        ASSERT_TRUE(indexed);
+        EXPECT_EQ(noteLines(*indexed), typed);
+        EXPECT_EQ(indexWords(*indexed), QStringList({"Ahab", "whale"}));
+        const auto marked = withBookmark(*out, 300);
+        ASSERT_TRUE(marked);
+        EXPECT_EQ(bookmarkValue(*marked), 300);
+        EXPECT_EQ(noteLines(*marked), typed);
+        EXPECT_EQ(marked->size(), out->size());
+    }
 }
 
 TEST(Summary, ReadByPositionAndTheBookmarkLine) {
