@@ -1,8 +1,10 @@
 // The cost of turning markup into text, on War and Peace in XHTML (4 MB), against the cost of reading
 // the file at all. Each step is measured on its own: reading the bytes; decoding them and splitting
-// the lines (what opening any text book costs); the tag removal and element cut over every line
-// (growing prefixes of the book, to fit the growth); the whole conversion, file to file, which stops
-// at the line store; and one long line full of tags, where a rebuild of the line per tag would show.
+// the lines (what opening any text book costs); the one reading of the markup that takes out its
+// tags, comments, declarations and style sheets and decodes its entities (growing prefixes of the
+// book, to fit the growth); the whole conversion, file to file, every line of the book; one long line
+// full of tags and entities, where a rebuild of the line per tag would show; and lines of markup that
+// never ends, where searching again for each unended comment or element would show.
 #include <benchmark/benchmark.h>
 
 #include <QFile>
@@ -46,7 +48,7 @@ void BM_MarkupDecodeAndSplit(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkupDecodeAndSplit)->Unit(benchmark::kMillisecond);
 
-// Every line of the book (the line store set aside), in prefixes of 1/8 to 8/8 of its lines.
+// The lines of the book, in prefixes of 1/8 to 8/8 of them.
 void BM_MarkupToTextLines(benchmark::State& state) {
     const QStringList& all = markupLines();
     const QStringList lines = all.mid(0, all.size() * state.range(0) / 8);
@@ -67,6 +69,10 @@ void BM_MarkupConvertFile(benchmark::State& state) {
     const QString target = dir.path() + "/pg2600.txt";
     qsizetype written = 0;
     for (auto _ : state) {
+        // The text of the round before would be kept as it is: each round writes the file anew.
+        state.PauseTiming();
+        QFile::remove(target);
+        state.ResumeTiming();
         const MarkupConversion result = convertMarkupFile(kMarkupPath, target);
         if (!result.wroteText()) {
             state.SkipWithError("the conversion failed");
@@ -78,13 +84,26 @@ void BM_MarkupConvertFile(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkupConvertFile)->Unit(benchmark::kMillisecond);
 
-// One line of n tagged words: "<b>w</b> " n times.
-void BM_RemoveTagsLongLine(benchmark::State& state) {
-    const QString line = QStringLiteral("<b>w</b> ").repeated(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(removeMarkupTags(line).size());
+// One line of n tagged words with an entity each: "<b>w</b>&rsquo; " n times.
+void BM_MarkupLongLine(benchmark::State& state) {
+    const QStringList lines = {QStringLiteral("<b>w</b>&rsquo; ").repeated(state.range(0))};
+    for (auto _ : state) benchmark::DoNotOptimize(markupToTextLines(lines).size());
     state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_RemoveTagsLongLine)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity(benchmark::oN);
+BENCHMARK(BM_MarkupLongLine)->RangeMultiplier(4)->Range(1 << 10, 1 << 18)->Complexity(benchmark::oN);
+
+// n lines, each opening markup that never ends: style and script elements, a "<" that no ">" closes,
+// and in turn a CDATA section, a declaration or a comment, each taking the rest of its line.
+void BM_MarkupNeverEnded(benchmark::State& state) {
+    const QString endings[] = {QStringLiteral("<![CDATA[ e"), QStringLiteral("<!x e"),
+                               QStringLiteral("<!-- e")};
+    QStringList lines;
+    for (qsizetype i = 0; i < state.range(0); ++i)
+        lines.append(QStringLiteral("a <style>b <script>c <b d ") + endings[i % 3]);
+    for (auto _ : state) benchmark::DoNotOptimize(markupToTextLines(lines).size());
+    state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_MarkupNeverEnded)->RangeMultiplier(4)->Range(1 << 8, 1 << 16)->Complexity(benchmark::oN);
 
 }  // namespace
 }  // namespace tomelet::bench

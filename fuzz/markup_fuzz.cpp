@@ -1,19 +1,19 @@
 // libFuzzer target for the markup-to-text conversion. The input is decoded and split into lines as a
-// markup file is; each line goes through the tag removal and all of them through the whole conversion.
-// Besides crashes, hangs and sanitizer reports it stops on broken promises:
-// - a line's text is the line with nothing taken out but whole "<...>" runs (nothing at all is left of
-//   a line holding "<!"), and it is what the plain pass-by-pass removal (remove the first tag, look
-//   again) gives;
-// - the conversion's lines come from the markup's lines in order, none empty, each with nothing taken
-//   out but "<...>" runs and the parts of a style or script element that cross the line's ends;
-// - without style or script elements the conversion is the tag removal of every line, empty ones left out.
+// markup file is, and the lines go through the conversion; the input is also decoded as one text's
+// character references. Besides crashes, hangs and sanitizer reports it stops on broken promises:
+// - the conversion is what a plain reading of the whole markup at once gives (below: every search
+//   made afresh over the lines joined by line feeds, nothing remembered, no line kept apart);
+// - no text line is empty or blank, and there are no more text lines than markup lines;
+// - without "<" or "&" in the markup, the text is its lines that are not blank, unchanged;
+// - decoding the references gives no line break, no lone surrogate where the text had none, is never
+//   longer than the text, and leaves a text without "&" as it is.
 #include <QString>
 #include <QStringList>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "core/opening/markup_conversion.h"
 #include "core/opening/text_decoding.h"
@@ -28,110 +28,126 @@ void fail(const char* what) {
     std::abort();
 }
 
-// The removal as the passes describe it: take out the first "<" and the first ">" after it while no
-// other "<" stands between them; a ">" before the first "<" ends the work; a "<" followed by another
-// "<" before the next ">" is passed over.
-QString removeTagsPassByPass(QString line) {
-    if (line.contains(u"<!")) return QString();
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype p = line.indexOf(u'<', from);
-        const qsizetype q = line.indexOf(u'>', from);
-        if (p < 0 || q < 0 || q < p) return line;
-        const qsizetype r = line.indexOf(u'<', p + 1);
-        if (r < 0 || r > q) {
-            line.remove(p, q - p + 1);
+bool isLetter(QChar c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+// True when the "<" at `at` of `text` opens markup: a letter, "/" and a letter, "!" or "?" after it.
+bool opens(const QString& text, qsizetype at) {
+    const QChar next = at + 1 < text.size() ? text[at + 1] : QChar();
+    if (isLetter(next) || next == u'!' || next == u'?') return true;
+    return next == u'/' && at + 2 < text.size() && isLetter(text[at + 2]);
+}
+
+// True when `text` holds the element name `name` at `at`, in any letter case, ended by a blank, a
+// line feed, "/", ">" or the end.
+bool nameAt(const QString& text, qsizetype at, QLatin1StringView name) {
+    if (text.size() - at < name.size()) return false;
+    if (QStringView(text).sliced(at, name.size()).compare(name, Qt::CaseInsensitive) != 0) return false;
+    const qsizetype after = at + name.size();
+    return after == text.size() || text[after] == u'>' || text[after] == u'/' || text[after].isSpace();
+}
+
+bool blank(const QString& line) {
+    for (const QChar c : line)
+        if (!c.isSpace()) return false;
+    return true;
+}
+
+QStringList plainReading(const QStringList& lines) {
+    const QString all = lines.join(u'\n');
+    const qsizetype size = all.size();
+    QString kept;
+    // Markup from `from` to `to` goes; its line feeds stay, so that every line keeps its place.
+    const auto cut = [&](qsizetype from, qsizetype to) {
+        kept += QString(QStringView(all).sliced(from, to - from).count(u'\n'), u'\n');
+    };
+    const auto lineEnd = [&](qsizetype from) {
+        const qsizetype end = all.indexOf(u'\n', from);
+        return end < 0 ? size : end;
+    };
+    qsizetype i = 0;
+    while (i < size) {
+        if (all[i] != u'<') {
+            kept += all[i++];
+            continue;
+        }
+        const QStringView rest = QStringView(all).sliced(i);
+        qsizetype end = -1;
+        if (rest.startsWith(u"<!--")) {
+            const qsizetype at = all.indexOf(u"-->", i + 2);
+            end = at < 0 ? lineEnd(i) : at + 3;
+        } else if (rest.startsWith(u"<![CDATA[")) {
+            const qsizetype at = all.indexOf(u"]]>", i + 9);
+            end = at < 0 ? lineEnd(i) : at + 3;
+        } else if (rest.startsWith(u"<!")) {
+            const qsizetype at = all.indexOf(u'>', i + 2);
+            end = at < 0 ? lineEnd(i) : at + 1;
+        } else if (opens(all, i)) {
+            qsizetype j = i + 1;
+            while (j < size && all[j] != u'>' && !(all[j] == u'<' && opens(all, j))) ++j;
+            if (j < size && all[j] == u'>') {
+                end = j + 1;
+                for (const QLatin1StringView name :
+                     {QLatin1StringView("style"), QLatin1StringView("script")}) {
+                    if (all[j - 1] == u'/' || !nameAt(all, i + 1, name)) continue;
+                    qsizetype endTag = all.indexOf(u"</", end);
+                    while (endTag >= 0 && !nameAt(all, endTag + 2, name))
+                        endTag = all.indexOf(u"</", endTag + 2);
+                    const qsizetype close = endTag < 0 ? -1 : all.indexOf(u'>', endTag + 2 + name.size());
+                    if (close >= 0) end = close + 1;
+                    break;
+                }
+            }
+        }
+        if (end < 0) {
+            kept += u'<';
+            ++i;
         } else {
-            from = p + 1;
+            cut(i, end);
+            i = end;
         }
     }
+    QStringList text;
+    for (const QString& line : kept.split(u'\n')) {
+        const QString decoded = decodeCharacterReferences(line);
+        if (!blank(decoded)) text.append(decoded);
+    }
+    return text;
 }
 
-// True when `out` is `in` with nothing taken out but runs that start with "<" and end with ">"; with
-// `head`, also a run from the line's start to a ">"; with `tail`, also a run from a "<" to its end.
-bool onlyRunsTakenOut(const QString& in, const QString& out, bool head, bool tail) {
-    const qsizetype n = in.size(), m = out.size();
-    if (m > n) return false;
-    if (n * (m + 1) > (1 << 20)) {
-        // Too large to check whole here: at least the text must be kept in order.
-        qsizetype j = 0;
-        for (qsizetype i = 0; i < n && j < m; ++i) j += in[i] == out[j];
-        return j == m;
-    }
-    // copying[j] / cutting[j]: after in[0, i), out[0, j) is made, outside / inside a run taken out.
-    std::vector<char> copying(m + 1, 0), cutting(m + 1, 0), nextCopying(m + 1), nextCutting(m + 1);
-    copying[0] = 1;
-    cutting[0] = head;
-    for (qsizetype i = 0; i < n; ++i) {
-        std::fill(nextCopying.begin(), nextCopying.end(), 0);
-        std::fill(nextCutting.begin(), nextCutting.end(), 0);
-        const QChar c = in[i];
-        for (qsizetype j = 0; j <= m; ++j) {
-            if (copying[j]) {
-                if (j < m && out[j] == c) nextCopying[j + 1] = 1;
-                if (c == u'<') nextCutting[j] = 1;
-            }
-            if (cutting[j]) {
-                nextCutting[j] = 1;
-                if (c == u'>') nextCopying[j] = 1;
-            }
+bool hasLoneSurrogate(const QString& text) {
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i;
+        } else if (text[i].isSurrogate()) {
+            return true;
         }
-        copying.swap(nextCopying);
-        cutting.swap(nextCutting);
     }
-    return copying[m] || (tail && cutting[m]);
+    return false;
 }
 
-bool namesHiddenElement(const QString& line) {
-    return line.contains(u"<style", Qt::CaseInsensitive) || line.contains(u"<script", Qt::CaseInsensitive);
-}
-
-void checkLine(const QString& line) {
-    const QString text = removeMarkupTags(line);
-    if (text != removeTagsPassByPass(line)) fail("tag removal differs from the passes");
-    if (line.contains(u"<!")) {
-        if (!text.isEmpty()) fail("a line with <! kept");
-    } else if (!onlyRunsTakenOut(line, text, false, false)) {
-        fail("tag removal took out more than whole tags");
-    }
-}
-
-void checkSpans(const QStringList& lines) {
-    qsizetype lastLine = 0, lastEnd = 0;
-    for (const HiddenSpan& span : styleAndScriptSpans(lines)) {
-        if (span.firstLine < lastLine || (span.firstLine == lastLine && span.firstColumn < lastEnd))
-            fail("element spans out of order");
-        if (span.lastLine < span.firstLine || span.lastLine >= lines.size())
-            fail("element span past the lines");
-        if (span.firstColumn < 0 || span.firstColumn >= lines[span.firstLine].size() ||
-            span.endColumn > lines[span.lastLine].size())
-            fail("element span past its line");
-        if (lines[span.firstLine].at(span.firstColumn) != u'<') fail("element span does not start at <");
-        if (span.endColumn < 1 || lines[span.lastLine].at(span.endColumn - 1) != u'>')
-            fail("element span does not end at >");
-        lastLine = span.lastLine;
-        lastEnd = span.endColumn;
-    }
+void checkReferences(const QString& text) {
+    const QString decoded = decodeCharacterReferences(text);
+    if (decoded.contains(u'\n') && !text.contains(u'\n')) fail("a reference gave a line feed");
+    if (decoded.contains(u'\r') && !text.contains(u'\r')) fail("a reference gave a carriage return");
+    if (hasLoneSurrogate(decoded) && !hasLoneSurrogate(text)) fail("a reference gave a lone surrogate");
+    if (decoded.size() > text.size()) fail("decoding made the text longer");
+    if (!text.contains(u'&') && decoded != text) fail("a text without references changed");
 }
 
 void checkConversion(const QStringList& lines) {
     const QStringList text = markupToTextLines(lines);
-    qsizetype from = 0;
+    if (text.size() > lines.size()) fail("more text lines than markup lines");
     for (const QString& line : text) {
-        if (line.isEmpty()) fail("an empty line in the text");
-        while (from < lines.size() && !onlyRunsTakenOut(lines[from], line, true, true)) ++from;
-        if (from == lines.size()) fail("a text line that comes from no markup line");
-        ++from;
+        if (blank(line)) fail("an empty or blank line in the text");
     }
-    bool elements = false;
-    for (const QString& line : lines) elements = elements || namesHiddenElement(line);
-    if (!elements) {
+    if (text != plainReading(lines)) fail("the conversion differs from the plain reading");
+    bool markup = false;
+    for (const QString& line : lines) markup = markup || line.contains(u'<') || line.contains(u'&');
+    if (!markup) {
         QStringList expected;
-        for (const QString& line : lines) {
-            const QString kept = removeMarkupTags(line);
-            if (!kept.isEmpty()) expected.append(kept);
-        }
-        if (text != expected) fail("conversion without elements differs from the tag removal of each line");
+        for (const QString& line : lines)
+            if (!blank(line)) expected.append(line);
+        if (text != expected) fail("lines without markup changed");
     }
 }
 
@@ -140,9 +156,8 @@ void checkConversion(const QStringList& lines) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 8192) return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    const QStringList lines = splitTextLines(decodeText(bytes));
-    for (const QString& line : lines) checkLine(line);
-    checkSpans(lines);
-    checkConversion(lines);
+    const QString decoded = decodeText(bytes);
+    checkReferences(decoded);
+    checkConversion(splitTextLines(decoded));
     return 0;
 }

@@ -75,7 +75,7 @@ const QByteArray kMarkup =
     "<html>\n<head><title>T</title>\n<style type=\"text/css\">\nbody { margin: 0 }\np { text-indent: 1em }\n"
     "</style>\n</head>\n<body>\n<!-- a comment -->\n<p>Hello <b>world</b> &amp; all</p>\n\n<p>Second</p>\n"
     "</body>\n</html>\n";
-const QByteArray kMarkupText = "T\r\nHello world &amp; all\r\nSecond\r\n";
+const QByteArray kMarkupText = "T\r\nHello world & all\r\nSecond\r\n";
 
 // A program directory with a folder of books outside the book directory.
 struct Setting {
@@ -192,41 +192,21 @@ private slots:
         QCOMPARE(entriesOf(s.bookDir() + "page.txt"), QStringList{"inside"});
     }
 
-    void tooLongMarkupIsToldAndOpensInPart_data() {
-        QTest::addColumn<int>("lines");
-        QTest::addColumn<bool>("told");
-        QTest::addColumn<int>("kept");
-        QTest::newRow("32768 lines: all fit, nothing to tell") << 32768 << false << 32768;
-        QTest::newRow("32769 lines: told, the last left out") << 32769 << true << 32768;
-    }
-    void tooLongMarkupIsToldAndOpensInPart() {
-        QFETCH(int, lines);
-        QFETCH(bool, told);
-        QFETCH(int, kept);
+    void longMarkupOpensWholeWithoutAWord() {
+        // Beyond 32768 lines: every line is converted and nothing is said.
+        const int lines = 40000;
         Setting s;
         QByteArray markup;
         for (int i = 1; i <= lines; ++i) markup += "<p>" + QByteArray::number(i) + "</p>\n";
         const QString path = s.outside("long.html", markup);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        QString statusWhileTold;
-        browse(*main, m_prompts, path, [&] {
-            if (told)
-                m_prompts.answerMessage(MessageAnswer::Ok, [&] {
-                    statusWhileTold = main->findChild<QLabel*>("CurrentProcessLabel")->text();
-                });
-        });
-        if (told) {
-            const auto& record = m_prompts.records().back();
-            QCOMPARE(record.text, QString("The file you've selected is too long for complete conversion.\r"
-                                          "As much will be converted as possible."));
-            QCOMPARE(record.title, QString());
-            QVERIFY(record.buttons == MessageButtons::Ok);
-            QCOMPARE(statusWhileTold, QString("Converting markup file to text"));
-        }
+        browse(*main, m_prompts, path);
+        for (const auto& record : m_prompts.records())
+            QVERIFY2(record.kind != ScriptedPrompts::Kind::Message, qPrintable(record.text));
         const QStringList held = heldLines(*main);
-        QCOMPARE(held.size(), kept);
-        QCOMPARE(held.last(), QString::number(kept));
+        QCOMPARE(held.size(), lines);
+        QCOMPARE(held.last(), QString::number(lines));
         QVERIFY(main->state().BookIsOpen);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - long"));
     }
@@ -881,11 +861,7 @@ private slots:
         auto main = startReader(m_prompts, QSize(1100, 760));
         QVERIFY(main);
         OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
-        // A book longer than the conversion takes is told so and opens in part.
-        const bool inPart = markup.size() > kMarkupLineStore;
-        browse(*main, m_prompts, path, [&] {
-            if (inPart) m_prompts.answerMessage(MessageAnswer::Ok);
-        });
+        browse(*main, m_prompts, path);
         QVERIFY(!offer.acted());
         const QString shortName = QFileInfo(path).completeBaseName();
         QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);

@@ -119,12 +119,6 @@ bool BookOpening::ConvertFromHTML(const QString& oldFileName, QString& newFileNa
     switch (conversion.outcome) {
         case MarkupConversionOutcome::Converted:
             break;
-        case MarkupConversionOutcome::ConvertedInPart:
-            m_shell.prompts().message(
-                QStringLiteral("The file you've selected is too long for complete conversion.\r"
-                               "As much will be converted as possible."),
-                MessageButtons::Ok, QString());
-            break;
         case MarkupConversionOutcome::MarkupUnreadable:
             m_shell.prompts().message(
                 QStringLiteral("Could not read %1: %2").arg(oldFileName, conversion.error),

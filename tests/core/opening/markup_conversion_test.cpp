@@ -6,8 +6,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <algorithm>
 
 #include "core/corpus.h"
+#include "core/opening/html_entities.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
 #include "core/test_files.h"
@@ -17,40 +19,47 @@ namespace {
 
 std::string show(const QStringList& lines) { return ("[" + lines.join("|") + "]").toStdString(); }
 
-TEST(RemoveMarkupTags, OneLine) {
+TEST(MarkupToTextLines, OneLine) {
     struct Case {
         const char* what;
         const char* line;
-        const char* text;
+        const char* text;  // "" when the line is dropped
     } cases[] = {
         {"nested tags", "<p>Hello <b>world</b></p>", "Hello world"},
         {"no tag", "plain text", "plain text"},
         {"text on both sides", "before<br/>after", "beforeafter"},
-        {"an empty tag", "a<>b", "ab"},
         {"only tags", "<p></p>", ""},
         {"empty line", "", ""},
-        {"blanks are kept", "  <i>a</i>  b ", "  a  b "},
-        {"entities stay as written", "&ldquo;Yes,&rdquo; <i>he</i> said &amp; left&#8212;",
-         "&ldquo;Yes,&rdquo; he said &amp; left&#8212;"},
+        {"blanks inside are kept", "  <i>a</i>  b ", "  a  b "},
+        {"only blanks", " \t <br/>  ", ""},
+        {"only a non-breaking space", "<p>&nbsp;</p>", ""},
+        {"entities are decoded", "&ldquo;Yes,&rdquo; <i>he</i> said &amp; left&#8212;",
+         "\xe2\x80\x9cYes,\xe2\x80\x9d he said & left\xe2\x80\x94"},
+        {"decoded after the tags are gone", "&lt;b&gt;bold&lt;/b&gt; <b>x</b>", "<b>bold</b> x"},
+        {"an unknown entity stays", "&foo; &amp", "&foo; &amp"},
         {"a lone < without >", "if a < b then", "if a < b then"},
         {"a lone < before a tag: the tags after it still go", "a < b <i>c</i> d", "a < b c d"},
         {"two lone <", "x << <b>y</b>", "x << y"},
         {"a lone < just before a tag", "<<b>bold</b>", "<bold"},
-        {"> before the first tag", "x > 1 <i>y</i>", "x > 1 <i>y</i>"},
-        {"> after a removed tag ends the work", "<b>a</b> > <i>c</i>", "a > <i>c</i>"},
-        {"a tag begun here and closed on the next line", "text <img src=\"a.png\"",
-         "text <img src=\"a.png\""},
-        {"a tag begun on the line before", "height=\"600\" alt=\"\">Caption <i>x</i>",
-         "height=\"600\" alt=\"\">Caption <i>x</i>"},
+        {"a < before a letter, then another tag", "a<b c<i>d</i>", "a<b cd"},
+        {"< before a digit, a blank or >", "I <3 you, 1 <= 2, <> and </ 3", "I <3 you, 1 <= 2, <> and </ 3"},
+        {"> before the first tag is text", "x > 1 <i>y</i>", "x > 1 y"},
+        {"> after a removed tag is text", "<b>a</b> > <i>c</i>", "a > c"},
+        {"a processing instruction", "<?xml version=\"1.0\"?>", ""},
         {"a document type", "<!DOCTYPE html>", ""},
-        {"a comment among text", "text <!-- note --> more", ""},
-        {"<! anywhere", "a<!b", ""},
-        {"CDATA", "<![CDATA[ x ]]>", ""},
+        {"a comment among text: the text stays", "text <!-- note --> more", "text  more"},
+        {"a comment and a tag", "      <!--  H2 anchor --> </a>", ""},
+        {"an empty comment", "a<!---->b<!-->c<!--->d", "abcd"},
+        {"a tag inside a comment", "a<!-- <b>x</b> -->b", "ab"},
+        {"a declaration that never ends takes the rest of its line", "a<!b", "a"},
+        {"a comment that never ends takes the rest of its line", "a <!-- b", "a "},
+        {"CDATA", "x<![CDATA[ <y> ]]>z", "xz"},
         {"non-ASCII text", "<p>caf\xc3\xa9 \xe2\x80\x94 \xe4\xb8\xad</p>",
          "caf\xc3\xa9 \xe2\x80\x94 \xe4\xb8\xad"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(removeMarkupTags(QString::fromUtf8(c.line)), QString::fromUtf8(c.text)) << c.what;
+        const QStringList expected = *c.text ? QStringList{QString::fromUtf8(c.text)} : QStringList();
+        EXPECT_EQ(markupToTextLines({QString::fromUtf8(c.line)}), expected) << c.what;
     }
 }
 
@@ -60,13 +69,42 @@ TEST(MarkupToTextLines, LinesAndElements) {
         QStringList markup;
         QStringList text;
     } cases[] = {
-        {"lines left empty are dropped, blanks are not empty",
-         {"<p>a</p>", "", "<br/>", "   ", "b"},
-         {"a", "   ", "b"}},
-        {"a tag over two lines stays on both",
-         {"<img src=\"a.png\"", "alt=\"pic\">Text"},
-         {"<img src=\"a.png\"", "alt=\"pic\">Text"}},
-        {"a document type and a comment line go", {"<!DOCTYPE html>", "<p>x</p>", "<!-- note -->"}, {"x"}},
+        {"lines left empty or blank are dropped",
+         {"<p>a</p>", "", "<br/>", "   ", "\t", "&nbsp; &#160;", "b"},
+         {"a", "b"}},
+        {"a document type over three lines",
+         {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", "", "<!DOCTYPE html",
+          "   PUBLIC \"-//W3C//DTD XHTML 1.0 Strict//EN\"",
+          "   \"http://www.w3.org/TR/xhtml1/DTD/xhtml1-strict.dtd\" >", "<html>Text"},
+         {"Text"}},
+        {"a comment over lines, text before and after it",
+         {"Before <!-- a note", "that runs on", "--> After", "Next"},
+         {"Before ", " After", "Next"}},
+        {"a comment over lines holding tags and a style sheet",
+         {"<!--", "<style>", "<p>old</p>", "-->", "Text", "</style>"},
+         {"Text"}},
+        {"a comment that never ends takes only the rest of its line",
+         {"one <!-- two", "three <b>four</b>", "five"},
+         {"one ", "three four", "five"}},
+        {"a declaration that never ends takes only the rest of its line", {"a <!x", "b"}, {"a ", "b"}},
+        {"CDATA over lines", {"a<![CDATA[", "if (x > y) {}", "]]>b"}, {"a", "b"}},
+        {"a tag over lines goes",
+         {"<div class=\"figcenter\">", "<img src=\"images/front.png\"", "height=\"600\"", "alt=\"\">",
+          "<br><br>", "<i>PRIDE.<br>"},
+         {"PRIDE."}},
+        {"text before and after a tag over lines stays on its own lines",
+         {"Caption: <img src=\"a.png\"", "alt=\"A picture of it\">Text <i>x</i>"},
+         {"Caption: ", "Text x"}},
+        {"an attribute value over lines with a blank line",
+         {"<img alt=\"To J. C.", "", "Hugh\">End"},
+         {"End"}},
+        {"a lone < is text when a tag comes before any >",
+         {"a <b c", "d", "<i>e</i> f > g"},
+         {"a <b c", "d", "e f > g"}},
+        {"a lone < is text when nothing closes it", {"x <y", "z"}, {"x <y", "z"}},
+        {"entities are decoded line by line",
+         {"&ldquo;A", "B&rdquo;", "&amp;lt;"},
+         {"\u201cA", "B\u201d", "&lt;"}},
         {"a style sheet over several lines",
          {"<head>", "<style>", "p { margin: 0 }", ".c {text-align:center;}", "</style>", "</head>",
           "<p>Text</p>"},
@@ -100,12 +138,6 @@ TEST(MarkupToTextLines, LinesAndElements) {
     for (const Case& c : cases) {
         EXPECT_EQ(markupToTextLines(c.markup), c.text) << c.what << ": " << show(markupToTextLines(c.markup));
     }
-}
-
-TEST(StyleAndScriptSpans, FromStartTagToEndTag) {
-    const QStringList lines = {"ab<style>x</style>cd", "<script type=x>", "y", "</SCRIPT>e", "<style/>"};
-    const std::vector<HiddenSpan> expected = {{0, 2, 0, 18}, {1, 0, 3, 9}};
-    EXPECT_EQ(styleAndScriptSpans(lines), expected);
 }
 
 class ConvertMarkupFile : public ::testing::Test {
@@ -173,30 +205,23 @@ TEST_F(ConvertMarkupFile, ConvertingAgainNeverReplacesAnotherBook) {
     EXPECT_EQ(readBytes(path("page.htm")), "<p>second</p>");  // the markup itself is left alone
 }
 
-TEST_F(ConvertMarkupFile, TheLineLimit) {
-    struct Case {
-        qsizetype lines;
-        MarkupConversionOutcome outcome;
-        qsizetype written;
-    } cases[] = {
-        {32767, MarkupConversionOutcome::Converted, 32767},
-        {32768, MarkupConversionOutcome::Converted, 32768},
-        {32769, MarkupConversionOutcome::ConvertedInPart, 32768},
-        {40000, MarkupConversionOutcome::ConvertedInPart, 32768},
-    };
-    for (const Case& c : cases) {
-        QByteArray markup;
-        for (qsizetype i = 0; i < c.lines; ++i) markup += "<p>" + QByteArray::number(i) + "</p>\n";
+TEST_F(ConvertMarkupFile, EveryLineIsConvertedHoweverMany) {
+    for (const qsizetype lines : {32768, 32769, 100000}) {
+        QByteArray markup = "<!DOCTYPE html>\n<html>\n";
+        for (qsizetype i = 1; i <= lines - 3; ++i) markup += "<p>" + QByteArray::number(i) + "</p>\n";
+        markup += "</html>";
+        // A text of another length there would send the conversion to a numbered name.
         QFile::remove(bookDir() + "long.txt");
         writeBytes(path("long.html"), markup);
         const MarkupConversion result = convertMarkupFile(path("long.html"), bookDir() + "long.txt");
-        EXPECT_EQ(result.outcome, c.outcome) << c.lines;
-        EXPECT_EQ(result.markupLines, c.lines);
-        EXPECT_EQ(result.textLines, c.written);
+        EXPECT_EQ(result.outcome, MarkupConversionOutcome::Converted) << lines;
+        EXPECT_EQ(result.markupLines, lines);
+        EXPECT_EQ(result.textLines, lines - 3);
         const auto text = readTextLines(bookDir() + "long.txt");
         ASSERT_TRUE(text.has_value());
-        ASSERT_EQ(text->size(), c.written);
-        EXPECT_EQ(text->last(), QString::number(c.written - 1));
+        ASSERT_EQ(text->size(), lines - 3);
+        EXPECT_EQ(text->first(), "1");
+        EXPECT_EQ(text->last(), QString::number(lines - 3));
     }
 }
 
@@ -246,86 +271,95 @@ TEST(ConvertedTextPath, ShortNameAndTxtInTheBookDirectory) {
     EXPECT_EQ(convertedTextPath("/texts/cgi.d/show.pcgi", "/prog/books/"), "/prog/books/show.txt");
 }
 
-// The lines of a style or script element, from its start tag's line to its end tag's line, as a plain
-// reading of the markup finds them.
-QSet<qsizetype> elementLines(const QStringList& lines) {
-    static const QRegularExpression start("<(style|script)[\\s>]", QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression end("</(style|script)\\s*>", QRegularExpression::CaseInsensitiveOption);
-    QSet<qsizetype> inside;
-    bool open = false;
-    for (qsizetype k = 0; k < lines.size(); ++k) {
-        if (!open && lines[k].contains(start)) open = true;
-        if (open) inside.insert(k);
-        if (open && lines[k].contains(end)) open = false;
+// The text lines of a markup file as a plain reading of the whole markup at once finds them: each
+// piece of markup (a comment, a declaration, a style or script element, a tag with a letter or "/"
+// after its "<") taken out up to its end but for the line breaks inside it, every line then decoded
+// and dropped when it is blank. Right for well-formed markup, where no "<" is text.
+QStringList plainReading(const QString& markup) {
+    static const QRegularExpression piece(
+        "<!--.*?-->|<!\\[CDATA\\[.*?\\]\\]>|<![^>]*>|<(style|script)\\b[^>]*(?<!/)>.*?</\\1\\s*>|"
+        "<[a-z/?][^<>]*>",
+        QRegularExpression::DotMatchesEverythingOption | QRegularExpression::CaseInsensitiveOption);
+    QString text;
+    qsizetype from = 0;
+    for (const auto& match : piece.globalMatch(markup)) {
+        text += QStringView(markup).sliced(from, match.capturedStart() - from);
+        text += QString(match.capturedView().count(u'\n'), u'\n');
+        from = match.capturedEnd();
     }
-    return inside;
+    text += QStringView(markup).sliced(from);
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        const QString decoded = decodeCharacterReferences(line);
+        if (!decoded.trimmed().isEmpty()) lines.append(decoded);
+    }
+    return lines;
 }
 
-TEST(ConvertMarkupCorpus, TheHtmlBooksKeepTheirTextAndLoseTheirStyleSheets) {
+TEST(ConvertMarkupCorpus, TheHtmlBooksBecomeTheirTextWhole) {
     SKIP_WITHOUT_CORPUS();
     const QDir corpus(QStringLiteral(TOMELET_CORPUS_DIR "/html"));
     const QStringList books = corpus.entryList({"*.htm", "*.html"}, QDir::Files, QDir::Name);
     ASSERT_GE(books.size(), 4);
     QTemporaryDir dir;
-    // A run of text that stands between two tags, or between a tag and the line's start or end.
-    static const QRegularExpression textRun("(?:^|>)([^<>]+)(?=<|$)");
+    static const QRegularExpression reference("&(#[0-9]+|#[xX][0-9a-fA-F]+|[A-Za-z0-9]+);");
+    static const QRegularExpression attribute("\\b(src|alt|height|width|class|id|href|style|lang)=\"");
     for (const QString& book : books) {
         SCOPED_TRACE(book.toStdString());
         const QString target = dir.path() + "/" + book + ".txt";
         const MarkupConversion result = convertMarkupFile(corpus.filePath(book), target);
-        // War and Peace is longer than the line store: its first lines are converted.
-        ASSERT_EQ(result.outcome, result.markupLines > kMarkupLineStore
-                                      ? MarkupConversionOutcome::ConvertedInPart
-                                      : MarkupConversionOutcome::Converted);
+        ASSERT_EQ(result.outcome, MarkupConversionOutcome::Converted);
         ASSERT_TRUE(FileIsReadable(target));
+
+        QFile file(corpus.filePath(book));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QString markup = decodeText(file.readAll());
+        EXPECT_EQ(result.markupLines, splitTextLines(markup).size());
+        if (book.startsWith("pg2600")) {
+            EXPECT_EQ(result.markupLines, 77783);  // War and Peace, every line
+        }
+        // No book here writes "<" or ">" as a reference: no text line may hold one.
+        ASSERT_FALSE(markup.contains(
+            QRegularExpression("&(lt|gt|#60|#62|#x3[ce]);", QRegularExpression::CaseInsensitiveOption)));
 
         const QByteArray bytes = readBytes(target);
         ASSERT_TRUE(bytes.endsWith("\r\n"));
         EXPECT_TRUE(isValidUtf8(bytes.constData(), bytes.size()));
         const QStringList text = QString::fromUtf8(bytes).chopped(2).split(QStringLiteral("\r\n"));
         EXPECT_EQ(text.size(), result.textLines);
-        qsizetype empty = 0;
-        for (const QString& line : text) {
-            empty += line.isEmpty();
-            EXPECT_FALSE(line.contains(u'\r') || line.contains(u'\n'));
-        }
-        EXPECT_EQ(empty, 0);
-
-        QFile file(corpus.filePath(book));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QStringList markup = splitTextLines(decodeText(file.readAll())).mid(0, kMarkupLineStore);
-        const QSet<qsizetype> hidden = elementLines(markup);
-        ASSERT_GT(hidden.size(), 2);
-
-        // No line of the style sheet is left in the text.
-        QSet<QString> textLines;
-        for (const QString& line : text) textLines.insert(line.trimmed());
-        qsizetype sheetLines = 0;
-        for (const qsizetype k : hidden) {
-            const QString line = markup[k].trimmed();
-            if (line.isEmpty() || line.startsWith(u'<')) continue;
-            ++sheetLines;
-            EXPECT_FALSE(textLines.contains(line))
-                << "style sheet line " << k + 1 << ": " << line.toStdString();
-        }
-        EXPECT_GT(sheetLines, 0);
-
-        // Every run of text between tags on a line is in the text, in the order of the markup.
-        const QString all = text.join(u'\n');
-        qsizetype cursor = 0;
-        qsizetype runs = 0;
-        for (qsizetype k = 0; k < markup.size(); ++k) {
-            if (hidden.contains(k) || markup[k].contains(QStringLiteral("<!"))) continue;
-            for (const auto& match : textRun.globalMatch(markup[k])) {
-                const QString run = match.captured(1);
-                if (run.trimmed().isEmpty()) continue;
-                const qsizetype at = all.indexOf(run, cursor);
-                ASSERT_GE(at, 0) << "lost from line " << k + 1 << ": " << run.toStdString();
-                cursor = at + run.size();
-                ++runs;
+        qsizetype faults = 0;
+        for (qsizetype k = 0; k < text.size() && faults < 10; ++k) {
+            const QString& line = text[k];
+            std::string fault;
+            if (line.contains(u'\r') || line.contains(u'\n'))
+                fault = "a line break";
+            else if (std::all_of(line.begin(), line.end(), [](QChar c) { return c.isSpace(); }))
+                fault = "nothing but blanks";
+            else if (line.contains(u'<') || line.contains(u'>'))
+                fault = "a piece of a tag";
+            else if (line.contains(attribute))
+                fault = "an attribute of a tag";
+            else if (line.contains(QStringLiteral("//DTD ")))
+                fault = "a line of the document type";
+            for (const auto& match : reference.globalMatch(line)) {
+                const QString name = match.captured(1);
+                if (name.startsWith(u'#') || findHtmlEntity(name.toStdString()))
+                    fault = "the entity " + match.captured().toStdString();
+            }
+            if (!fault.empty()) {
+                ++faults;
+                ADD_FAILURE() << "text line " << k + 1 << " holds " << fault << ": " << line.toStdString();
             }
         }
-        EXPECT_GT(runs, 1000);
+
+        // One text line for each line of the markup that holds text, as a plain reading finds them.
+        markup.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QStringList expected = plainReading(markup);
+        EXPECT_EQ(text.size(), expected.size());
+        for (qsizetype k = 0; k < std::min(text.size(), expected.size()); ++k) {
+            ASSERT_EQ(text[k], expected[k]) << "text line " << k + 1;
+        }
+        EXPECT_GT(text.size(), 10000);
     }
 }
 
