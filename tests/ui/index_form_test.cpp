@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -906,6 +907,35 @@ private slots:
         }
         QCOMPARE(m_prompts.records().size(), size_t(1));
         QCOMPARE(m_prompts.records().front().defaultText, proposed);
+    }
+
+    void thePageColumnShowsFiveDigitsBesideItsScrollBar() {
+        IndexShelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        openFromShelf(*main);
+        clickToolbar(*main, "index");
+        IndexForm& form = main->indexForm();
+        // An entry of a long book: pages 9001, 9003, ... 10481, too many to show without a scroll bar.
+        QStringList pages;
+        for (int p = 9001; p <= 10481; p += 2) pages << QString::number(p);
+        form.indexList()->addItem("whale - " + pages.join(", "));
+        clickRow(form.indexList(), 0);
+        QListWidget* list = form.pageList();
+        QCOMPARE(list->count(), qsizetype(pages.size()));
+        QCOMPARE(list->item(list->count() - 1)->text(), QString("10481"));
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        // Every number fits beside the bar: nothing is cut, nothing scrolls sideways.
+        QVERIFY2(
+            list->viewport()->width() >= list->sizeHintForColumn(0),
+            qPrintable(QString("%1 < %2").arg(list->viewport()->width()).arg(list->sizeHintForColumn(0))));
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        // The column stays inside the form, beside the entry list and under its label.
+        const QRect column = list->geometry();
+        QVERIFY(column.right() < form.width());
+        QVERIFY(form.indexList()->geometry().right() < column.left());
+        QCOMPARE(form.findChild<QLabel*>("Label1")->geometry().left(), column.left());
+        QCOMPARE(form.findChild<QLabel*>("Label1")->geometry().width(), column.width());
     }
 
     void aNewLayoutRenumbersTheIndex_data() {

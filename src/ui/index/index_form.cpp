@@ -3,6 +3,9 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QWindow>
 #include <algorithm>
 
@@ -114,6 +117,7 @@ void IndexForm::buildUi() {
     m_pageList->setSelectionMode(QAbstractItemView::SingleSelection);
     place(m_pageList, kPagesLeft, kListTop, kPagesWidth, kListHeight);
     connect(m_pageList, &QListWidget::itemDoubleClicked, this, &IndexForm::PageListDblClick);
+    widenPageColumn();
 
     const char* captions[] = {"Add",  "Remove Selection", "Remove All", "Update Selection", "Update All",
                               "Close"};
@@ -126,6 +130,33 @@ void IndexForm::buildUi() {
         m_command[static_cast<size_t>(i)] = button;
     }
     setSelectionButtonsEnabled(false);
+}
+
+// A page number of five digits beside the scroll bar, in the list's font and style: the width the
+// page column needs at least.
+int IndexForm::pageColumnWidth() const {
+    QStyleOptionViewItem option;
+    option.initFrom(m_pageList);
+    option.font = m_pageList->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("00000");
+    QStyle* style = m_pageList->style();
+    const int item = style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_pageList).width();
+    const int bar = m_pageList->verticalScrollBar()->sizeHint().width();
+    return item + bar + 2 * m_pageList->frameWidth();
+}
+
+// The design's column is too narrow for four digits once the list shows its scroll bar: the column
+// grows to the left, into the entry list, and the form keeps its size.
+void IndexForm::widenPageColumn() {
+    const QRect column = m_pageList->geometry();
+    const int grow = pageColumnWidth() - column.width();
+    if (grow <= 0) return;
+    m_pageList->setGeometry(column.adjusted(-grow, 0, 0, 0));
+    m_label1->setGeometry(m_label1->geometry().adjusted(-grow, 0, 0, 0));
+    m_indexList->resize(std::max(0, m_indexList->width() - grow), m_indexList->height());
+    m_label2->resize(std::max(0, m_label2->width() - grow), m_label2->height());
 }
 
 // ---- the list as the store of the entries ----

@@ -79,6 +79,8 @@ protected:
 
 private:
     void buildUi();
+    int pageColumnWidth() const;
+    void widenPageColumn();
     void setEntries(const QStringList& entries);
     void insertEntry(const QString& entry);
     void removeEntry(int row);
