@@ -909,6 +909,38 @@ private slots:
         QCOMPARE(m_prompts.records().front().defaultText, proposed);
     }
 
+    void aWordIsTakenWithoutTheBlanksAroundIt() {
+        IndexShelf shelf({"whale"});
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        openFromShelf(*main);
+        clickToolbar(*main, "index");
+        IndexForm& form = main->indexForm();
+        // "whale " would miss the whale at the end of a line: it is looked for as "whale", and it
+        // is the word already listed.
+        QVERIFY(pagesWith(*main, "whale ") != pagesWith(*main, "whale"));
+        m_prompts.answerInput("whale ");
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        QCOMPARE(m_prompts.records().back().text,
+                 QString("This word already exists, do you want it updated?"));
+        QCOMPARE(form.entries(), QStringList{expectedEntry(*main, "whale")});
+        QCOMPARE(shelf.storedWords(), QStringList{"whale"});
+
+        m_prompts.answerInput("  Zeus ");
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "whale"), expectedEntry(*main, "Zeus")}));
+        QCOMPARE(shelf.storedWords(), QStringList({"whale", "Zeus"}));
+
+        // Blanks alone are no word: nothing is looked for (they would be on every page's footer).
+        const QByteArray prf = shelf.dir.read("BK0.PRF");
+        m_prompts.answerInput("   ");
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        QCOMPARE(m_prompts.records().size(), size_t(4));
+        QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "whale"), expectedEntry(*main, "Zeus")}));
+        QCOMPARE(shelf.dir.read("BK0.PRF"), prf);
+    }
+
     void thePageColumnShowsFiveDigitsBesideItsScrollBar() {
         IndexShelf shelf;
         auto main = startReader(m_prompts);

@@ -119,7 +119,7 @@ QStringList storedWords(const QStringList& entries) {
     return words;
 }
 
-QString indexWordOf(const QString& answer) { return oneLine(answer); }
+QString indexWordOf(const QString& answer) { return trimBlanks(oneLine(answer)); }
 
 bool canIndexWord(const QString& word) { return canStoreIndexWord(trimBlanks(oneLine(word))); }
 

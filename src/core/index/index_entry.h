@@ -71,7 +71,8 @@ std::optional<qsizetype> listedWordPosition(const QStringList& entries, const QS
 QStringList storedWords(const QStringList& entries);
 
 // The word an answer of the input boxes stands for: line breaks become blanks, since the word is
-// stored as one line.
+// stored as one line, and the blanks at either end go, since the word is stored without them: the
+// word that is looked for, compared with the listed words and stored is the same.
 QString indexWordOf(const QString& answer);
 
 // False for a word whose stored form (its word part, on one line) would read back as something

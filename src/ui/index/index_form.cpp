@@ -284,7 +284,9 @@ bool IndexForm::ThisWordIsListed(const QString& word, int& wordLine) const {
 }
 
 void IndexForm::BackGroundAddAWord(const QString& addString) {
+    // Looked for, compared and stored without the blanks around it.
     const QString word = indexWordOf(addString);
+    if (word.isEmpty()) return;
     if (!canIndexWord(word)) {
         tell(refusedWordMessage(word), MessageButtons::Ok);
         return;

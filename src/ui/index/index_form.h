@@ -38,8 +38,8 @@ public:
     // (the not-found message has been shown then). Returns the number of pages it is on; 0, without
     // a message, when another book is opened before the search ends.
     int AddAWord(const QString& theWord, QString& returnedLine);
-    // Adds the entry of `addString`, or replaces the entry of the same word after asking, and saves
-    // the words.
+    // Adds the entry of `addString` (without the blanks around it), or replaces the entry of the same
+    // word after asking, and saves the words.
     void BackGroundAddAWord(const QString& addString);
     // True, with `wordLine` its position, when an entry's word is `word` (ignoring case).
     bool ThisWordIsListed(const QString& word, int& wordLine) const;

@@ -226,6 +226,11 @@ TEST(IndexWord, OnOneLineAndNeverAMarker) {
     EXPECT_EQ(indexWordOf("sperm\r\nwhale"), "sperm whale");
     EXPECT_EQ(indexWordOf("sperm\nwhale"), "sperm whale");
     EXPECT_EQ(indexWordOf("whale"), "whale");
+    // Blanks at either end go: the word looked for is the word stored.
+    EXPECT_EQ(indexWordOf("Moscow "), "Moscow");
+    EXPECT_EQ(indexWordOf("  sperm  whale\n"), "sperm  whale");
+    EXPECT_EQ(indexWordOf("   "), "");
+    EXPECT_EQ(indexWordOf("\twhale"), "\twhale");  // only blanks, as the stored word is trimmed
     struct Case {
         const char* word;
         bool storable;
