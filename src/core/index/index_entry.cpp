@@ -87,9 +87,11 @@ QStringList withEntry(QStringList entries, const QString& entry) {
 
 QStringList sortedEntries(const QStringList& entries) {
     const EntryOrder order;
+    const auto before = [&order](const QString& a, const QString& b) { return order.before(a, b); };
+    // Entries read back from the preference file are in order already: one look at each.
+    if (std::is_sorted(entries.begin(), entries.end(), before)) return entries;
     QStringList sorted = entries;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [&order](const QString& a, const QString& b) { return order.before(a, b); });
+    std::stable_sort(sorted.begin(), sorted.end(), before);
     return sorted;
 }
 
