@@ -1,7 +1,9 @@
 // The index searches on War and Peace, laid out by the layout engine in the design font on the
 // reader's usual page, against plain QString::indexOf passes over the same pages: adding one word
 // (a search of every page) and Update All with fifty entries. Each runs as the index form runs it,
-// in slices with events let run between them. See README.md.
+// in slices with events let run between them. Then the cost of many stored words: loading up to
+// 10,000 of them into the entry list and Update All on them, against the number of words. See
+// README.md.
 #include "index_bench.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +13,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QListWidget>
+#include <QSet>
+#include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -19,11 +24,13 @@
 #include <vector>
 
 #include "core/index/index_entry.h"
+#include "core/index/index_file.h"
 #include "core/index/index_update.h"
 #include "core/index/page_word_search.h"
 #include "core/index/search_slices.h"
 #include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
+#include "core/shell/files.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 
@@ -145,6 +152,42 @@ struct EventTurns {
     return entriesAfterUpdate(entries, update.outcomes(), &lost);
 }
 
+// Loading the stored words as LoadPreviousIndex does it: the preference file read, the entries put
+// in order, the entry list filled at once.
+[[gnu::noinline]] int measuredLoadWords(const QString& prfPath, QListWidget& list) {
+    const std::optional<QStringList> stored = readIndexEntries(prfPath);
+    list.clear();
+    list.addItems(withEntries({}, stored.value_or(QStringList())));
+    return list.count();
+}
+
+// The same entries put in as the form once did it: one at a time, each at its sorted place in a
+// copy of the whole list read from the list box. For comparison.
+[[gnu::noinline]] int measuredLoadOneAtATime(const QStringList& entries, QListWidget& list) {
+    list.clear();
+    for (const QString& entry : entries) {
+        QStringList listed;
+        listed.reserve(list.count());
+        for (int i = 0; i < list.count(); ++i) listed.append(list.item(i)->text());
+        list.insertItem(static_cast<int>(sortedPlace(listed, entry)), entry);
+    }
+    return list.count();
+}
+
+// Update All on the entries in the list box, as UpdateAllWords does it: the entries read from the
+// list, one search of every page in slices, the outcomes applied, the list filled anew.
+[[gnu::noinline]] int measuredUpdateList(const std::vector<QString>& pages, QListWidget& list,
+                                         EventTurns& turns) {
+    QStringList entries;
+    entries.reserve(list.count());
+    for (int i = 0; i < list.count(); ++i) entries.append(list.item(i)->text());
+    QStringList lost;
+    const QStringList updated = measuredUpdateAll(pages, entries, turns, lost);
+    list.clear();
+    list.addItems(updated);
+    return list.count();
+}
+
 namespace {
 
 QStringList entriesOf(const std::vector<QString>& pages, const QStringList& words) {
@@ -155,6 +198,84 @@ QStringList entriesOf(const std::vector<QString>& pages, const QStringList& word
         entries = withEntry(entries, entry.isEmpty() ? unnumberedEntry(word) : entry);
     }
     return entries;
+}
+
+// The distinct words of the pages (runs of letters, two or more, told apart ignoring case), in the
+// order they first occur: words the book holds, as many as asked for or as there are.
+QStringList distinctWords(const std::vector<QString>& pages, int count) {
+    QStringList words;
+    QSet<QString> seen;
+    for (const QString& page : pages) {
+        qsizetype start = -1;
+        for (qsizetype i = 0; i <= page.size() && words.size() < count; ++i) {
+            const bool letter = i < page.size() && page[i].isLetter();
+            if (letter && start < 0) start = i;
+            if (letter || start < 0) continue;
+            const QString word = page.mid(start, i - start);
+            start = -1;
+            if (word.size() < 2 || seen.contains(word.toCaseFolded())) continue;
+            seen.insert(word.toCaseFolded());
+            words.append(word);
+        }
+        if (words.size() >= count) break;
+    }
+    return words;
+}
+
+// A book preference file whose index block holds `words`, in a directory that lasts as long as it.
+struct StoredWords {
+    explicit StoredWords(const QStringList& words) {
+        QStringList lines = {QStringLiteral("Title = War and Peace"), QStringLiteral("Bookmark = 0"),
+                             QStringLiteral("Notes:"), QStringLiteral("Notes End:"),
+                             QStringLiteral("Index words:")};
+        lines += words;
+        lines.append(QStringLiteral("Index End:"));
+        path = dir.path() + QStringLiteral("/BK0.PRF");
+        if (!writeFileWhole(path, textFileBytes(lines))) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::exit(2);
+        }
+    }
+    QTemporaryDir dir;
+    QString path;
+};
+
+constexpr int kManyWords = 10000;
+
+void manyWordsReport(const std::vector<QString>& pages, int rounds) {
+    const QStringList all = distinctWords(pages, kManyWords);
+    std::printf(
+        "many stored words (distinct words of the book, in the order they first occur), median of %d:\n"
+        "   words |   load ms   us/word | update all ms  us/word | one at a time: load ms  us/word\n",
+        rounds);
+    QListWidget list;
+    for (int count = kManyWords / 8; count <= static_cast<int>(all.size()); count *= 2) {
+        const QStringList words = all.mid(0, count);
+        const StoredWords stored(words);
+        std::vector<double> loads;
+        std::vector<double> updates;
+        for (int round = 0; round < rounds; ++round) {
+            Clock::time_point start = Clock::now();
+            benchmark::DoNotOptimize(measuredLoadWords(stored.path, list));
+            loads.push_back(millisecondsSince(start));
+            EventTurns turns;
+            start = Clock::now();
+            benchmark::DoNotOptimize(measuredUpdateList(pages, list, turns));
+            updates.push_back(millisecondsSince(start));
+        }
+        // Once: it is slow.
+        QStringList unnumbered;
+        for (const QString& word : words) unnumbered.append(unnumberedEntry(word));
+        const Clock::time_point start = Clock::now();
+        benchmark::DoNotOptimize(measuredLoadOneAtATime(unnumbered, list));
+        const double oneAtATime = millisecondsSince(start);
+        const double load = median(loads);
+        const double update = median(updates);
+        std::printf("  %6d | %9.2f %9.2f | %13.2f %8.2f | %22.2f %8.2f\n", count, load, 1e3 * load / count,
+                    update, 1e3 * update / count, oneAtATime, 1e3 * oneAtATime / count);
+    }
+    std::printf("  (the time a word takes stays level when the cost is linear in the number of words)\n\n");
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -267,6 +388,8 @@ void indexReport(const QString& bookPath, int rounds) {
         "  events let run after %d slice(s); the longest the windows waited for their turn: %.1f ms\n\n",
         slices, longestWait);
     std::fflush(stdout);
+
+    manyWordsReport(pages, rounds);
 }
 
 namespace {
@@ -307,6 +430,29 @@ void BM_IndexUpdateAll(benchmark::State& state) {
     state.counters["entries"] = static_cast<double>(entries.size());
 }
 BENCHMARK(BM_IndexUpdateAll)->Unit(benchmark::kMillisecond);
+
+// Loading, and then Update All on, N stored words: distinct words of the book.
+void BM_IndexLoadStoredWords(benchmark::State& state) {
+    const StoredWords stored(distinctWords(benchPages(), static_cast<int>(state.range(0))));
+    QListWidget list;
+    for (auto _ : state) benchmark::DoNotOptimize(measuredLoadWords(stored.path, list));
+    state.counters["words"] = static_cast<double>(list.count());
+}
+BENCHMARK(BM_IndexLoadStoredWords)->Arg(1250)->Arg(kManyWords)->Unit(benchmark::kMillisecond);
+
+void BM_IndexUpdateAllStoredWords(benchmark::State& state) {
+    const StoredWords stored(distinctWords(benchPages(), static_cast<int>(state.range(0))));
+    QListWidget list;
+    for (auto _ : state) {
+        state.PauseTiming();
+        measuredLoadWords(stored.path, list);
+        state.ResumeTiming();
+        EventTurns turns;
+        benchmark::DoNotOptimize(measuredUpdateList(benchPages(), list, turns));
+    }
+    state.counters["words"] = static_cast<double>(list.count());
+}
+BENCHMARK(BM_IndexUpdateAllStoredWords)->Arg(1250)->Arg(kManyWords)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

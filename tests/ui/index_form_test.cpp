@@ -8,8 +8,10 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -44,6 +46,23 @@ QString bookText() {
     lines[2500] = QStringLiteral("whale again");
     lines[2900] = QStringLiteral("Zeus thundered");
     lines[2950] = QStringLiteral("Ahab - the captain, a sea-captain");
+    lines[2000] = QStringLiteral("\u00C9CHKINO rode by");
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// A book long enough that its layout runs while the test acts. "Zeus" and "Tashtego" are only near
+// its end, "whale", "Starbuck" and "Queequeg" near its start and near its end.
+QString longBookText() {
+    QStringList lines;
+    for (int i = 0; i < 40000; ++i) lines << QStringLiteral("line %1 of a long book").arg(i);
+    lines[1] = QStringLiteral("Queequeg stood by.");
+    lines[40] = QStringLiteral("the whale rose");
+    lines[700] = QStringLiteral("Starbuck spoke");
+    lines[36000] = QStringLiteral("Starbuck again");
+    lines[37000] = QStringLiteral("Queequeg again");
+    lines[38000] = QStringLiteral("whale again");
+    lines[39000] = QStringLiteral("Zeus thundered");
+    lines[39500] = QStringLiteral("Tashtego called");
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
 }
 
@@ -61,11 +80,11 @@ struct IndexShelf {
     ProgramDir dir;
     QString book, unlisted;
 
-    explicit IndexShelf(const QStringList& words = {}) {
+    explicit IndexShelf(const QStringList& words = {}, const QString& text = bookText()) {
         QDir(dir.path()).mkdir("books");
         book = dir.path() + "books/moby.txt";
         unlisted = dir.path() + "books/loose.txt";
-        dir.write("books/moby.txt", bookText().toUtf8());
+        dir.write("books/moby.txt", text.toUtf8());
         dir.write("books/loose.txt", bookText().toUtf8());
         dir.write("Book.prf", crlf({"Font = DejaVu Sans", "Font size = 8.25", "Books in list:",
                                     book + "-792ff-BK0.PRF-792ff-" + kTitle, "End of book list."}));
@@ -169,15 +188,44 @@ QPoint pointAt(QPlainTextEdit* box, const QString& text, int into = 2) {
     return box->cursorRect(cursor).center();
 }
 
+// Runs `step` each time events are let run, until it answers true. (A zero timer would wait while
+// other events are pending, and a layout keeps posting its own.)
+class EachTurn : public QObject {
+public:
+    explicit EachTurn(std::function<bool()> step) : m_step(std::move(step)) { post(); }
+    bool done() const { return m_done; }
+
+private:
+    void post() {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_done) return;
+                m_done = m_step();
+                if (!m_done) post();
+            },
+            Qt::QueuedConnection);
+    }
+    std::function<bool()> m_step;
+    bool m_done = false;
+};
+
 }  // namespace
 
 class IndexFormTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase() {
+        // The order of the entries is that of the language: a known one.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    }
+
     void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
+        // Cleared first: what one test left over must not fail the next.
+        const QStringList failures = m_prompts.verify();
         m_prompts.clear();
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
     }
 
     void indexShowsBesideTheMainWindowWithoutWaiting() {
@@ -232,6 +280,8 @@ private slots:
         QTest::newRow("a phrase with a dash, kept whole") << "Ahab - the captain" << 0;
         QTest::newRow("a word with a hyphen, kept whole") << "sea-captain" << 0;
         QTest::newRow("between") << "thundered" << 1;
+        // In the order of the language: the accented capital goes with the E's.
+        QTest::newRow("accented, as the language sorts it") << "\u00C9CHKINO" << 0;
         // Ignoring case: "Zeus" goes after "whale".
         QTest::newRow("last") << "Zeus" << 2;
     }
@@ -906,6 +956,150 @@ private slots:
         }
         QCOMPARE(m_prompts.records().size(), size_t(1));
         QCOMPARE(m_prompts.records().front().defaultText, proposed);
+    }
+
+    void aWordIsTakenWithoutTheBlanksAroundIt() {
+        IndexShelf shelf({"whale"});
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        openFromShelf(*main);
+        clickToolbar(*main, "index");
+        IndexForm& form = main->indexForm();
+        // "whale " would miss the whale at the end of a line: it is looked for as "whale", and it
+        // is the word already listed.
+        QVERIFY(pagesWith(*main, "whale ") != pagesWith(*main, "whale"));
+        m_prompts.answerInput("whale ");
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        QCOMPARE(m_prompts.records().back().text,
+                 QString("This word already exists, do you want it updated?"));
+        QCOMPARE(form.entries(), QStringList{expectedEntry(*main, "whale")});
+        QCOMPARE(shelf.storedWords(), QStringList{"whale"});
+
+        m_prompts.answerInput("  Zeus ");
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "whale"), expectedEntry(*main, "Zeus")}));
+        QCOMPARE(shelf.storedWords(), QStringList({"whale", "Zeus"}));
+
+        // Blanks alone are no word: nothing is looked for (they would be on every page's footer).
+        const QByteArray prf = shelf.dir.read("BK0.PRF");
+        m_prompts.answerInput("   ");
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        QCOMPARE(m_prompts.records().size(), size_t(4));
+        QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "whale"), expectedEntry(*main, "Zeus")}));
+        QCOMPARE(shelf.dir.read("BK0.PRF"), prf);
+    }
+
+    void thePageColumnShowsFiveDigitsBesideItsScrollBar() {
+        IndexShelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        openFromShelf(*main);
+        clickToolbar(*main, "index");
+        IndexForm& form = main->indexForm();
+        // An entry of a long book: pages 9001, 9003, ... 10481, too many to show without a scroll bar.
+        QStringList pages;
+        for (int p = 9001; p <= 10481; p += 2) pages << QString::number(p);
+        form.indexList()->addItem("whale - " + pages.join(", "));
+        clickRow(form.indexList(), 0);
+        QListWidget* list = form.pageList();
+        QCOMPARE(list->count(), qsizetype(pages.size()));
+        QCOMPARE(list->item(list->count() - 1)->text(), QString("10481"));
+        QTRY_VERIFY(list->verticalScrollBar()->isVisible());
+        // Every number fits beside the bar: nothing is cut, nothing scrolls sideways.
+        QVERIFY2(
+            list->viewport()->width() >= list->sizeHintForColumn(0),
+            qPrintable(QString("%1 < %2").arg(list->viewport()->width()).arg(list->sizeHintForColumn(0))));
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        // The column stays inside the form, beside the entry list and under its label.
+        const QRect column = list->geometry();
+        QVERIFY(column.right() < form.width());
+        QVERIFY(form.indexList()->geometry().right() < column.left());
+        QCOMPARE(form.findChild<QLabel*>("Label1")->geometry().left(), column.left());
+        QCOMPARE(form.findChild<QLabel*>("Label1")->geometry().width(), column.width());
+    }
+
+    // While the pages are laid out only some of them are made: nothing that searches them runs
+    // then, and nothing is lost. What was asked for meanwhile is done on the new pages.
+    void nothingIsSearchedWhileThePagesAreLaidOut_data() {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("click Update All") << "update all";
+        QTest::newRow("click an entry and Update Selection") << "update selection";
+        QTest::newRow("click Add") << "add";
+        QTest::newRow("double-click a word on the page") << "double-click";
+        QTest::newRow("load the stored words") << "load";
+    }
+    void nothingIsSearchedWhileThePagesAreLaidOut() {
+        QFETCH(QString, action);
+        IndexShelf shelf({"whale", "Starbuck", "Zeus"}, longBookText());
+        auto main = startReader(m_prompts, QSize(1000, 700));
+        QVERIFY(main);
+        openFromShelf(*main);
+        clickToolbar(*main, "index");
+        IndexForm& form = main->indexForm();
+        QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
+                                              expectedEntry(*main, "Zeus")}));
+        const int pagesBefore = main->state().PageCount;
+        QVERIFY(pagesBefore > 200);
+
+        QList<bool> buttonsDuring;
+        int madeWhenActed = 0;
+        auto* page0 = main->findChild<QPlainTextEdit*>("Page0");
+        // Once the new layout shows its first spread.
+        EachTurn during([&] {
+            const ReaderState& s = main->state();
+            if (!main->pages().layoutRunning() || page0->toPlainText().isEmpty()) return false;
+            madeWhenActed = s.PageCount;
+            for (int i = 0; i < 6; ++i) buttonsDuring << form.command(i)->isEnabled();
+            if (action == "update all") {
+                QTest::mouseClick(form.command(4), Qt::LeftButton);
+                form.CommandClick(4);
+                form.UpdateAllWords();
+            } else if (action == "update selection") {
+                clickRow(form.indexList(), 2);
+                QTest::mouseClick(form.command(3), Qt::LeftButton);
+                form.UpdateOneSelection(2);
+            } else if (action == "add") {
+                // Off, so no input box comes.
+                QTest::mouseClick(form.command(0), Qt::LeftButton);
+            } else if (action == "double-click") {
+                m_prompts.answerInput("Tashtego");
+                QTest::mouseDClick(page0->viewport(), Qt::LeftButton, {}, pointAt(page0, "Queequeg"));
+            } else if (action == "load") {
+                form.emptyLists();
+                form.LoadPreviousIndex();
+            }
+            return true;
+        });
+        main->resize(780, 540);
+        QTRY_VERIFY(during.done());
+        QTRY_VERIFY(!main->pages().layoutRunning());
+        // The layout was still at its start when the index was asked.
+        QVERIFY2(madeWhenActed < main->state().PageCount / 2,
+                 qPrintable(QString("%1 of %2 pages").arg(madeWhenActed).arg(main->state().PageCount)));
+        QVERIFY(main->state().PageCount != pagesBefore);
+        QCOMPARE(buttonsDuring, QList<bool>({false, false, false, false, false, true}));
+
+        QStringList expected = {expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
+                                expectedEntry(*main, "Zeus")};
+        if (action == "double-click") expected = withEntry(expected, expectedEntry(*main, "Tashtego"));
+        QTRY_COMPARE(form.entries(), expected);
+        // No word was "not found": no message at all.
+        for (const auto& record : m_prompts.records())
+            QVERIFY2(record.kind == ScriptedPrompts::Kind::Input, qPrintable(record.text));
+        QCOMPARE(m_prompts.records().size(), size_t(action == "double-click" ? 1 : 0));
+        QCOMPARE(shelf.storedWords(), action == "double-click"
+                                          ? QStringList({"Starbuck", "Tashtego", "whale", "Zeus"})
+                                          : QStringList({"whale", "Starbuck", "Zeus"}));
+        for (int i = 0; i < 6; ++i) QCOMPARE(form.command(i)->isEnabled(), i != 1 && i != 3);
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
+
+        // The next save keeps every word.
+        m_prompts.answerInput("Queequeg");
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        expected = withEntry(expected, expectedEntry(*main, "Queequeg"));
+        QCOMPARE(form.entries(), expected);
+        QCOMPARE(shelf.storedWords(), storedWords(expected));
     }
 
     void aNewLayoutRenumbersTheIndex_data() {

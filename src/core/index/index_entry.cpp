@@ -1,6 +1,8 @@
 #include "core/index/index_entry.h"
 
+#include <QLocale>
 #include <algorithm>
+#include <iterator>
 
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/pref_lines.h"
@@ -58,16 +60,52 @@ int spreadPageFor(int page, int pageCount) {
     return page % 2 == 1 ? page : page - 1;
 }
 
+namespace {
+QLocale collationLocale() {
+    const QLocale locale = QLocale().collation();
+    // English sorts by the language-neutral order unchanged.
+    return locale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates) : locale;
+}
+}  // namespace
+
+EntryOrder::EntryOrder() : m_collator(collationLocale()) {
+    m_collator.setCaseSensitivity(Qt::CaseInsensitive);
+}
+
 qsizetype sortedPlace(const QStringList& entries, const QString& entry) {
-    const auto at = std::upper_bound(
-        entries.begin(), entries.end(), entry,
-        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    const EntryOrder order;
+    const auto at =
+        std::upper_bound(entries.begin(), entries.end(), entry,
+                         [&order](const QString& a, const QString& b) { return order.before(a, b); });
     return at - entries.begin();
 }
 
 QStringList withEntry(QStringList entries, const QString& entry) {
     entries.insert(sortedPlace(entries, entry), entry);
     return entries;
+}
+
+QStringList sortedEntries(const QStringList& entries) {
+    const EntryOrder order;
+    const auto before = [&order](const QString& a, const QString& b) { return order.before(a, b); };
+    // Entries read back from the preference file are in order already: one look at each.
+    if (std::is_sorted(entries.begin(), entries.end(), before)) return entries;
+    QStringList sorted = entries;
+    std::stable_sort(sorted.begin(), sorted.end(), before);
+    return sorted;
+}
+
+QStringList withEntries(const QStringList& sorted, const QStringList& added) {
+    if (added.isEmpty()) return sorted;
+    const QStringList addedSorted = sortedEntries(added);
+    const EntryOrder order;
+    QStringList merged;
+    merged.reserve(sorted.size() + added.size());
+    // An added entry goes after the listed ones equal to it, as withEntry puts it.
+    std::merge(sorted.begin(), sorted.end(), addedSorted.begin(), addedSorted.end(),
+               std::back_inserter(merged),
+               [&order](const QString& a, const QString& b) { return order.before(a, b); });
+    return merged;
 }
 
 std::optional<qsizetype> listedWordPosition(const QStringList& entries, const QString& word) {
@@ -83,7 +121,7 @@ QStringList storedWords(const QStringList& entries) {
     return words;
 }
 
-QString indexWordOf(const QString& answer) { return oneLine(answer); }
+QString indexWordOf(const QString& answer) { return trimBlanks(oneLine(answer)); }
 
 bool canIndexWord(const QString& word) { return canStoreIndexWord(trimBlanks(oneLine(word))); }
 

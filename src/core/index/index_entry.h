@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCollator>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -35,12 +36,32 @@ std::vector<int> entryPageList(const QString& entry);
 // even. 0 (show nothing) for a page below 1 or beyond `pageCount`.
 int spreadPageFor(int page, int pageCount);
 
-// Where `entry` goes in the sorted list `entries`: alphabetical order of the entry text, ignoring
-// case; after the entries that compare equal to it.
+// The order of the index list: alphabetical as the user's language sorts (the collation of the
+// default locale, QLocale()), ignoring case. Accents count as the language counts them: "Échkino"
+// goes with the E's, not after "the". The C locale names no language, and its order would be that
+// of the character codes: the language-neutral order of Unicode is taken then.
+class EntryOrder {
+public:
+    EntryOrder();
+    bool before(const QString& a, const QString& b) const { return m_collator.compare(a, b) < 0; }
+
+private:
+    QCollator m_collator;
+};
+
+// Where `entry` goes in the sorted list `entries`: in EntryOrder, after the entries that compare
+// equal to it.
 qsizetype sortedPlace(const QStringList& entries, const QString& entry);
 
 // `entries` with `entry` inserted at its sorted place.
 QStringList withEntry(QStringList entries, const QString& entry);
+
+// `entries` in EntryOrder; entries that compare equal keep the order they are given in.
+QStringList sortedEntries(const QStringList& entries);
+
+// The sorted list `sorted` with every entry of `added` at its sorted place: the list that withEntry
+// gives when it is called for each entry of `added` in turn, made in n log n instead of n squared.
+QStringList withEntries(const QStringList& sorted, const QStringList& added);
 
 // The position of the first entry whose word part equals `word` ignoring case (`word` is compared
 // as given, untrimmed), or nullopt when no entry has it.
@@ -50,7 +71,8 @@ std::optional<qsizetype> listedWordPosition(const QStringList& entries, const QS
 QStringList storedWords(const QStringList& entries);
 
 // The word an answer of the input boxes stands for: line breaks become blanks, since the word is
-// stored as one line.
+// stored as one line, and the blanks at either end go, since the word is stored without them: the
+// word that is looked for, compared with the listed words and stored is the same.
 QString indexWordOf(const QString& answer);
 
 // False for a word whose stored form (its word part, on one line) would read back as something

@@ -11,9 +11,8 @@ std::optional<QStringList> readIndexEntries(const QString& prfPath) {
     const std::optional<QStringList> lines = readTextLines(prfPath);
     if (!lines) return std::nullopt;
     QStringList entries;
-    for (const QString& word : indexWords(*lines))
-        entries = withEntry(std::move(entries), unnumberedEntry(word));
-    return entries;
+    for (const QString& word : indexWords(*lines)) entries.append(unnumberedEntry(word));
+    return sortedEntries(entries);
 }
 
 RewriteResult saveIndexEntries(const QString& prfPath, const QString& tempPath, const QStringList& entries) {

@@ -42,16 +42,19 @@ QStringList entriesAfterUpdate(const QStringList& current, const std::vector<Ind
         it->pop_back();
         applied.push_back(&outcome);
     }
-    QStringList entries;
+    QStringList kept;
+    kept.reserve(current.size());
     for (qsizetype i = 0; i < current.size(); ++i)
-        if (!taken[static_cast<size_t>(i)]) entries.append(current[i]);
+        if (!taken[static_cast<size_t>(i)]) kept.append(current[i]);
+    QStringList renewed;
     for (const IndexUpdate::Outcome* outcome : applied) {
         if (!outcome->newEntry.isEmpty())
-            entries = withEntry(std::move(entries), outcome->newEntry);
+            renewed.append(outcome->newEntry);
         else if (outcome->lost() && lostWords)
             lostWords->append(outcome->word);
     }
-    return entries;
+    // All in one merge: one insertion at a time would move the rest of the list each time.
+    return withEntries(kept, renewed);
 }
 
 }  // namespace tomelet

@@ -3,8 +3,12 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 
 #include "core/index/index_entry.h"
 #include "core/index/index_file.h"
@@ -66,12 +70,13 @@ IndexForm::IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPla
                      QWidget* parent)
     : QDialog(parent), m_shell(shell), m_pages(pages), m_pageBoxes(pageBoxes) {
     buildUi();
+    connect(&m_pages, &BookPages::layoutStarted, this, &IndexForm::layoutStarted);
     connect(&m_shell, &ReaderShell::layoutEnded, this, &IndexForm::layoutEnded);
     // The renumbering waits until the handling that made the layout is over (the resize shows pages
     // 1 and 2 first).
-    m_renumber.setSingleShot(true);
-    m_renumber.setInterval(0);
-    connect(&m_renumber, &QTimer::timeout, this, &IndexForm::renumberIfStale);
+    m_afterLayout.setSingleShot(true);
+    m_afterLayout.setInterval(0);
+    connect(&m_afterLayout, &QTimer::timeout, this, &IndexForm::afterLayout);
     for (QPlainTextEdit* box : m_pageBoxes)
         if (box) box->viewport()->installEventFilter(this);
 }
@@ -114,6 +119,7 @@ void IndexForm::buildUi() {
     m_pageList->setSelectionMode(QAbstractItemView::SingleSelection);
     place(m_pageList, kPagesLeft, kListTop, kPagesWidth, kListHeight);
     connect(m_pageList, &QListWidget::itemDoubleClicked, this, &IndexForm::PageListDblClick);
+    widenPageColumn();
 
     const char* captions[] = {"Add",  "Remove Selection", "Remove All", "Update Selection", "Update All",
                               "Close"};
@@ -126,6 +132,33 @@ void IndexForm::buildUi() {
         m_command[static_cast<size_t>(i)] = button;
     }
     setSelectionButtonsEnabled(false);
+}
+
+// A page number of five digits beside the scroll bar, in the list's font and style: the width the
+// page column needs at least.
+int IndexForm::pageColumnWidth() const {
+    QStyleOptionViewItem option;
+    option.initFrom(m_pageList);
+    option.font = m_pageList->font();
+    option.fontMetrics = QFontMetrics(option.font);
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    option.text = QStringLiteral("00000");
+    QStyle* style = m_pageList->style();
+    const int item = style->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), m_pageList).width();
+    const int bar = m_pageList->verticalScrollBar()->sizeHint().width();
+    return item + bar + 2 * m_pageList->frameWidth();
+}
+
+// The design's column is too narrow for four digits once the list shows its scroll bar: the column
+// grows to the left, into the entry list, and the form keeps its size.
+void IndexForm::widenPageColumn() {
+    const QRect column = m_pageList->geometry();
+    const int grow = pageColumnWidth() - column.width();
+    if (grow <= 0) return;
+    m_pageList->setGeometry(column.adjusted(-grow, 0, 0, 0));
+    m_label1->setGeometry(m_label1->geometry().adjusted(-grow, 0, 0, 0));
+    m_indexList->resize(std::max(0, m_indexList->width() - grow), m_indexList->height());
+    m_label2->resize(std::max(0, m_label2->width() - grow), m_label2->height());
 }
 
 // ---- the list as the store of the entries ----
@@ -172,6 +205,15 @@ void IndexForm::setSelectionButtonsEnabled(bool enabled) {
     m_command[UpdateSelectionCommand]->setEnabled(enabled);
 }
 
+bool IndexForm::listBusy() const { return m_updateRunning || m_pages.layoutRunning(); }
+
+void IndexForm::setListButtonsEnabled(bool enabled) {
+    for (int i = AddCommand; i <= UpdateAllCommand; ++i)
+        m_command[static_cast<size_t>(i)]->setEnabled(enabled);
+    // Remove Selection and Update Selection wait for an entry to be selected.
+    if (enabled) setSelectionButtonsEnabled(false);
+}
+
 std::vector<QString> IndexForm::currentPages() const {
     const ReaderState& state = m_shell.state();
     const size_t count = std::min(static_cast<size_t>(std::max(state.PageCount, 0)), state.Pages.size());
@@ -181,6 +223,8 @@ std::vector<QString> IndexForm::currentPages() const {
 
 void IndexForm::emptyLists() {
     ++m_book;
+    // Words asked for in the book that is going away.
+    m_wordsAfterLayout.clear();
     setEntries({});
     setSelectionButtonsEnabled(false);
 }
@@ -223,17 +267,19 @@ int IndexForm::AddAWord(const QString& theWord, QString& returnedLine) {
     std::vector<int> hits;
     const unsigned book = m_book;
     while (true) {
-        if (m_shell.hasEnded()) return 0;
-        const unsigned layout = m_layout;
+        // While pages are laid out only some of them are made: a word on the others would be "not
+        // found". The callers wait for the layout's end.
+        if (m_shell.hasEnded() || m_pages.layoutRunning()) return 0;
+        const unsigned layout = m_layoutChanges;
         PageWordSearch search(currentPages(), QStringList{theWord});
         runInSlices(search, [&] {
             QCoreApplication::processEvents();
-            return layout == m_layout && book == m_book && !m_shell.hasEnded();
+            return layout == m_layoutChanges && book == m_book && !m_shell.hasEnded();
         });
         // Another book was opened meanwhile: the word was asked for the one that is gone.
         if (m_shell.hasEnded() || book != m_book) return 0;
-        // A layout that ended meanwhile numbers the pages anew: search its pages.
-        if (layout != m_layout) continue;
+        // A layout that ran meanwhile numbers the pages anew: search its pages.
+        if (layout != m_layoutChanges) continue;
         hits = search.pagesOf(0);
         break;
     }
@@ -253,9 +299,16 @@ bool IndexForm::ThisWordIsListed(const QString& word, int& wordLine) const {
 }
 
 void IndexForm::BackGroundAddAWord(const QString& addString) {
+    // Looked for, compared and stored without the blanks around it.
     const QString word = indexWordOf(addString);
+    if (word.isEmpty()) return;
     if (!canIndexWord(word)) {
         tell(refusedWordMessage(word), MessageButtons::Ok);
+        return;
+    }
+    if (m_pages.layoutRunning()) {
+        // The word is looked for once every page of the layout is made.
+        m_wordsAfterLayout.append(word);
         return;
     }
     int line = 0;
@@ -274,6 +327,8 @@ void IndexForm::BackGroundAddAWord(const QString& addString) {
 
 void IndexForm::UpdateOneSelection(int whichLine) {
     if (whichLine < 0 || whichLine >= m_indexList->count()) return;
+    // The layout's end renumbers every entry, this one with them.
+    if (m_pages.layoutRunning()) return;
     const QString text = m_indexList->item(whichLine)->text();
     const QString word = entryWord(text);
     removeEntry(whichLine);
@@ -282,7 +337,7 @@ void IndexForm::UpdateOneSelection(int whichLine) {
     if (AddAWord(word, entry) > 0) insertEntry(entry);
 }
 
-bool IndexForm::passIsStale(unsigned layout) const { return layout != m_layout || m_updateAgain; }
+bool IndexForm::passIsStale(unsigned layout) const { return layout != m_layoutChanges || m_updateAgain; }
 
 void IndexForm::UpdateAllWords() {
     if (m_updateRunning) {
@@ -290,13 +345,16 @@ void IndexForm::UpdateAllWords() {
         m_updateAgain = true;
         return;
     }
+    // While pages are laid out only some of them are made: the words on the others would be lost.
+    // The layout's end renumbers every entry.
+    if (m_pages.layoutRunning()) return;
     m_updateRunning = true;
     m_shell.setButtonEnabled(ToolbarButton::Index, false);
     // The pass works on the list as it was when it started: the buttons that change the list wait.
-    for (int i = AddCommand; i <= UpdateAllCommand; ++i) m_command[static_cast<size_t>(i)]->setEnabled(false);
-    while (!m_shell.hasEnded()) {
+    setListButtonsEnabled(false);
+    while (!m_shell.hasEnded() && !m_pages.layoutRunning()) {
         m_updateAgain = false;
-        const unsigned layout = m_layout;
+        const unsigned layout = m_layoutChanges;
         IndexUpdate update(currentPages(), entries());
         runInSlices(update, [&] {
             QCoreApplication::processEvents();
@@ -307,39 +365,62 @@ void IndexForm::UpdateAllWords() {
         QStringList lostWords;
         setEntries(entriesAfterUpdate(entries(), update.outcomes(), &lostWords));
         for (const QString& word : lostWords) tell(notFoundMessage(word), MessageButtons::Ok);
-        // A layout that ended while a message was up numbers the pages anew.
+        // A layout that ran while a message was up numbers the pages anew.
         if (passIsStale(layout)) continue;
-        m_numberedLayout = layout;
+        m_numberedLayout = m_layout;
         break;
     }
     m_updateRunning = false;
     m_updateAgain = false;
     if (m_shell.hasEnded()) return;
     endOfUpdate();
+    // Words asked for during a layout that ended while this pass ran.
+    if (!m_wordsAfterLayout.isEmpty()) m_afterLayout.start();
 }
 
 void IndexForm::endOfUpdate() {
-    for (int i = AddCommand; i <= UpdateAllCommand; ++i) m_command[static_cast<size_t>(i)]->setEnabled(true);
-    setSelectionButtonsEnabled(false);
-    // While pages are laid out every toolbar button stays off; the layout's end sets them. The index
-    // is offered for a listed book of more than two pages, as the toolbar does everywhere else.
+    // While pages are laid out every toolbar button stays off, and the list's buttons with them; the
+    // layout's end sets them.
+    if (m_pages.layoutRunning()) return;
+    setListButtonsEnabled(true);
+    // The index is offered for a listed book of more than two pages, as the toolbar does everywhere
+    // else.
     const ReaderState& state = m_shell.state();
-    if (!m_pages.layoutRunning() && state.BookIsOpen && state.BookIsListed && state.PageCount > 2)
+    if (state.BookIsOpen && state.BookIsListed && state.PageCount > 2)
         m_shell.setButtonEnabled(ToolbarButton::Index, true);
+}
+
+void IndexForm::layoutStarted() {
+    ++m_layoutChanges;
+    // Until every page is made the index can neither be searched nor changed.
+    setListButtonsEnabled(false);
 }
 
 void IndexForm::layoutEnded() {
     ++m_layout;
-    m_renumber.start();
+    ++m_layoutChanges;
+    // A pass that runs starts over on the new pages and sets the buttons at its end.
+    if (!m_updateRunning) setListButtonsEnabled(true);
+    m_afterLayout.start();
 }
 
-void IndexForm::renumberIfStale() {
-    if (m_shell.hasEnded() || m_updateRunning || m_numberedLayout == m_layout) return;
-    if (m_indexList->count() == 0) {
-        m_numberedLayout = m_layout;
-        return;
+void IndexForm::afterLayout() {
+    // Another layout has begun, or a pass runs: their ends come back here.
+    if (m_shell.hasEnded() || m_pages.layoutRunning() || m_updateRunning) return;
+    if (m_numberedLayout != m_layout) {
+        if (m_indexList->count() == 0)
+            m_numberedLayout = m_layout;
+        else
+            UpdateAllWords();
     }
-    UpdateAllWords();
+    // The words asked for while the pages were being made, in the order they were asked for; one
+    // that meets another layout waits again.
+    const unsigned book = m_book;
+    const QStringList words = std::exchange(m_wordsAfterLayout, QStringList());
+    for (const QString& word : words) {
+        if (m_shell.hasEnded() || book != m_book) return;
+        BackGroundAddAWord(word);
+    }
 }
 
 // ---- storage ----
@@ -395,7 +476,9 @@ void IndexForm::LoadPreviousIndex() {
     if (!book) return;
     const std::optional<QStringList> stored = readIndexEntries(state.PrfDir + book->prfName);
     if (!stored || stored->isEmpty()) return;
-    for (const QString& entry : *stored) insertEntry(entry);
+    // All at once: one insertion at a time reads the whole list each time.
+    setEntries(withEntries(entries(), *stored));
+    // During a layout the entries keep no pages until its end numbers them.
     UpdateAllWords();
 }
 
@@ -404,8 +487,8 @@ void IndexForm::LoadPreviousIndex() {
 void IndexForm::IndexListClick() {
     const int row = selectedRow();
     if (row < 0) return;
-    // During Update All the selection shows its pages but cannot be removed or updated.
-    if (!m_updateRunning) setSelectionButtonsEnabled(true);
+    // During Update All or a layout the selection shows its pages but cannot be removed or updated.
+    if (!listBusy()) setSelectionButtonsEnabled(true);
     m_pageList->clear();
     for (int page : entryPageList(m_indexList->item(row)->text())) m_pageList->addItem(QString::number(page));
 }
@@ -420,8 +503,9 @@ void IndexForm::PageListDblClick(QListWidgetItem* item) {
 }
 
 void IndexForm::CommandClick(int index) {
-    // Nothing but Close may touch the list while Update All works on it.
-    if (m_updateRunning && index != CloseCommand) return;
+    // Nothing but Close may touch the list while Update All works on it, or search it while pages
+    // are laid out (the buttons are off then).
+    if (listBusy() && index != CloseCommand) return;
     switch (index) {
         case AddCommand: {
             const QString answer =

@@ -36,17 +36,21 @@ public:
 
     // Looks for `theWord` on every page; `returnedLine` gets its entry, empty when it is on no page
     // (the not-found message has been shown then). Returns the number of pages it is on; 0, without
-    // a message, when another book is opened before the search ends.
+    // a message, when another book is opened before the search ends, or while pages are laid out
+    // (the callers wait for the layout's end).
     int AddAWord(const QString& theWord, QString& returnedLine);
-    // Adds the entry of `addString`, or replaces the entry of the same word after asking, and saves
-    // the words.
+    // Adds the entry of `addString` (without the blanks around it), or replaces the entry of the same
+    // word after asking, and saves the words. While pages are laid out the word waits for the
+    // layout's end.
     void BackGroundAddAWord(const QString& addString);
     // True, with `wordLine` its position, when an entry's word is `word` (ignoring case).
     bool ThisWordIsListed(const QString& word, int& wordLine) const;
     // Recomputes the entry at `whichLine` for the current layout; a word no longer found is dropped.
+    // Nothing while pages are laid out: the layout's end renumbers every entry.
     void UpdateOneSelection(int whichLine);
     // Recomputes every entry for the current layout; words no longer found are dropped, one message
-    // each. A layout that ends meanwhile makes the pass start over on its pages.
+    // each. A layout that runs meanwhile makes the pass start over on its pages; while pages are
+    // laid out it does nothing, and the layout's end renumbers every entry.
     void UpdateAllWords();
     // Writes the words of the entries into the open book's preference file. An unlisted book is
     // offered the shelf first.
@@ -79,16 +83,26 @@ protected:
 
 private:
     void buildUi();
+    int pageColumnWidth() const;
+    void widenPageColumn();
     void setEntries(const QStringList& entries);
     void insertEntry(const QString& entry);
     void removeEntry(int row);
     int selectedRow() const;
     void setSelectionButtonsEnabled(bool enabled);
+    // Add, Remove Selection, Remove All, Update Selection and Update All; on, the two that need a
+    // selection stay off until an entry is selected.
+    void setListButtonsEnabled(bool enabled);
+    // Update All works on the list, or pages are being laid out.
+    bool listBusy() const;
     // The pages of the current layout, as far as they are made.
     std::vector<QString> currentPages() const;
+    // A layout has begun: the pages are being made and cannot be searched until it ends.
+    void layoutStarted();
     // A new layout has ended: page numbers from before it are stale.
     void layoutEnded();
-    void renumberIfStale();
+    // Once a layout has ended: renumbers the entries, then adds the words asked for meanwhile.
+    void afterLayout();
     bool passIsStale(unsigned layout) const;
     void endOfUpdate();
     MessageAnswer tell(const QString& text, MessageButtons buttons);
@@ -105,8 +119,10 @@ private:
     QListWidget* m_pageList = nullptr;
     std::array<QPushButton*, 6> m_command{};
 
-    // Counts the layouts that have ended; a search notes it when it starts.
+    // Counts the layouts that have ended.
     unsigned m_layout = 0;
+    // Counts the layouts that have begun or ended; a search notes it when it starts.
+    unsigned m_layoutChanges = 0;
     // Counts the books opened; a search for a word of the book before is dropped.
     unsigned m_book = 0;
     // The layout the entries were last numbered for as a whole.
@@ -114,7 +130,9 @@ private:
     bool m_updateRunning = false;
     // Update All was asked for again while a pass ran: the pass starts over.
     bool m_updateAgain = false;
-    QTimer m_renumber;
+    // Words to add once the layout that runs has ended.
+    QStringList m_wordsAfterLayout;
+    QTimer m_afterLayout;
 };
 
 }  // namespace tomelet

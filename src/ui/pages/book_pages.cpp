@@ -117,6 +117,7 @@ void BookPages::LoadPageArray() {
     }
     ReaderState& state = m_shell.state();
     m_layoutRunning = true;
+    emit layoutStarted();
     do {
         m_layoutAgain = false;
         m_shell.DisableButtons();

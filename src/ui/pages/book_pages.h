@@ -61,6 +61,10 @@ public:
     // Ctrl+End show the first and the last spread. Returns whether the key was used.
     bool mainWindowKey(int key, Qt::KeyboardModifiers modifiers);
 
+signals:
+    // A layout has begun: until it ends (ReaderShell::layoutEnded) the pages are only partly made.
+    void layoutStarted();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "default_locale.h"
 #include "qt_printers.h"
 
 namespace tomelet {
 namespace {
+
+using testing::DefaultLocale;
 
 TEST(PageReferences, RunsOfConsecutivePagesAreWrittenFirstLast) {
     struct Case {
@@ -100,6 +103,7 @@ TEST(SpreadPage, IsTheOddPageOfTheSpread) {
 }
 
 TEST(SortedPlace, AlphabeticalIgnoringCase) {
+    const DefaultLocale english(DefaultLocale::usEnglish());
     const QStringList entries = {"Ahab - 5-6", "bildad - 2", "Whale - 3", "whaler - 1"};
     struct Case {
         const char* entry;
@@ -116,6 +120,78 @@ TEST(SortedPlace, AlphabeticalIgnoringCase) {
     QStringList built;
     for (const char* e : {"whaler - 1", "Ahab - 5-6", "Whale - 3", "bildad - 2"}) built = withEntry(built, e);
     EXPECT_EQ(built, entries);
+}
+
+// The list sorts as the user's language does, not by the numbers of the characters: an accented
+// letter goes with its letter where the language says so, and elsewhere where another language
+// says otherwise.
+TEST(EntryOrder, AsTheUsersLanguageSorts) {
+    const QStringList given = {"the - 3",
+                               "\u00C9CHKINO - 5",
+                               "Zeus - 9",
+                               "echo - 2",
+                               "Ahab - 1",
+                               "\u00E5ngstr\u00F6m - 4",
+                               "\u00D6sterreich - 6",
+                               "ostrich - 7"};
+    {
+        const DefaultLocale english(DefaultLocale::usEnglish());
+        EXPECT_EQ(sortedEntries(given),
+                  QStringList({"Ahab - 1", "\u00E5ngstr\u00F6m - 4", "\u00C9CHKINO - 5", "echo - 2",
+                               "\u00D6sterreich - 6", "ostrich - 7", "the - 3", "Zeus - 9"}));
+        EXPECT_EQ(sortedPlace({"Ahab - 1", "the - 3"}, "\u00C9CHKINO - 5"), 1);
+        EXPECT_EQ(sortedPlace({"Ahab - 1", "the - 3"}, "\u00E9chkino - 5"), 1);
+    }
+    {
+        // In Swedish, å and ö are letters of their own after z.
+        const DefaultLocale swedish(QLocale(QLocale::Swedish, QLocale::Sweden));
+        EXPECT_EQ(sortedEntries(given),
+                  QStringList({"Ahab - 1", "\u00C9CHKINO - 5", "echo - 2", "ostrich - 7", "the - 3",
+                               "Zeus - 9", "\u00E5ngstr\u00F6m - 4", "\u00D6sterreich - 6"}));
+        EXPECT_EQ(sortedPlace({"Ahab - 1", "Zeus - 9"}, "\u00E5ngstr\u00F6m - 4"), 2);
+    }
+    {
+        // The C locale names no language: the order is the language-neutral one, not that of the
+        // character codes.
+        const DefaultLocale c(QLocale::c());
+        EXPECT_EQ(sortedEntries(given),
+                  QStringList({"Ahab - 1", "\u00E5ngstr\u00F6m - 4", "\u00C9CHKINO - 5", "echo - 2",
+                               "\u00D6sterreich - 6", "ostrich - 7", "the - 3", "Zeus - 9"}));
+    }
+}
+
+// Entries that the order finds equal (they differ in case only) keep the order they came in, so
+// that the words stored in list order read back in the same order.
+TEST(EntryOrder, EqualEntriesKeepTheirOrder) {
+    const DefaultLocale english(DefaultLocale::usEnglish());
+    EXPECT_EQ(sortedEntries({"whale - 3", "Ahab - 1", "WHALE - 3", "Whale - 3"}),
+              QStringList({"Ahab - 1", "whale - 3", "WHALE - 3", "Whale - 3"}));
+    EXPECT_EQ(sortedEntries({"Whale - 3", "WHALE - 3", "Ahab - 1", "whale - 3"}),
+              QStringList({"Ahab - 1", "Whale - 3", "WHALE - 3", "whale - 3"}));
+    EXPECT_EQ(sortedEntries(sortedEntries({"b - 1", "B - 1", "a - 2"})),
+              QStringList({"a - 2", "b - 1", "B - 1"}));
+    EXPECT_TRUE(sortedEntries({}).isEmpty());
+}
+
+// Many entries put in at once land where putting them in one at a time puts them.
+TEST(EntryOrder, ManyEntriesAtOnceGoWhereOneAtATimeGoes) {
+    const DefaultLocale english(DefaultLocale::usEnglish());
+    struct Case {
+        QStringList listed;
+        QStringList added;
+    } cases[] = {
+        {{}, {}},
+        {{"Ahab - 1", "whale - 3"}, {}},
+        {{}, {"whale - 3", "Ahab - 1", "WHALE - 3"}},
+        {{"Ahab - 1", "whale - 3", "Zeus - 9"},
+         {"Whale - 3", "ahab - 1", "\u00C9chkino - 2", "zeus - 9", "a - 1"}},
+        {{"b - 1", "B - 1"}, {"b - 1", "a - 1", "c - 1", "B - 1"}},
+    };
+    for (const Case& c : cases) {
+        QStringList oneAtATime = c.listed;
+        for (const QString& entry : c.added) oneAtATime = withEntry(oneAtATime, entry);
+        EXPECT_EQ(withEntries(c.listed, c.added), oneAtATime) << c.added.join(", ").toStdString();
+    }
 }
 
 TEST(ListedWord, MatchesTheWordPartIgnoringCase) {
@@ -150,6 +226,11 @@ TEST(IndexWord, OnOneLineAndNeverAMarker) {
     EXPECT_EQ(indexWordOf("sperm\r\nwhale"), "sperm whale");
     EXPECT_EQ(indexWordOf("sperm\nwhale"), "sperm whale");
     EXPECT_EQ(indexWordOf("whale"), "whale");
+    // Blanks at either end go: the word looked for is the word stored.
+    EXPECT_EQ(indexWordOf("Moscow "), "Moscow");
+    EXPECT_EQ(indexWordOf("  sperm  whale\n"), "sperm  whale");
+    EXPECT_EQ(indexWordOf("   "), "");
+    EXPECT_EQ(indexWordOf("\twhale"), "\twhale");  // only blanks, as the stored word is trimmed
     struct Case {
         const char* word;
         bool storable;

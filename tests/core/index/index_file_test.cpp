@@ -9,6 +9,7 @@
 #include "core/index/index_update.h"
 #include "core/shelf/book_prf_file.h"
 #include "core/shell/files.h"
+#include "default_locale.h"
 #include "qt_printers.h"
 
 namespace tomelet {
@@ -87,6 +88,7 @@ TEST_F(IndexFile, NothingIsWrittenToAMissingFileOrForAMarkerWord) {
 }
 
 TEST_F(IndexFile, LoadsTheStoredWordsAsEntriesWithoutPages) {
+    const testing::DefaultLocale english(testing::DefaultLocale::usEnglish());
     struct Case {
         QByteArray block;
         std::optional<QStringList> entries;
@@ -97,6 +99,10 @@ TEST_F(IndexFile, LoadsTheStoredWordsAsEntriesWithoutPages) {
         {"Index words:\r\n", QStringList{}},  // the marker is the last line
         {"", QStringList{}},                  // no block at all
         {"index words:\r\nwell-known\r\nINDEX END:\r\nafter\r\n", QStringList{"well-known - "}},
+        // In the order of the language; words equal but for their case as they were stored.
+        {"Index words:\r\nthe\r\n\xC3\x89"
+         "chkino\r\nWhale\r\nAhab\r\nwhale\r\nIndex End:\r\n",
+         QStringList{"Ahab - ", "\u00C9chkino - ", "the - ", "Whale - ", "whale - "}},
     };
     for (const Case& c : cases) {
         write(QByteArray(kHead) + c.block);
