@@ -93,16 +93,23 @@ void checkBookList(const QStringList& lines, const QString& userText) {
         const std::vector<BookEntry> rest(shelf.begin() + 1, shelf.end());
         std::vector<BookEntry> restCanonical(canonical.begin() + 1, canonical.end());
         check(same(shelfEntries(withRebuiltList(lines, rest)), restCanonical));
-        // Replacing the first entry changes that one line only.
-        const BookEntry renamed{shelf[0].path, userText, shelf[0].prfName};
-        const auto replaced = withEntryReplaced(lines, shelf[0].prfName, renamed);
-        check(replaced.has_value() == !shelf[0].prfName.isEmpty());
-        if (replaced) {
-            check(replaced->size() == lines.size());
-            int changed = 0;
-            for (qsizetype i = 0; i < lines.size(); ++i) changed += (*replaced)[i] != lines[i];
-            check(changed <= 1);
-        }
+        // Replacing the entry of the last row changes that one line only, and the row reads back with
+        // the new title; a row that is not there, or not where it was, changes nothing.
+        const int last = static_cast<int>(shelf.size()) - 1;
+        const BookEntry renamed{shelf[size_t(last)].path, userText, shelf[size_t(last)].prfName};
+        const auto replaced = withRowEntryReplaced(lines, last, renamed);
+        check(replaced.has_value());
+        check(replaced->size() == lines.size());
+        int changed = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) changed += (*replaced)[i] != lines[i];
+        check(changed <= 1);
+        std::vector<BookEntry> expected = shelf;
+        expected[size_t(last)] = stored(renamed);
+        check(same(shelfEntries(*replaced), expected));
+        check(!withRowEntryReplaced(lines, last + 1, renamed));
+        const BookEntry stale{shelf[size_t(last)].path + QStringLiteral("x"), userText,
+                              shelf[size_t(last)].prfName};
+        check(!withRowEntryReplaced(lines, last, stale));
     }
 
     // Saving the font: the font reads back, and the shelf and what follows the font lines stay.

@@ -2,12 +2,14 @@
 // through the real windows with real clicks.
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 
+#include "core/shell/files.h"
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
@@ -15,6 +17,7 @@
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
 #include "ui/opening/book_opening.h"
@@ -30,6 +33,11 @@ using namespace tomelet;
 using namespace tomelet::testing;
 
 namespace {
+
+// The text of the last prompt shown, "" when none was.
+QString lastPromptText(const ScriptedPrompts& prompts) {
+    return prompts.records().empty() ? QString() : prompts.records().back().text;
+}
 
 void clickRow(BookListForm& form, int row, bool twice = false) {
     QListWidget* list = form.bookList();
@@ -467,28 +475,31 @@ private slots:
     void malformedPreferenceFilesOpenWithoutLosingLines_data() {
         QTest::addColumn<QByteArray>("bookPrf");
         QTest::addColumn<QByteArray>("bk0");
+        QTest::addColumn<bool>("ignored");  // an entry names no preference file: the shelf says so
         QTest::newRow("no markers") << QByteArray(
                                            "Font = X\r\nFont size =9\r\n/nowhere-792ff-BK0.PRF-792ff-T\r\n")
-                                    << QByteArray("Title = T\r\n");
+                                    << QByteArray("Title = T\r\n") << false;
         QTest::newRow("entry without separators")
             << QByteArray(
                    "Font = X\r\nFont size =9\r\nBooks in list:\r\njust a line\r\nEnd of book list.\r\n")
-            << QByteArray();
+            << QByteArray() << false;
         QTest::newRow("fewer lines than described")
-            << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ");
+            << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ") << false;
         QTest::newRow("non-numeric values")
             << QByteArray(
                    "Font = X\r\nFont size =big\r\nBooks in list:\r\n-792ff--792ff-\r\nEnd of book list.\r\n")
-            << QByteArray("Title = T\r\nBookmark = many\r\n");
+            << QByteArray("Title = T\r\nBookmark = many\r\n") << true;
     }
     void malformedPreferenceFilesOpenWithoutLosingLines() {
         QFETCH(QByteArray, bookPrf);
         QFETCH(QByteArray, bk0);
+        QFETCH(bool, ignored);
         ProgramDir dir;
         dir.write("Book.prf", bookPrf);
         if (!bk0.isEmpty()) dir.write("BK0.PRF", bk0);
         auto main = startReader(m_prompts);
         QVERIFY(main);
+        if (ignored) m_prompts.answerMessage(MessageAnswer::Ok);
         bool shown = false;
         ShelfDriver driver(*main, [&](BookListForm& form) {
             shown = true;
@@ -557,6 +568,200 @@ private slots:
             clickToolbar(*main, "open");
         }
         QCOMPARE(enabledToolbarKeys(*main), enabled);
+    }
+
+    // A Book.prf that turns unreadable after start-up is never written over: the shelf stays as it
+    // was read last, the user is told once, and what would change the shelf is refused.
+    void aBookListThatTurnsUnreadableIsLeftAlone_data() {
+        QTest::addColumn<bool>("directory");  // a directory in its place, else a file without read bit
+        QTest::newRow("a directory in its place") << true;
+        QTest::newRow("no read permission") << false;
+    }
+    void aBookListThatTurnsUnreadableIsLeftAlone() {
+        QFETCH(bool, directory);
+        Shelf shelf;
+        const QString list = shelf.dir.path() + "Book.prf";
+        const QByteArray bytes = shelf.dir.read("Book.prf");
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        ShelfDriver first(
+            *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(4), Qt::LeftButton); });
+        clickToolbar(*main, "open");
+        if (directory) {
+            QFile::rename(list, shelf.dir.path() + "Book.prf.kept");
+            QDir().mkpath(list + "/inside");
+        } else {
+            QFile::setPermissions(list, QFile::WriteOwner);
+            if (FileIsReadable(list)) {
+                QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner);
+                QSKIP("root reads a file whatever its permission bits");
+            }
+        }
+        const QString told =
+            list +
+            " cannot be read. The reader leaves it as it is and will not write it until it is "
+            "started again:\rthe bookshelf is shown as it was read last, and no book can be "
+            "added to it, taken off it or renamed.";
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        ShelfDriver second(*main, [&](BookListForm& form) {
+            QCOMPARE(lastPromptText(m_prompts), told);
+            QCOMPARE(form.bookList()->count(), 2);
+            QCOMPARE(form.bookList()->item(0)->text(), QString("War and Peace"));
+            clickRow(form, 0, true);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(second.acted());
+        // The listed book opens as before.
+        QVERIFY(main->state().BookIsListed);
+        QCOMPARE(main->state().CurrentFile, shelf.longBook);
+        const size_t prompts = m_prompts.records().size();
+        // Told once: the shelf shows again without a word; taking a book off or renaming it is refused.
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        ShelfDriver third(*main, [&](BookListForm& form) {
+            QCOMPARE(m_prompts.records().size(), prompts);
+            QCOMPARE(form.bookList()->count(), 2);
+            clickRow(form, 1);
+            QTest::mouseClick(form.titleButton(3), Qt::LeftButton);
+            QCOMPARE(lastPromptText(m_prompts),
+                     list + " cannot be read, so no book can be taken off the reading list.");
+            QCOMPARE(form.bookList()->count(), 2);
+            FormDriver<SummaryForm> notes(main->summaryForm(), [&](SummaryForm& f) {
+                QTest::keyClicks(f.findChild<QLineEdit*>("AuthorText"), "Someone");
+                QTest::mouseClick(f.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+                QCOMPARE(lastPromptText(m_prompts), list + " cannot be read, so the notes were not saved.");
+                QTest::mouseClick(f.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+            });
+            QTest::mouseClick(form.titleButton(1), Qt::LeftButton);
+            QVERIFY(notes.acted());
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(third.acted());
+        QCOMPARE(main->state().LastBookIndex, 1);
+        // Shutdown writes no font into it.
+        main->close();
+        QVERIFY(main->hasEnded());
+        QCOMPARE(shelf.dir.read("BK1.PRF"), bookPrefs("Short", shelf.shortBook, "BK1.PRF", "Bookmark = 0"));
+        if (directory) {
+            QVERIFY(QFileInfo(list + "/inside").isDir());
+            QCOMPARE(shelf.dir.read("Book.prf.kept"), bytes);
+        } else {
+            QFile::setPermissions(list, QFile::ReadOwner | QFile::WriteOwner);
+            QCOMPARE(shelf.dir.read("Book.prf"), bytes);
+        }
+        QVERIFY(!QFileInfo::exists(shelf.dir.path() + "temp.tmp"));
+    }
+
+    // An entry whose preference file name is a path (or any name the shelf does not give) reaches no
+    // file through it: bookmark, index and notes treat its preference file as missing.
+    void anEntryNamingNoPreferenceFileReachesNoFile_data() {
+        QTest::addColumn<QString>("named");   // the name in the entry
+        QTest::addColumn<QString>("target");  // the file it would lead to, relative to the program dir
+        QTest::newRow("a path out of the directory") << "../outside/plain.txt"
+                                                     << "../outside/plain.txt";
+        QTest::newRow("the book list itself") << "Book.prf"
+                                              << "Book.prf";
+        QTest::newRow("a file in the book directory") << "books/BK1.PRF"
+                                                      << "books/BK1.PRF";
+    }
+    void anEntryNamingNoPreferenceFileReachesNoFile() {
+        QFETCH(QString, named);
+        QFETCH(QString, target);
+        ProgramDir top;
+        // The program directory is prog/, so that "../" leads to a file beside it.
+        const QString prog = top.path() + "prog/";
+        QDir().mkpath(prog + "books");
+        QDir().mkpath(top.path() + "outside");
+        for (const QString& icon : ProgramDir::bitmapNames()) QFile::copy(top.file(icon), prog + icon);
+        const QString book = prog + "books/long.txt";
+        {
+            QFile f(book);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(numbered(3000).toUtf8());
+        }
+        const QString entry = book + "-792ff-" + named + "-792ff-Evil";
+        const QByteArray list =
+            crlf({"Font = DejaVu Sans", "Font size =8.25", "Books in list:", entry, "End of book list."});
+        // What the target holds: a bookmark far into the book and an index word, were it read.
+        const QByteArray held = target == "Book.prf"
+                                    ? list
+                                    : bookPrefs("Evil", book, named, "BookMark = 90000")
+                                          .replace("Index words:\r\n", "Index words:\r\nline\r\n");
+        auto writeAt = [](const QString& path, const QByteArray& bytes) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        writeAt(prog + "Book.prf", list);
+        if (target != "Book.prf") writeAt(prog + target, held);
+        QDir::setCurrent(prog);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QString told =
+            "This entry of the reading list names no book preference file (\"BK\", a number and \".PRF\"), "
+            "so its bookmark, notes and index words are neither read nor written:\r\"Evil\" names \"" +
+            named + "\"";
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        ShelfDriver open(*main, [&](BookListForm& form) {
+            QCOMPARE(lastPromptText(m_prompts), told);
+            clickRow(form, 0, true);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(open.acted());
+        const ReaderState& s = main->state();
+        QVERIFY(s.BookIsListed);
+        QVERIFY(s.PageCount > 10);
+        QCOMPARE(s.CurrentPage, 1);                           // no bookmark read
+        QCOMPARE(main->indexForm().indexList()->count(), 0);  // no index words read
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        clickToolbar(*main, "bookmark");
+        QCOMPARE(lastPromptText(m_prompts), QString("Please add this book back to your reading list first."));
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        main->indexForm().SaveListToPrfFile();
+        QCOMPARE(lastPromptText(m_prompts), QString("The preference file is missing!"));
+        // The notes form finds no file; a second showing of the shelf says nothing more.
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        const size_t prompts = m_prompts.records().size();
+        ShelfDriver notes(*main, [&](BookListForm& form) {
+            QCOMPARE(m_prompts.records().size(), prompts);
+            clickRow(form, 0);
+            QTest::mouseClick(form.titleButton(1), Qt::LeftButton);
+            QCOMPARE(lastPromptText(m_prompts), QString("The preference file is missing!"));
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(notes.acted());
+        QFile kept(prog + target);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), held);
+        QVERIFY(!QFileInfo::exists(prog + "temp.tmp"));
+        main.reset();
+        QDir::setCurrent(top.path());
+    }
+
+    // A title of megabytes is shown cut, and stays whole in Book.prf when the list is rebuilt.
+    void aVeryLongTitleIsShownCutAndKeptWhole() {
+        const QString title = QString(3'000'000, u'W');
+        Shelf shelf(title);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        ShelfDriver driver(*main, [&](BookListForm& form) {
+            QCOMPARE(form.bookList()->count(), 2);
+            const QString shown = form.bookList()->item(0)->text();
+            QCOMPARE(shown, QString(1000, u'W') + QChar(0x2026));
+            clickRow(form, 1);
+            QTest::mouseClick(form.titleButton(3), Qt::LeftButton);  // the other book goes
+            QCOMPARE(form.bookList()->count(), 1);
+            clickRow(form, 0, true);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(driver.acted());
+        QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + QString(1000, u'W') + QChar(0x2026));
+        QCOMPARE(shelf.dir.read("Book.prf"),
+                 crlf({"Font = DejaVu Sans", "Font size = 8.25", "Books in list:",
+                       shelf.longBook + "-792ff-BK0.PRF-792ff-" + title, "End of book list."}));
     }
 
     void endToEndRoad() {

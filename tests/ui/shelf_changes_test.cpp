@@ -2,16 +2,19 @@
 // through the real windows.
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
 #include "core/shelf/book_list_file.h"
+#include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
 
@@ -19,6 +22,11 @@ using namespace tomelet;
 using namespace tomelet::testing;
 
 namespace {
+
+// The text of the last prompt shown, "" when none was.
+QString lastPromptText(const ScriptedPrompts& prompts) {
+    return prompts.records().empty() ? QString() : prompts.records().back().text;
+}
 
 const QString kTitlePrompt = QStringLiteral("What title would you like to give this book?");
 const QString kUnlistPrompt =
@@ -35,6 +43,17 @@ QStringList titlesOnShelf(const BookListForm& form) {
     return titles;
 }
 
+// From the bookshelf on screen: gives row `row` the title `title` in the notes form and saves.
+void saveTitle(BookListForm& shelf, SummaryForm& notes, int row, const QString& title) {
+    const bool shown = onSummary(shelf, notes, row, [&](SummaryForm& form) {
+        auto* box = form.findChild<QLineEdit*>("TitleText");
+        box->selectAll();
+        QTest::keyClicks(box, title);
+        QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+    });
+    QVERIFY2(shown, "the notes form was not shown");
+}
+
 }  // namespace
 
 class ShelfChangesTest : public QObject {
@@ -47,7 +66,8 @@ private slots:
     }
 
     void addingPutsTheOpenBookOnTheShelf_data() {
-        QTest::addColumn<QStringList>("onDisk");  // preference files already there; "!" marks an empty one
+        // Preference files already there; "!" marks an empty one, "/" a directory.
+        QTest::addColumn<QStringList>("onDisk");
         QTest::addColumn<int>("bookLines");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("prfName");  // "" when nothing is added
@@ -63,9 +83,13 @@ private slots:
         QTest::newRow("the lowest gap") << QStringList{"BK0.PRF", "BK2.PRF"} << 400 << "Moby"
                                         << "BK1.PRF"
                                         << "Moby" << listed;
-        QTest::newRow("an empty file is free") << QStringList{"!BK0.PRF", "BK1.PRF"} << 400 << "Moby"
-                                               << "BK0.PRF"
-                                               << "Moby" << listed;
+        // Whatever stands under a name takes its number, readable or not.
+        QTest::newRow("an empty file takes its number") << QStringList{"!BK0.PRF", "BK1.PRF"} << 400 << "Moby"
+                                                        << "BK2.PRF"
+                                                        << "Moby" << listed;
+        QTest::newRow("a directory takes its number") << QStringList{"/BK0.PRF"} << 400 << "Moby"
+                                                      << "BK1.PRF"
+                                                      << "Moby" << listed;
         QTest::newRow("blanks around the title") << QStringList{} << 400 << "  Moby Dick "
                                                  << "BK0.PRF"
                                                  << "  Moby Dick " << listed;
@@ -97,9 +121,13 @@ private slots:
         QStringList list = shelf.bookListLines();
         list[3].replace("BK0.PRF", "BK9.PRF");
         shelf.dir.write("Book.prf", crlf(list));
-        for (const QString& name : onDisk)
-            shelf.dir.write(QString(name).remove('!'),
-                            name.startsWith('!') ? QByteArray() : QByteArray("Title = x\r\n"));
+        for (const QString& name : onDisk) {
+            if (name.startsWith('/'))
+                QDir(shelf.dir.path()).mkdir(name.mid(1));
+            else
+                shelf.dir.write(QString(name).remove('!'),
+                                name.startsWith('!') ? QByteArray() : QByteArray("Title = x\r\n"));
+        }
         shelf.writeBook("The.Long.Book.txt", bookLines);
         const QString book = shelf.dir.path() + "books/The.Long.Book.txt";
         const QStringList before = prfFiles(shelf.dir);
@@ -172,6 +200,131 @@ private slots:
             QCOMPARE(titlesOnShelf(form), QStringList({"Long", "Again"}));
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
+    }
+
+    // A listed book whose preference file is gone (or cannot be read) keeps its number: a book added
+    // later gets another one, and saving its notes changes its own entry, not the other book's.
+    void aNewBookNeverSharesAPreferenceFile_data() {
+        QTest::addColumn<QString>("bk0");  // what stands at BK0.PRF
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("empty") << "empty";
+        QTest::newRow("a directory") << "directory";
+        QTest::newRow("without read permission") << "unreadable";
+    }
+    void aNewBookNeverSharesAPreferenceFile() {
+        QFETCH(QString, bk0);
+        ShelfFixture shelf({{"Moby", "moby.txt"}});
+        const QString bk0Path = shelf.dir.file("BK0.PRF");
+        QFile::remove(bk0Path);
+        if (bk0 == "empty") shelf.dir.write("BK0.PRF", QByteArray());
+        if (bk0 == "directory") QDir(shelf.dir.path()).mkdir("BK0.PRF");
+        if (bk0 == "unreadable") {
+            shelf.dir.write("BK0.PRF", "Title = Moby\r\n");
+            QFile::setPermissions(bk0Path, QFile::WriteOwner);
+            if (FileIsReadable(bk0Path)) QSKIP("root reads a file whatever its permission bits");
+        }
+        shelf.writeBook("other.txt", 400);
+        const QString other = shelf.dir.path() + "books/other.txt";
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerOpenFile(other);
+        onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        m_prompts.answerInput("Other");
+        clickToolbar(*main, "addtolist");
+        QVERIFY(main->state().BookIsListed);
+        QCOMPARE(main->state().BookTable[1].prfName, QString("BK1.PRF"));
+        QCOMPARE(QString::fromUtf8(shelf.dir.read("BK1.PRF")).split("\r\n").mid(0, 4),
+                 bookPrfLines("Other", other, "BK1.PRF").mid(0, 4));
+
+        onShelf(*main, [&](BookListForm& form) {
+            QCOMPARE(titlesOnShelf(form), QStringList({"Moby", "Other"}));
+            saveTitle(form, main->summaryForm(), 1, "Other Book");
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        QCOMPARE(shelf.dir.read("Book.prf"),
+                 crlf(ShelfFixture::kHeader + QStringList{shelf.entryLine(0),
+                                                          other + "-792ff-BK1.PRF-792ff-Other Book",
+                                                          "End of book list."}));
+        QVERIFY(QString::fromUtf8(shelf.dir.read("BK1.PRF")).startsWith("Title = Other Book\r\n"));
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Other Book"));
+        if (bk0 == "empty") QCOMPARE(shelf.dir.read("BK0.PRF"), QByteArray());
+        if (bk0 == "directory") QVERIFY(QFileInfo(bk0Path).isDir());
+        QFile::setPermissions(bk0Path, QFile::ReadOwner | QFile::WriteOwner);
+        if (bk0 == "unreadable") QCOMPARE(shelf.dir.read("BK0.PRF"), QByteArray("Title = Moby\r\n"));
+    }
+
+    // Two entries that name one preference file (made by hand): each row saves its own entry.
+    void aSharedNameSavesTheRowsOwnEntry() {
+        ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}});
+        QStringList list = shelf.bookListLines();
+        list[4].replace("BK1.PRF", "BK0.PRF");
+        shelf.dir.write("Book.prf", crlf(list));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        onShelf(*main, [&](BookListForm& form) {
+            saveTitle(form, main->summaryForm(), 1, "B2");
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        list[4] = shelf.bookPath(1) + "-792ff-BK0.PRF-792ff-B2";
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
+        QCOMPARE(main->state().BookTable[0].path, shelf.bookPath(0));
+        QCOMPARE(main->state().BookTable[1].title, QString("B2"));
+    }
+
+    // Book.prf changed under the open bookshelf: a row read before is not written over another entry.
+    void savingTheNotesOfAStaleRowWritesNothing() {
+        ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}});
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QStringList changed = shelf.bookListLines();
+        changed.insert(3, shelf.dir.path() + "books/new.txt-792ff-BK5.PRF-792ff-New");
+        const QByteArray bk1 = shelf.dir.read("BK1.PRF");
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        onShelf(*main, [&](BookListForm& form) {
+            shelf.dir.write("Book.prf", crlf(changed));
+            const bool shown = onSummary(form, main->summaryForm(), 1, [&](SummaryForm& notes) {
+                auto* box = notes.findChild<QLineEdit*>("TitleText");
+                box->selectAll();
+                QTest::keyClicks(box, "B2");
+                QTest::mouseClick(notes.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+                QCOMPARE(lastPromptText(m_prompts),
+                         shelf.dir.file("Book.prf") +
+                             " has changed since the bookshelf was shown: it no longer lists this book "
+                             "where it did. The notes were not saved.\rClose the bookshelf and open it "
+                             "again to see the reading list as it is now.");
+                QVERIFY(notes.isVisible());  // what was typed is still there
+                QTest::mouseClick(notes.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
+            });
+            QVERIFY(shown);
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf(changed));
+        QCOMPARE(shelf.dir.read("BK1.PRF"), bk1);
+        QCOMPARE(main->state().BookTable[1].title, QString("B"));
+    }
+
+    // A path that no entry line can hold is refused before the user is asked for a title.
+    void aPathThatCannotBeStoredIsRefusedFirst() {
+        ShelfFixture shelf({{"A", "a.txt"}});
+        shelf.writeBook("odd-792ff-name.txt", 400);
+        const QString odd = shelf.dir.path() + "books/odd-792ff-name.txt";
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerOpenFile(odd);
+        onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        QVERIFY(main->state().BookIsOpen);
+        const QByteArray before = shelf.dir.read("Book.prf");
+        const size_t asked = m_prompts.records().size();
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        clickToolbar(*main, "addtolist");
+        QCOMPARE(m_prompts.records().size(), asked + 1);
+        QCOMPARE(lastPromptText(m_prompts),
+                 "The path " + odd +
+                     " cannot be kept in the reading list: it holds \"-792ff-\", a line break, or blanks at "
+                     "either end.");
+        QVERIFY(!main->state().BookIsListed);
+        QCOMPARE(shelf.dir.read("Book.prf"), before);
+        QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF"}));
     }
 
     void unlisting_data() {
@@ -342,8 +495,15 @@ private slots:
         QDir::setCurrent(prfDir);
         auto main = startReader(m_prompts);
         QVERIFY(main);
+        // An entry that names no preference file of the shelf is told of as the shelf is read.
+        const bool ignored = !isBookPrfName(named);
+        if (ignored) m_prompts.answerMessage(MessageAnswer::Ok);
         m_prompts.answerMessage(MessageAnswer::Yes);
         onShelf(*main, [&](BookListForm& form) {
+            if (ignored) {
+                QVERIFY(!m_prompts.records().empty());
+                QVERIFY(m_prompts.records().front().text.endsWith("\r\"A\" names \"" + named + "\""));
+            }
             clickListRow(form, 0);
             QTest::mouseClick(form.titleButton(3), Qt::LeftButton);
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
@@ -370,11 +530,9 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         const QString bookList = shelf.dir.file("Book.prf");
-        // Book.prf replaced by a directory with something in it: the last step, the rename, fails.
-        auto block = [&] {
-            QFile::remove(bookList);
-            QDir().mkpath(bookList + "/inside");
-        };
+        const QByteArray listBytes = shelf.dir.read("Book.prf");
+        // Book.prf without its write permission: it can be read, but not replaced (not even by root).
+        auto block = [&] { QFile::setPermissions(bookList, QFile::ReadOwner | QFile::ReadGroup); };
         if (adding) {
             shelf.writeBook("new.txt", 400);
             m_prompts.answerOpenFile(shelf.dir.path() + "books/new.txt");
@@ -405,9 +563,9 @@ private slots:
         QVERIFY2(told.text.startsWith("Could not write " + bookList + ": "), qPrintable(told.text));
         QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF"}));
         QCOMPARE(shelf.dir.read("BK0.PRF"), crlf(bookPrfLines("A", shelf.bookPath(0), "BK0.PRF")));
-        QVERIFY(QFileInfo(bookList + "/inside").isDir());
+        QCOMPARE(shelf.dir.read("Book.prf"), listBytes);
         QVERIFY(!QFileInfo::exists(shelf.dir.file("temp.tmp")));
-        QDir(bookList).removeRecursively();
+        QFile::setPermissions(bookList, QFile::ReadOwner | QFile::WriteOwner);
     }
 
 private:

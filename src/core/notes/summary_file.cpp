@@ -5,7 +5,7 @@
 
 namespace tomelet {
 
-SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, const QString& tempFile,
+SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, const QString& tempFile, int row,
                         const BookEntry& entry, const SummaryEdit& edit) {
     if (!canStoreNoteText(edit.notes)) return {SummarySaveOutcome::NoteRefused, QString(), QString()};
     if (!FileIsReadable(prfPath)) return {SummarySaveOutcome::Missing, QString(), QString()};
@@ -15,15 +15,18 @@ SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, con
     const auto prfLines = withSummary(*lines, edit);
     if (!prfLines) return {SummarySaveOutcome::Damaged, QString(), QString()};
 
-    std::optional<QStringList> listLines;
-    if (FileIsReadable(bookListFile))
-        if (const auto list = readTextLines(bookListFile))
-            listLines = withEntryReplaced(*list, entry.prfName, entry);
+    const FileState listState = fileState(bookListFile);
+    if (listState == FileState::Unreadable) return {SummarySaveOutcome::ListUnreadable, QString(), QString()};
+    if (listState != FileState::Readable) return {SummarySaveOutcome::ListChanged, QString(), QString()};
+    const auto list = readTextLines(bookListFile);
+    if (!list) return {SummarySaveOutcome::ListUnreadable, QString(), QString()};
+    const auto listLines = withRowEntryReplaced(*list, row, entry);
+    if (!listLines) return {SummarySaveOutcome::ListChanged, QString(), QString()};
 
     QString error, failedPath;
     if (!replaceFileWithLines(prfPath, tempFile, *prfLines, &error, &failedPath))
         return {SummarySaveOutcome::Failed, failedPath.isEmpty() ? prfPath : failedPath, error};
-    if (listLines && !replaceFileWithLines(bookListFile, tempFile, *listLines, &error, &failedPath)) {
+    if (!replaceFileWithLines(bookListFile, tempFile, *listLines, &error, &failedPath)) {
         // The title would differ between the two files: the preference file goes back as it was.
         replaceFileWithBytes(prfPath, tempFile, *oldBytes);
         return {SummarySaveOutcome::Failed, failedPath.isEmpty() ? bookListFile : failedPath, error};

@@ -10,11 +10,14 @@
 namespace tomelet {
 
 enum class SummarySaveOutcome {
-    Saved,        // both files hold the edit
-    Missing,      // the preference file is not readable: nothing written
-    Damaged,      // the preference file has no well-formed notes block: nothing written
-    NoteRefused,  // a note line equals a marker line: nothing written
-    Failed,       // a file could not be written: both are as they were
+    Saved,           // both files hold the edit
+    Missing,         // the preference file is not readable: nothing written
+    Damaged,         // the preference file has no well-formed notes block: nothing written
+    NoteRefused,     // a note line equals a marker line: nothing written
+    ListUnreadable,  // Book.prf is there but cannot be read: nothing written
+    ListChanged,     // Book.prf no longer holds the row's entry where the shelf read it (or is gone):
+                     // nothing written
+    Failed,          // a file could not be written: both are as they were
 };
 
 struct SummarySave {
@@ -24,11 +27,11 @@ struct SummarySave {
 };
 
 // Saves `edit` into the book preference file `prfPath` (withSummary) and replaces the entry line of
-// `entry.prfName` in Book.prf by the line of `entry` (withEntryReplaced), each through the rewrite
-// cycle with `tempFile`. Both changes are made ready before either file is written, and when Book.prf
-// cannot be written the preference file is put back byte for byte. A Book.prf that cannot be read or
-// holds no entry of the book is left as it is.
-SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, const QString& tempFile,
+// shelf row `row` in Book.prf by the line of `entry` (withRowEntryReplaced: the entry at that place
+// must still carry `entry.path` and `entry.prfName`), each through the rewrite cycle with `tempFile`.
+// Both changes are made ready before either file is written, and when Book.prf cannot be written the
+// preference file is put back byte for byte. When either change cannot be made, nothing is written.
+SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, const QString& tempFile, int row,
                         const BookEntry& entry, const SummaryEdit& edit);
 
 }  // namespace tomelet

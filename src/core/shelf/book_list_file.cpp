@@ -71,19 +71,31 @@ QStringList withFontLines(const QStringList& lines, const QString& face, double 
 
 bool isEntryLine(const QString& line) { return line.contains(kEntrySeparator); }
 
+QString shownTitle(const QString& title) {
+    if (title.size() <= kShownTitleLength) return title;
+    qsizetype cut = kShownTitleLength;
+    if (title[cut - 1].isHighSurrogate()) --cut;
+    return title.left(cut) + QChar(0x2026);
+}
+
+BookEntry shelfEntry(const QString& path, const QString& title, const QString& prfName) {
+    if (title.size() <= kShownTitleLength) return {path, title, prfName};
+    return {path, shownTitle(title), prfName, title};
+}
+
 BookEntry splitEntryLine(const QString& line) {
     const qsizetype p1 = line.indexOf(kEntrySeparator);
     if (p1 < 0) return {trimBlanks(line), QString(), QString()};
     const qsizetype afterP1 = p1 + kEntrySeparator.size();
     const qsizetype p2 = line.indexOf(kEntrySeparator, afterP1);
     if (p2 < 0) return {trimBlanks(line.left(p1)), QString(), trimBlanks(line.mid(afterP1))};
-    return {trimBlanks(line.left(p1)), trimBlanks(line.mid(p2 + kEntrySeparator.size())),
-            trimBlanks(line.mid(afterP1, p2 - afterP1))};
+    return shelfEntry(trimBlanks(line.left(p1)), trimBlanks(line.mid(p2 + kEntrySeparator.size())),
+                      trimBlanks(line.mid(afterP1, p2 - afterP1)));
 }
 
 QString entryLine(const BookEntry& entry) {
     return oneLine(entry.path) + kEntrySeparator + oneLine(entry.prfName) + kEntrySeparator +
-           oneLine(entry.title);
+           oneLine(entry.fullTitle());
 }
 
 bool canStoreEntry(const BookEntry& entry) {
@@ -92,6 +104,10 @@ bool canStoreEntry(const BookEntry& entry) {
         if (column->contains(u'\r') || column->contains(u'\n')) return false;
     const BookEntry back = splitEntryLine(entryLine(entry));
     return back.path == entry.path && back.prfName == entry.prfName;
+}
+
+bool canStoreBookPath(const QString& path) {
+    return canStoreEntry({path, QString(), QStringLiteral("BK0.PRF")});
 }
 
 std::vector<BookEntry> shelfEntries(const QStringList& lines) {
@@ -130,14 +146,15 @@ QStringList withRebuiltList(const QStringList& lines, const std::vector<BookEntr
     return out;
 }
 
-std::optional<QStringList> withEntryReplaced(const QStringList& lines, const QString& prfName,
-                                             const BookEntry& entry) {
-    const QString wanted = trimBlanks(prfName);
+std::optional<QStringList> withRowEntryReplaced(const QStringList& lines, int row, const BookEntry& entry) {
     const auto range = listRange(lines);
-    if (!range || wanted.isEmpty()) return std::nullopt;
+    if (!range || row < 0) return std::nullopt;
+    int place = 0;
     for (qsizetype i = range->start + 1; i < range->end; ++i) {
         if (!isEntryLine(lines[i])) continue;
-        if (splitEntryLine(lines[i]).prfName.compare(wanted, Qt::CaseInsensitive) != 0) continue;
+        if (place++ < row) continue;
+        const BookEntry there = splitEntryLine(lines[i]);
+        if (there.path != entry.path || there.prfName != entry.prfName) return std::nullopt;
         QStringList out = lines;
         out[i] = entryLine(entry);
         return out;
@@ -145,21 +162,21 @@ std::optional<QStringList> withEntryReplaced(const QStringList& lines, const QSt
     return std::nullopt;
 }
 
-std::vector<BookEntry> LoadBookList(const QString& bookListFile, const QString& tempFile, QString* error,
-                                    QString* failedPath) {
-    if (error) error->clear();
-    if (failedPath) failedPath->clear();
-    if (!FileIsReadable(bookListFile)) {
-        replaceFileWithLines(bookListFile, tempFile, defaultBookListLines(), error, failedPath);
-        return {};
+BookListRead LoadBookList(const QString& bookListFile, const QString& tempFile) {
+    BookListRead read;
+    const FileState state = fileState(bookListFile);
+    if (state == FileState::Missing || state == FileState::Empty) {
+        read.outcome = BookListRead::Outcome::Defaulted;
+        replaceFileWithLines(bookListFile, tempFile, defaultBookListLines(), &read.error, &read.failedPath);
+        return read;
     }
-    const auto lines = readTextLines(bookListFile);
+    const auto lines = state == FileState::Readable ? readTextLines(bookListFile) : std::nullopt;
     if (!lines) {
-        if (error) *error = QStringLiteral("%1 cannot be read.").arg(bookListFile);
-        if (failedPath) *failedPath = bookListFile;
-        return {};
+        read.outcome = BookListRead::Outcome::Unreadable;
+        return read;
     }
-    return shelfEntries(*lines);
+    read.entries = shelfEntries(*lines);
+    return read;
 }
 
 }  // namespace tomelet

@@ -55,19 +55,35 @@ QStringList withFontLines(const QStringList& lines, const QString& face, double 
 // True when the line holds at least one "-792ff-": an entry line.
 bool isEntryLine(const QString& line);
 
+// The longest title the shelf and the caption show, in characters. A list box item or a window title
+// of many megabytes stalls the toolkit or overruns its buffers.
+inline constexpr qsizetype kShownTitleLength = 1000;
+
+// `title` as it is shown: unchanged up to kShownTitleLength characters; a longer one cut there (never
+// inside a surrogate pair) and ended with "…".
+QString shownTitle(const QString& title);
+
+// The row of a book whose title is `title`: `title` is shownTitle(title), and `storedTitle` holds the
+// whole title when that was cut, so that entryLine writes it back as it was.
+BookEntry shelfEntry(const QString& path, const QString& title, const QString& prfName);
+
 // Splits an entry line into path (before the first separator), preference file name (up to the next
-// separator) and title (all the rest, so it may hold "-792ff-"), each trimmed. A line with one separator
-// has an empty title; a line without any is all path.
+// separator) and title (all the rest, so it may hold "-792ff-"), each trimmed; a long title is cut as
+// shelfEntry cuts it. A line with one separator has an empty title; a line without any is all path.
 BookEntry splitEntryLine(const QString& line);
 
-// The entry line of a row: path, separator, preference file name, separator, title, each untrimmed.
-// Line breaks inside a column become blanks, so the entry stays one line.
+// The entry line of a row: path, separator, preference file name, separator, the whole title
+// (fullTitle), each untrimmed. Line breaks inside a column become blanks, so the entry stays one line.
 QString entryLine(const BookEntry& entry);
 
 // True when the entry's line reads back with the same path and preference file name: neither holds
 // "-792ff-" or a line break, ends in "-792ff" (it would run into the separator) or has blanks at either
 // end (reading trims them). The title may hold anything; it reads back trimmed.
 bool canStoreEntry(const BookEntry& entry);
+
+// True when a book at `path` can be put on the shelf: its path can be stored in an entry line
+// (canStoreEntry with any preference file name the shelf gives).
+bool canStoreBookPath(const QString& path);
 
 // The shelf: every entry line of the list, in order.
 std::vector<BookEntry> shelfEntries(const QStringList& lines);
@@ -82,16 +98,30 @@ QStringList withNewEntry(const QStringList& lines, const BookEntry& entry);
 // nothing after it.
 QStringList withRebuiltList(const QStringList& lines, const std::vector<BookEntry>& table);
 
-// `lines` with the first entry of the list whose preference file name equals `prfName` (any letter
-// case, blanks ignored) replaced by the line of `entry`; every other line kept. nullopt when the list
-// holds no such entry (an empty name matches none).
-std::optional<QStringList> withEntryReplaced(const QStringList& lines, const QString& prfName,
-                                             const BookEntry& entry);
+// `lines` with the entry line at place `row` among the entry lines of the list (counted from 0, as
+// shelfEntries counts them: row n of the shelf as read) replaced by the line of `entry`; every other
+// line kept. nullopt, nothing changed, when the list has no entry there or the entry there no longer
+// carries the row's path and preference file name (`entry.path`, `entry.prfName`): the file was
+// changed since the shelf was read, and a stale row must not write over another book's entry.
+std::optional<QStringList> withRowEntryReplaced(const QStringList& lines, int row, const BookEntry& entry);
 
-// Reads the shelf from Book.prf. When the file is missing (not readable) a default file is written
-// and the shelf is empty; `error` (when given) says why that write failed, and is empty otherwise,
-// and `failedPath` (when given) names the file that failed (temp.tmp or Book.prf).
-std::vector<BookEntry> LoadBookList(const QString& bookListFile, const QString& tempFile,
-                                    QString* error = nullptr, QString* failedPath = nullptr);
+// The shelf as LoadBookList read it.
+struct BookListRead {
+    enum class Outcome {
+        Read,        // `entries` is the shelf of Book.prf
+        Defaulted,   // Book.prf was missing or empty: a default file was written (or `error` says why
+                     // not) and the shelf is empty
+        Unreadable,  // Book.prf is there but cannot be read: nothing written, `entries` empty
+    };
+    Outcome outcome = Outcome::Read;
+    std::vector<BookEntry> entries;
+    QString error;       // with Defaulted: why the default file could not be written, else empty
+    QString failedPath;  // the file that failed then (temp.tmp or Book.prf)
+};
+
+// Reads the shelf from Book.prf. A missing or empty Book.prf is replaced by the default file and the
+// shelf is empty. One that is there but cannot be read (no permission, a directory, a read error) is
+// never written over.
+BookListRead LoadBookList(const QString& bookListFile, const QString& tempFile);
 
 }  // namespace tomelet

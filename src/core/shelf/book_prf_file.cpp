@@ -1,5 +1,11 @@
 #include "core/shelf/book_prf_file.h"
 
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QSet>
+#include <cerrno>
+
 #include "core/shelf/book_list_file.h"
 #include "core/shell/files.h"
 
@@ -64,10 +70,27 @@ std::optional<QStringList> withIndexWords(const QStringList& lines, const QStrin
     return out;
 }
 
-QString NextFreePrfName(const QString& prfDir) {
+namespace {
+
+// True when nothing stands at `path`: lstat finds no entry there (a link is looked at itself, not
+// followed). An lstat that fails for another reason than "too large to describe" (which means there is
+// something) counts as free too: such a failure (a directory that cannot be searched, an I/O error)
+// would be the same for the next name, and writing the file tells the user why it fails.
+bool nothingAt(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    return ::lstat(name.constData(), &info) != 0 && errno != EOVERFLOW;
+}
+
+}  // namespace
+
+QString NextFreePrfName(const QString& prfDir, const QStringList& taken) {
+    QSet<QString> used;
+    for (const QString& name : taken) used.insert(name.toUpper());
     for (qint64 n = 0;; ++n) {
         const QString name = QStringLiteral("BK%1.PRF").arg(n);
-        if (!FileIsReadable(prfDir + name)) return name;
+        if (used.contains(name)) continue;
+        if (nothingAt(prfDir + name)) return name;
     }
 }
 

@@ -48,8 +48,11 @@ bool canStoreIndexWord(const QString& word);
 // appended. nullopt, nothing changed, when a word cannot be stored.
 std::optional<QStringList> withIndexWords(const QStringList& lines, const QStringList& words);
 
-// The name for a new book preference file: "BK<n>.PRF" for the lowest n from 0 for which
-// prfDir + that name is not a readable file (an empty file counts as free).
-QString NextFreePrfName(const QString& prfDir);
+// The name for a new book preference file: "BK<n>.PRF" for the lowest n from 0 such that no name of
+// `taken` is that name (in any letter case: the shelf finds a book's entry by its name without regard
+// to case) and nothing at all stands at prfDir + that name: no file, readable or not, empty or not, no
+// directory, no link, not even one that leads nowhere. A new book thus never shares its file with a
+// listed book whose file has gone, and a name that cannot be written is never offered again and again.
+QString NextFreePrfName(const QString& prfDir, const QStringList& taken = {});
 
 }  // namespace tomelet

@@ -33,6 +33,20 @@ bool isBookPrfName(const QString& prfName) {
     return pattern.match(prfName).hasMatch();
 }
 
+QString bookPrfPath(const QString& prfDir, const QString& prfName) {
+    return isBookPrfName(prfName) ? prfDir + prfName : QString();
+}
+
+QString newShelfPrfName(const QString& prfDir, const QString& bookListFile,
+                        const std::vector<BookEntry>& table) {
+    QStringList taken;
+    for (const BookEntry& entry : table) taken.append(entry.prfName);
+    if (fileState(bookListFile) == FileState::Readable)
+        if (const auto lines = readTextLines(bookListFile))
+            for (const BookEntry& entry : shelfEntries(*lines)) taken.append(entry.prfName);
+    return NextFreePrfName(prfDir, taken);
+}
+
 ShelfWrite addShelfEntry(const QString& bookListFile, const QString& tempFile, const QString& prfPath,
                          const BookEntry& entry, const QString& face, double size) {
     QString error, failedPath;

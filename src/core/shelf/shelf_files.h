@@ -18,9 +18,21 @@ struct ShelfWrite {
 };
 
 // True when `prfName` names a book preference file the shelf made: "BK", decimal digits, ".PRF" (any
-// letter case), no directory. Only such a file is ever deleted, so that a damaged entry line cannot
-// point the deletion at Book.prf, a book or anything else.
+// letter case), no directory. Only such a file is ever opened, written or deleted, so that a damaged or
+// hostile entry line cannot point the reader at Book.prf, a book, or a file outside the program
+// directory.
 bool isBookPrfName(const QString& prfName);
+
+// The path of a book preference file: `prfDir` followed by `prfName`, or an empty string (no path:
+// the book's preference file counts as missing) when `prfName` is not a name the shelf gives
+// (isBookPrfName). Every reader and writer of a book preference file takes its path from here.
+QString bookPrfPath(const QString& prfDir, const QString& prfName);
+
+// The name for the preference file of a book put on the shelf now (NextFreePrfName): it is used by no
+// row of `table`, by no entry of Book.prf as it stands now (which may have changed since the shelf was
+// read), and by nothing in `prfDir`.
+QString newShelfPrfName(const QString& prfDir, const QString& bookListFile,
+                        const std::vector<BookEntry>& table);
 
 // Puts a book on the shelf: writes its new preference file `prfPath` (the eleven lines of a new file,
 // with `face` and `size`) and appends the entry's line to Book.prf, after its other entries. A Book.prf

@@ -9,8 +9,17 @@ namespace tomelet {
 // One row of the bookshelf: the book's path, its title, and the file name of its own preference file.
 struct BookEntry {
     QString path;
+    // The title as the shelf and the caption show it. A title read from Book.prf that is longer than
+    // a list box or a caption can take is cut (see shelfEntry in core/shelf/book_list_file.h); the
+    // title as stored is then kept in `storedTitle`, so that a list rebuilt from the table writes it
+    // back whole.
     QString title;
     QString prfName;
+    // The whole title when `title` was cut from it; empty otherwise.
+    QString storedTitle = {};
+
+    // The title as Book.prf holds it.
+    const QString& fullTitle() const { return storedTitle.isEmpty() ? title : storedTitle; }
 };
 
 // File kinds as the rich-text control takes them.
@@ -41,8 +50,9 @@ struct ReaderState {
     std::vector<QString> Pages;
     int FileKind = RichTextKind;
     int LinesPerPage = 0;
-    // Book.prf was there at start-up but could not be read: it is never written during this run, so
-    // that the shelf it holds is not replaced by an empty one.
+    // Book.prf was there but could not be read, at start-up or by a later reader: it is never written
+    // during the rest of this run, so that the shelf it holds is not replaced by an empty one, and the
+    // bookshelf shows the shelf as it was read last.
     bool BookListUnreadable = false;
 
     // The bookshelf row `row`, nullptr when there is none.

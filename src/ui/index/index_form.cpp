@@ -17,6 +17,7 @@
 #include "core/index/search_slices.h"
 #include "core/index/word_capture.h"
 #include "core/shelf/pref_lines.h"
+#include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/design_sizes.h"
@@ -447,7 +448,7 @@ void IndexForm::SaveListToPrfFile() {
         if (!listed || !state.BookIsListed) return;
     }
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
-    const QString path = book ? state.PrfDir + book->prfName : QString();
+    const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
     if (!book || !FileIsReadable(path)) {
         tell(kMissingPrf, MessageButtons::Ok);
         return;
@@ -474,7 +475,7 @@ void IndexForm::LoadPreviousIndex() {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
     if (!book) return;
-    const std::optional<QStringList> stored = readIndexEntries(state.PrfDir + book->prfName);
+    const std::optional<QStringList> stored = readIndexEntries(bookPrfPath(state.PrfDir, book->prfName));
     if (!stored || stored->isEmpty()) return;
     // All at once: one insertion at a time reads the whole list each time.
     setEntries(withEntries(entries(), *stored));

@@ -2,6 +2,7 @@
 
 #include "core/notes/bookmark.h"
 #include "core/shelf/rewrite_cycle.h"
+#include "core/shelf/shelf_files.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/reader_shell.h"
 
@@ -11,9 +12,11 @@ void Bookmarks::AddABookMark() {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
     if (!book) return;
-    const QString path = state.PrfDir + book->prfName;
+    // A name that is no preference file name of the shelf gives no path: the file counts as missing.
+    const QString path = bookPrfPath(state.PrfDir, book->prfName);
     const RewriteResult result =
-        placeBookmark(path, state.TempFile, bookmarkTotal(state.Pages, state.CurrentPage));
+        path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, QString(), QString()}
+                       : placeBookmark(path, state.TempFile, bookmarkTotal(state.Pages, state.CurrentPage));
     if (result.outcome == RewriteOutcome::Missing)
         m_shell.prompts().message(QStringLiteral("Please add this book back to your reading list first."),
                                   MessageButtons::Ok, kMessageTitle);
@@ -28,7 +31,8 @@ void Bookmarks::AddABookMark() {
 qint64 Bookmarks::GetBookMark(int bookNumber) const {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.bookAt(bookNumber);
-    return book ? readBookmarkFile(state.PrfDir + book->prfName) : 0;
+    const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
+    return path.isEmpty() ? 0 : readBookmarkFile(path);
 }
 
 }  // namespace tomelet

@@ -6,8 +6,11 @@
 
 #include "core/notes/notes_block.h"
 #include "core/notes/summary_file.h"
+#include "core/shelf/book_list_file.h"
 #include "core/shelf/book_prf_file.h"
+#include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "ui/shelf/book_list_access.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/dialog_window.h"
 #include "ui/shell/modal_form.h"
@@ -116,7 +119,7 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
     const BookEntry* book = state.bookAt(ArrayPosition);
     if (!book) return;
     m_selectionLabel->setText(QString::number(ArrayPosition));
-    const QString prfPath = state.PrfDir + book->prfName;
+    const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
     const auto lines = FileIsReadable(prfPath) ? readTextLines(prfPath) : std::nullopt;
     if (!lines) {
         tell(kMissing);
@@ -205,9 +208,18 @@ void SummaryForm::SaveButtonClick() {
     edit.fontSize = m_fontSizeText->text();
     edit.clearBookmark = m_bookmarkCheck->isChecked();
     edit.notes = m_noteText->toPlainText();
-    const QString prfPath = state.PrfDir + book->prfName;
-    const SummarySave save = saveSummary(prfPath, state.BookListFile, state.TempFile,
-                                         BookEntry{book->path, title, book->prfName}, edit);
+    const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
+    if (prfPath.isEmpty()) {
+        tell(kMissing);
+        return;
+    }
+    // Book.prf must be there to take the new title; one that cannot be read is left alone.
+    if (refuseUnreadableBookList(
+            m_shell,
+            QStringLiteral("%1 cannot be read, so the notes were not saved.").arg(state.BookListFile)))
+        return;
+    const BookEntry saved{book->path, title, book->prfName};
+    const SummarySave save = saveSummary(prfPath, state.BookListFile, state.TempFile, row, saved, edit);
     // Whatever was not saved stays on the form, so that nothing typed is lost.
     switch (save.outcome) {
         case SummarySaveOutcome::Saved:
@@ -224,14 +236,23 @@ void SummaryForm::SaveButtonClick() {
                                 "parts with that line. The notes were not saved.")
                      .arg(unstorableNoteLine(edit.notes).value_or(QString())));
             return;
+        case SummarySaveOutcome::ListUnreadable:
+            markBookListUnreadable(m_shell);
+            return;
+        case SummarySaveOutcome::ListChanged:
+            tell(QStringLiteral("%1 has changed since the bookshelf was shown: it no longer lists this "
+                                "book where it did. The notes were not saved.\rClose the bookshelf and "
+                                "open it again to see the reading list as it is now.")
+                     .arg(state.BookListFile));
+            return;
         case SummarySaveOutcome::Failed:
             m_shell.tellWriteFailure(save.failedPath, save.error);
             return;
     }
-    state.BookTable[static_cast<size_t>(row)].title = title;
+    state.BookTable[static_cast<size_t>(row)] = shelfEntry(saved.path, saved.title, saved.prfName);
     // The caption names the open book: the notes of another book leave it alone.
     if (state.BookIsOpen && state.BookIsListed && state.CurrentBookNumber == row)
-        m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, title);
+        m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, shownTitle(title));
     OKButtonClick();
 }
 

@@ -1,10 +1,13 @@
 #include "ui/shelf/book_list_form.h"
 
 #include <QCloseEvent>
+#include <algorithm>
 
 #include "core/shelf/book_list_file.h"
+#include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
+#include "ui/shelf/book_list_access.h"
 #include "ui/shelf/book_list_box.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/dialog_window.h"
@@ -56,16 +59,57 @@ BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
 }
 
 int BookListForm::LoadBookListForm() {
-    if (m_state.BookListUnreadable) {
-        // Told at start-up: the shelf cannot be read, and no default may replace it.
-        m_state.BookTable.clear();
-        return 0;
+    // Rows above LastBookIndex are no books.
+    const auto keepLastShelf = [this] {
+        const size_t shelved = static_cast<size_t>(std::max(m_state.LastBookIndex + 1, 0));
+        if (m_state.BookTable.size() > shelved) m_state.BookTable.resize(shelved);
+        return static_cast<int>(m_state.BookTable.size());
+    };
+    // A Book.prf that cannot be read is never replaced by a default: the shelf stays as read last.
+    if (refuseUnreadableBookList(m_shell)) return keepLastShelf();
+    BookListRead read = LoadBookList(m_state.BookListFile, m_state.TempFile);
+    if (read.outcome == BookListRead::Outcome::Unreadable) {
+        markBookListUnreadable(m_shell);
+        return keepLastShelf();
     }
-    QString error, failedPath;
-    m_state.BookTable = LoadBookList(m_state.BookListFile, m_state.TempFile, &error, &failedPath);
-    if (!error.isEmpty())
-        m_shell.tellWriteFailure(failedPath.isEmpty() ? m_state.BookListFile : failedPath, error);
+    if (!read.error.isEmpty())
+        m_shell.tellWriteFailure(read.failedPath.isEmpty() ? m_state.BookListFile : read.failedPath,
+                                 read.error);
+    m_state.BookTable = std::move(read.entries);
+    tellIgnoredEntries();
     return static_cast<int>(m_state.BookTable.size());
+}
+
+void BookListForm::tellIgnoredEntries() {
+    // Cut for the message: a damaged entry may hold megabytes.
+    const auto brief = [](const QString& text) {
+        constexpr qsizetype kLength = 120;
+        return text.size() <= kLength ? text : text.left(kLength) + QChar(0x2026);
+    };
+    QStringList lines;
+    for (const BookEntry& entry : m_state.BookTable) {
+        if (isBookPrfName(entry.prfName)) continue;
+        const QString key = entry.path + kEntrySeparator + entry.prfName;
+        if (m_toldIgnored.contains(key)) continue;
+        m_toldIgnored.insert(key);
+        lines.append(QStringLiteral("\"%1\" names \"%2\"").arg(brief(entry.title), brief(entry.prfName)));
+    }
+    if (lines.isEmpty()) return;
+    constexpr qsizetype kListed = 10;
+    if (lines.size() > kListed) {
+        const qsizetype more = lines.size() - kListed;
+        lines = lines.mid(0, kListed);
+        lines.append(QStringLiteral("and %1 more").arg(more));
+    }
+    m_shell.prompts().message(
+        QStringLiteral("%1 of the reading list name%2 no book preference file (\"BK\", a number and "
+                       "\".PRF\"), so %3 bookmark, notes and index words are neither read nor "
+                       "written:\r")
+                .arg(lines.size() == 1 ? QStringLiteral("This entry") : QStringLiteral("These entries"),
+                     lines.size() == 1 ? QStringLiteral("s") : QString(),
+                     lines.size() == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
+            lines.join(u'\r'),
+        MessageButtons::Ok, kTitle);
 }
 
 QString BookListForm::OfferBookList() {

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QListWidget>
 #include <QPushButton>
+#include <QSet>
 #include <array>
 #include <functional>
 
@@ -48,11 +49,16 @@ protected:
 
 private:
     void endWithoutChoice();
+    // Says once for each entry of the shelf just read whose preference file name is none the shelf
+    // gives (a path, say) that the entry's bookmark, notes and index are ignored.
+    void tellIgnoredEntries();
 
     ReaderShell& m_shell;
     ReaderState& m_state;
     QListWidget* m_bookList = nullptr;
     std::array<QPushButton*, 5> m_titleButton{};
+    // The entries (path and preference file name) tellIgnoredEntries has told of.
+    QSet<QString> m_toldIgnored;
 };
 
 }  // namespace tomelet

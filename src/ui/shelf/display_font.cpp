@@ -8,6 +8,7 @@
 #include "core/shell/files.h"
 #include "core/shell/rounding.h"
 #include "ui/pages/book_pages.h"
+#include "ui/shelf/book_list_access.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/reader_shell.h"
 
@@ -40,7 +41,12 @@ void DisplayFont::SetUpPreferences() {
     }
     if (FileIsReadable(state.BookListFile)) {
         const auto lines = readTextLines(state.BookListFile);
-        const auto font = lines ? fontLinesOf(*lines) : std::nullopt;
+        if (!lines) {
+            // Readable a moment ago, yet the read failed: left alone all the same.
+            markBookListUnreadable(m_shell);
+            return;
+        }
+        const auto font = fontLinesOf(*lines);
         if (!font) return;
         // A value that is no usable face or size (such as "Default") keeps the design font.
         if (!font->face.isEmpty() && QFontDatabase::families().contains(font->face, Qt::CaseInsensitive))
@@ -55,7 +61,8 @@ void DisplayFont::SetUpPreferences() {
 
 void DisplayFont::writeNewBookList() {
     const ReaderState& state = m_shell.state();
-    if (state.BookListUnreadable) return;
+    // Only a missing or empty Book.prf is written new.
+    if (refuseUnreadableBookList(m_shell) || FileIsReadable(state.BookListFile)) return;
     const QFont f = m_controls[0]->font();
     QString error, failedPath;
     if (!replaceFileWithLines(state.BookListFile, state.TempFile,
@@ -65,12 +72,13 @@ void DisplayFont::writeNewBookList() {
 
 void DisplayFont::SavePreferences() {
     const ReaderState& state = m_shell.state();
-    if (state.BookListUnreadable) return;
+    if (refuseUnreadableBookList(m_shell)) return;
     const QFont f = m_controls[0]->font();
     const RewriteResult result =
         rewriteFileLines(state.BookListFile, state.TempFile, [&](const QStringList& lines) {
             return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
         });
+    // Missing here is anything not readable: writeNewBookList writes only where nothing is.
     if (result.outcome == RewriteOutcome::Missing)
         writeNewBookList();
     else if (result.outcome == RewriteOutcome::Failed)

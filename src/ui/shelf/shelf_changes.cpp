@@ -9,6 +9,7 @@
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "ui/shelf/book_list_access.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/reader_shell.h"
@@ -33,13 +34,12 @@ bool sameFile(const QString& a, const QString& b) {
 
 bool ShelfChanges::AddItToTheList() {
     ReaderState& state = m_shell.state();
-    // A line break pasted into the box would split the entry line: it becomes a blank.
-    const QString title =
-        oneLine(m_shell.prompts().input(QStringLiteral("What title would you like to give this book?"),
-                                        QString(), GetShortName(state.CurrentFile)));
-    if (title.isEmpty()) return false;
-    const BookEntry entry{state.CurrentFile, title, NextFreePrfName(state.PrfDir)};
-    if (!canStoreEntry(entry)) {
+    // What would refuse the book comes first, before the user is asked for a title.
+    if (refuseUnreadableBookList(
+            m_shell, QStringLiteral("%1 cannot be read, so no book can be added to the reading list.")
+                         .arg(state.BookListFile)))
+        return false;
+    if (!canStoreBookPath(state.CurrentFile)) {
         m_shell.prompts().message(
             QStringLiteral("The path %1 cannot be kept in the reading list: it holds \"%2\", "
                            "a line break, or blanks at either end.")
@@ -47,21 +47,33 @@ bool ShelfChanges::AddItToTheList() {
             MessageButtons::Ok, kMessageTitle);
         return false;
     }
-    const QFont font = m_leftPage.font();
-    const ShelfWrite write = addShelfEntry(state.BookListFile, state.TempFile, state.PrfDir + entry.prfName,
-                                           entry, font.family(), font.pointSizeF());
-    if (!write.written) {
-        m_shell.tellWriteFailure(write.failedPath, write.error);
-        return false;
-    }
+    // A line break pasted into the box would split the entry line: it becomes a blank.
+    const QString title =
+        oneLine(m_shell.prompts().input(QStringLiteral("What title would you like to give this book?"),
+                                        QString(), GetShortName(state.CurrentFile)));
+    if (title.isEmpty()) return false;
     // Rows above LastBookIndex are no books.
     const size_t shelved = static_cast<size_t>(std::max(state.LastBookIndex + 1, 0));
     if (state.BookTable.size() > shelved) state.BookTable.resize(shelved);
-    state.BookTable.push_back(entry);
+    const BookEntry entry{state.CurrentFile, title,
+                          newShelfPrfName(state.PrfDir, state.BookListFile, state.BookTable)};
+    const QFont font = m_leftPage.font();
+    const ShelfWrite write =
+        addShelfEntry(state.BookListFile, state.TempFile, bookPrfPath(state.PrfDir, entry.prfName), entry,
+                      font.family(), font.pointSizeF());
+    if (!write.written) {
+        // Book.prf turned unreadable since it was looked at: it is left alone from now on.
+        if (fileState(state.BookListFile) == FileState::Unreadable)
+            markBookListUnreadable(m_shell);
+        else
+            m_shell.tellWriteFailure(write.failedPath, write.error);
+        return false;
+    }
+    state.BookTable.push_back(shelfEntry(entry.path, entry.title, entry.prfName));
     state.LastBookIndex = static_cast<int>(state.BookTable.size()) - 1;
     state.CurrentBookNumber = state.LastBookIndex;
     state.BookIsListed = true;
-    m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, title);
+    m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, shownTitle(title));
     m_shell.EnableButtons();
     return true;
 }
@@ -70,6 +82,10 @@ void ShelfChanges::UnlistSelection() {
     ReaderState& state = m_shell.state();
     const int row = m_bookList.selectedRow();
     if (row < 0 || row > state.LastBookIndex) return;
+    if (refuseUnreadableBookList(
+            m_shell, QStringLiteral("%1 cannot be read, so no book can be taken off the reading list.")
+                         .arg(state.BookListFile)))
+        return;
     if (m_shell.prompts().message(QStringLiteral("All notes amd memos for this file will be lost\r"
                                                  "but not the file itself... continue?"),
                                   MessageButtons::YesNo, kMessageTitle) != MessageAnswer::Yes)
@@ -82,13 +98,16 @@ void ShelfChanges::UnlistSelection() {
     table.erase(table.begin() + row);
     // Only the book's own preference file goes: never one that another row still uses, never a file
     // the shelf did not name itself, never the book.
-    const QString prfPath = state.PrfDir + removed.prfName;
-    const bool deletable = isBookPrfName(removed.prfName) && onlyRowNaming(table, removed.prfName) &&
+    const QString prfPath = bookPrfPath(state.PrfDir, removed.prfName);
+    const bool deletable = !prfPath.isEmpty() && onlyRowNaming(table, removed.prfName) &&
                            FileIsReadable(prfPath) && !sameFile(prfPath, removed.path);
     const ShelfWrite write =
         removeShelfEntry(state.BookListFile, state.TempFile, table, deletable ? prfPath : QString());
     if (!write.written) {
-        m_shell.tellWriteFailure(write.failedPath, write.error);
+        if (fileState(state.BookListFile) == FileState::Unreadable)
+            markBookListUnreadable(m_shell);
+        else
+            m_shell.tellWriteFailure(write.failedPath, write.error);
         return;
     }
 

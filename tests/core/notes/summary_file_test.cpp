@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <csignal>
 
@@ -46,8 +47,9 @@ struct NotesDir {
         QFile f(path);
         if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write(bytes);
     }
-    SummarySave save(const SummaryEdit& edit) const {
-        return saveSummary(prf, list, temp, {"/b/field.txt", edit.title, "BK1.PRF"}, edit);
+    // Saves the notes of shelf row 1, /b/field.txt with BK1.PRF.
+    SummarySave save(const SummaryEdit& edit, int row = 1, const QString& path = "/b/field.txt") const {
+        return saveSummary(prf, list, temp, row, {path, edit.title, "BK1.PRF"}, edit);
     }
 };
 
@@ -102,16 +104,55 @@ TEST(SaveSummary, RefusalsWriteNothing) {
     EXPECT_FALSE(QFile::exists(gone.prf));
 }
 
-TEST(SaveSummary, ABookListWithoutTheEntryIsLeftAlone) {
-    const QStringList others = {"Font = Serif", "Font size =12",
-                                "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A", "End of book list."};
-    NotesDir d(crlf(kPrf), crlf(others));
-    ASSERT_EQ(d.save(editOf("T", "A", "n")).outcome, SummarySaveOutcome::Saved);
-    EXPECT_EQ(readBytes(d.list), crlf(others));
-    NotesDir none;
-    QFile::remove(none.list);
-    ASSERT_EQ(none.save(editOf("T", "A", "n")).outcome, SummarySaveOutcome::Saved);
-    EXPECT_FALSE(QFile::exists(none.list));
+// Only the row's own entry changes, and only while it stands where the shelf read it: a Book.prf
+// changed since then is not written from a stale row, and neither is the preference file.
+TEST(SaveSummary, TheRowsOwnEntryIsReplacedOrNothingIsWritten) {
+    // Two rows share BK1.PRF (a hand-made duplicate, or a book added while its file was gone).
+    const QStringList shared = {"Font = Serif",
+                                "Font size =12",
+                                "Books in list:",
+                                "/b/moby.txt-792ff-BK1.PRF-792ff-Moby",
+                                "/b/field.txt-792ff-BK1.PRF-792ff-Field Notes",
+                                "End of book list."};
+    {
+        NotesDir d(crlf(kPrf), crlf(shared));
+        ASSERT_EQ(d.save(editOf("New Title", "A", "n")).outcome, SummarySaveOutcome::Saved);
+        QStringList expected = shared;
+        expected[4] = "/b/field.txt-792ff-BK1.PRF-792ff-New Title";
+        EXPECT_EQ(readBytes(d.list), crlf(expected));
+    }
+    struct Case {
+        const char* name;
+        QByteArray list;  // empty: no Book.prf
+        int row;
+        SummarySaveOutcome outcome;
+    } cases[] = {
+        {"the row's place holds another book", crlf(kList), 0, SummarySaveOutcome::ListChanged},
+        {"the list is shorter now", crlf(kList.mid(0, 4) + QStringList{"End of book list."}), 1,
+         SummarySaveOutcome::ListChanged},
+        {"the entry's path changed", crlf(QStringList(kList).replaceInStrings("/b/field", "/c/field")), 1,
+         SummarySaveOutcome::ListChanged},
+        {"no Book.prf", QByteArray(), 1, SummarySaveOutcome::ListChanged},
+    };
+    for (const Case& c : cases) {
+        NotesDir d(crlf(kPrf), c.list);
+        if (c.list.isEmpty()) QFile::remove(d.list);
+        EXPECT_EQ(d.save(editOf("T", "A", "n"), c.row).outcome, c.outcome) << c.name;
+        EXPECT_EQ(readBytes(d.prf), crlf(kPrf)) << c.name;
+        EXPECT_EQ(readBytes(d.list), c.list) << c.name;
+        EXPECT_EQ(QFile::exists(d.list), !c.list.isEmpty()) << c.name;
+        EXPECT_FALSE(QFile::exists(d.temp)) << c.name;
+    }
+}
+
+TEST(SaveSummary, ABookListThatCannotBeReadIsLeftAlone) {
+    NotesDir d;
+    ASSERT_TRUE(QFile::remove(d.list));
+    ASSERT_TRUE(QDir().mkpath(d.list + "/inside"));
+    EXPECT_EQ(d.save(editOf("T", "A", "n")).outcome, SummarySaveOutcome::ListUnreadable);
+    EXPECT_EQ(readBytes(d.prf), crlf(kPrf));
+    EXPECT_TRUE(QFileInfo(d.list + "/inside").isDir());
+    EXPECT_FALSE(QFile::exists(d.temp));
 }
 
 // Lets no file of this process grow beyond `bytes` for as long as it lives, as a full disk would.
@@ -147,7 +188,7 @@ TEST(SaveSummary, WhenTheBookListCannotBeWrittenThePreferenceFileGoesBack) {
     SummarySave save;
     {
         FileSizeLimit limit(1024);
-        save = d.save(editOf("Longer Title", "A", "n"));
+        save = d.save(editOf("Longer Title", "A", "n"), 41);
     }
     EXPECT_EQ(save.outcome, SummarySaveOutcome::Failed);
     // What failed is the scratch file that was to become the new Book.prf.

@@ -1,10 +1,15 @@
 #include "core/shelf/book_list_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
+
+#include "core/test_files.h"
 
 namespace tomelet {
 
@@ -174,18 +179,65 @@ TEST(Shelf, RebuiltListKeepsTheHeadAndDropsWhatFollowsTheEnd) {
               QStringList({"Books in list:", kB, "note", "End of book list."}));
 }
 
-TEST(Shelf, EntryReplacedByItsPreferenceFileName) {
-    const QStringList lines = {"Font = F", "Font size =12", "Books in list:", kA, kB, "End of book list.",
-                               "x"};
-    const auto out = withEntryReplaced(lines, "bk1.prf", {"/books/b.txt", "New", "BK1.PRF"});
-    ASSERT_TRUE(out);
-    EXPECT_EQ(*out, QStringList({"Font = F", "Font size =12", "Books in list:", kA,
-                                 "/books/b.txt-792ff-BK1.PRF-792ff-New", "End of book list.", "x"}));
-    EXPECT_FALSE(withEntryReplaced(lines, "BK9.PRF", {}));
-    EXPECT_FALSE(
-        withEntryReplaced({"Books in list:", "/x.txt-792ff-"}, "", {}));  // an empty name matches none
-    // An entry-like line outside the list is no entry.
-    EXPECT_FALSE(withEntryReplaced({"Books in list:", "End of book list.", kA}, "BK0.PRF", {}));
+TEST(Shelf, TheEntryOfARowIsReplacedAtTheRowsPlace) {
+    const QString kA2 = "/books/a2.txt-792ff-BK0.PRF-792ff-A again";
+    const QStringList lines = {
+        "Font = F", "Font size =12", "Books in list:", kA, "not an entry", kA2, kB, "End of book list.", kB};
+    struct Case {
+        const char* name;
+        int row;
+        BookEntry entry;
+        std::optional<qsizetype> changed;  // the index of the line replaced; none: nothing written
+    } cases[] = {
+        {"the first row", 0, {"/books/a.txt", "New", "BK0.PRF"}, 3},
+        // Two rows share a name: each replaces its own line, never the first that carries the name.
+        {"a row that shares its name", 1, {"/books/a2.txt", "New", "BK0.PRF"}, 5},
+        {"the last row", 2, {"/books/b.txt", "New", "BK1.PRF"}, 6},
+        // The file changed since the shelf was read: the line there is another book's.
+        {"another name at the place", 1, {"/books/a2.txt", "New", "BK1.PRF"}, std::nullopt},
+        {"another path at the place", 1, {"/books/a.txt", "New", "BK0.PRF"}, std::nullopt},
+        {"the name in another letter case", 2, {"/books/b.txt", "New", "bk1.prf"}, std::nullopt},
+        {"a row beyond the list", 3, {"/books/b.txt", "New", "BK1.PRF"}, std::nullopt},
+        {"no row", -1, {"/books/a.txt", "New", "BK0.PRF"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const auto out = withRowEntryReplaced(lines, c.row, c.entry);
+        ASSERT_EQ(out.has_value(), c.changed.has_value()) << c.name;
+        if (!out) continue;
+        QStringList expected = lines;
+        expected[*c.changed] = entryLine(c.entry);
+        EXPECT_EQ(*out, expected) << c.name;
+    }
+    // No list, or an entry-like line outside it: no row.
+    EXPECT_FALSE(withRowEntryReplaced({"Font = F", kA}, 0, {"/books/a.txt", "N", "BK0.PRF"}));
+    EXPECT_FALSE(withRowEntryReplaced({"Books in list:", "End of book list.", kA}, 0,
+                                      {"/books/a.txt", "N", "BK0.PRF"}));
+}
+
+TEST(Shelf, ALongTitleIsCutForShowingAndWrittenBackWhole) {
+    const QString title = QString(3'000'000, u'T');
+    const QString line = "/books/long.txt-792ff-BK0.PRF-792ff-  " + title + " ";
+    const BookEntry entry = splitEntryLine(line);
+    EXPECT_EQ(entry.title.size(), kShownTitleLength + 1);
+    EXPECT_TRUE(entry.title.startsWith(QString(kShownTitleLength, u'T')));
+    EXPECT_TRUE(entry.title.endsWith(QChar(0x2026)));
+    EXPECT_EQ(entry.fullTitle(), title);
+    EXPECT_EQ(entryLine(entry), "/books/long.txt-792ff-BK0.PRF-792ff-" + title);
+    // Taking another book off the shelf rebuilds the list from the rows: the long title stays whole.
+    const QStringList lines = {"Books in list:", kA, line, "End of book list."};
+    const std::vector<BookEntry> shelf = shelfEntries(lines);
+    ASSERT_EQ(shelf.size(), 2u);
+    EXPECT_EQ(
+        withRebuiltList(lines, {shelf[1]}),
+        QStringList({"Books in list:", "/books/long.txt-792ff-BK0.PRF-792ff-" + title, "End of book list."}));
+
+    // Up to the limit a title is shown whole; a cut never splits a surrogate pair.
+    const QString exact(kShownTitleLength, u'x');
+    EXPECT_EQ(shownTitle(exact), exact);
+    EXPECT_TRUE(shelfEntry("/p", exact, "BK0.PRF").storedTitle.isEmpty());
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e");  // one character, two UTF-16 units
+    const QString pairs = QString(kShownTitleLength - 1, u'x') + clef + clef;
+    EXPECT_EQ(shownTitle(pairs), QString(kShownTitleLength - 1, u'x') + QChar(0x2026));
 }
 
 // Files that do not follow the layout: read without harm, and no writer loses a line of them.
@@ -237,31 +289,71 @@ TEST(Shelf, MalformedFilesLoseNoLineOnRewrite) {
 TEST(Shelf, MissingBookListIsWrittenAsTheDefaultFile) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/Book.prf", temp = dir.path() + "/temp.tmp";
-    QString error = "stale";
-    EXPECT_TRUE(LoadBookList(path, temp, &error).empty());
-    EXPECT_TRUE(error.isEmpty());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(),
-              QByteArray("Font = Default\r\nFont size = Default\r\nBooks in list:\r\nEnd of book list.\r\n"));
-    f.close();
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(("Font = F\nFont size =12\nBooks in list:\n" + kA + "\nEnd of book list.\n").toUtf8());
-    f.close();
-    const std::vector<BookEntry> shelf = LoadBookList(path, temp, &error);
-    ASSERT_EQ(shelf.size(), 1u);
-    EXPECT_EQ(shelf[0].prfName, "BK0.PRF");
+    const QByteArray defaults(
+        "Font = Default\r\nFont size = Default\r\nBooks in list:\r\nEnd of book list.\r\n");
+    BookListRead read = LoadBookList(path, temp);
+    EXPECT_EQ(read.outcome, BookListRead::Outcome::Defaulted);
+    EXPECT_TRUE(read.entries.empty());
+    EXPECT_TRUE(read.error.isEmpty());
+    EXPECT_EQ(readBytes(path), defaults);
+    // An empty file counts as missing.
+    writeBytes(path, QByteArray());
+    EXPECT_EQ(LoadBookList(path, temp).outcome, BookListRead::Outcome::Defaulted);
+    EXPECT_EQ(readBytes(path), defaults);
+    writeBytes(path, ("Font = F\nFont size =12\nBooks in list:\n" + kA + "\nEnd of book list.\n").toUtf8());
+    read = LoadBookList(path, temp);
+    EXPECT_EQ(read.outcome, BookListRead::Outcome::Read);
+    ASSERT_EQ(read.entries.size(), 1u);
+    EXPECT_EQ(read.entries[0].prfName, "BK0.PRF");
     // Where the default file cannot be written, the reason is given, with the file that failed.
-    QString failed;
-    EXPECT_TRUE(LoadBookList(dir.path() + "/no/such/dir/Book.prf", temp, &error, &failed).empty());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(failed, dir.path() + "/no/such/dir/Book.prf");
+    read = LoadBookList(dir.path() + "/no/such/dir/Book.prf", temp);
+    EXPECT_TRUE(read.entries.empty());
+    EXPECT_FALSE(read.error.isEmpty());
+    EXPECT_EQ(read.failedPath, dir.path() + "/no/such/dir/Book.prf");
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir(dir.path()).mkdir("temp.tmp"));
-    EXPECT_TRUE(LoadBookList(path, temp, &error, &failed).empty());
-    EXPECT_FALSE(error.isEmpty());
-    EXPECT_EQ(failed, temp);
+    read = LoadBookList(path, temp);
+    EXPECT_TRUE(read.entries.empty());
+    EXPECT_FALSE(read.error.isEmpty());
+    EXPECT_EQ(read.failedPath, temp);
     EXPECT_FALSE(QFile::exists(path));
+}
+
+// A Book.prf that is there but cannot be read may hold a shelf: it is never replaced by the default.
+TEST(Shelf, AnUnreadableBookListIsNeverWrittenOver) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& path)> make;
+        bool needsNonRoot;
+    } cases[] = {
+        {"a directory", [](const QString& p) { ASSERT_TRUE(QDir().mkpath(p + "/inside")); }, false},
+        {"a FIFO", [](const QString& p) { ASSERT_EQ(::mkfifo(QFile::encodeName(p).constData(), 0600), 0); },
+         false},
+        // Write permission alone: the old reader took it for missing and wrote the default over it.
+        {"no read permission",
+         [](const QString& p) {
+             writeBytes(p, crlf({"Font = F", "Font size =12", "Books in list:", kA, "End of book list."}));
+             ASSERT_EQ(::chmod(QFile::encodeName(p).constData(), 0200), 0);
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsNonRoot && ::geteuid() == 0) continue;  // root reads a file whatever its bits
+        QTemporaryDir dir;
+        const QString path = dir.path() + "/Book.prf", temp = dir.path() + "/temp.tmp";
+        c.make(path);
+        const QStringList before = entriesOf(dir.path());
+        const BookListRead read = LoadBookList(path, temp);
+        EXPECT_EQ(read.outcome, BookListRead::Outcome::Unreadable) << c.name;
+        EXPECT_TRUE(read.entries.empty()) << c.name;
+        EXPECT_EQ(entriesOf(dir.path()), before) << c.name;
+        ::chmod(QFile::encodeName(path).constData(), 0600);
+        if (c.needsNonRoot) {
+            EXPECT_EQ(readBytes(path),
+                      crlf({"Font = F", "Font size =12", "Books in list:", kA, "End of book list."}))
+                << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -121,24 +121,31 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(PrfDirTest, NextFreeNameIsTheLowestUnreadable) {
+TEST_F(PrfDirTest, NextFreeNameIsTheLowestWithNothingThere) {
     EXPECT_EQ(NextFreePrfName(prfDir()), "BK0.PRF");
     write("BK0.PRF", "Title = a\r\n");
     write("BK2.PRF", "Title = c\r\n");
     EXPECT_EQ(NextFreePrfName(prfDir()), "BK1.PRF");
     write("BK1.PRF", "Title = b\r\n");
     EXPECT_EQ(NextFreePrfName(prfDir()), "BK3.PRF");
-    // An empty file counts as free; so does a directory of that name.
+    // Whatever stands there takes the number: an empty file, a directory, a link that leads nowhere.
     write("BK1.PRF", "");
-    EXPECT_EQ(NextFreePrfName(prfDir()), "BK1.PRF");
-    write("BK1.PRF", "x");
-    write("BK3.PRF", "x");
-    ASSERT_TRUE(QDir(m_dir.path()).mkdir("BK4.PRF"));
-    EXPECT_EQ(NextFreePrfName(prfDir()), "BK4.PRF");
-    // The name's case is exact: a lower-case file does not take the number.
-    ASSERT_TRUE(QDir(m_dir.path()).rmdir("BK4.PRF"));
-    write("bk4.prf", "x");
-    EXPECT_EQ(NextFreePrfName(prfDir()), "BK4.PRF");
+    EXPECT_EQ(NextFreePrfName(prfDir()), "BK3.PRF");
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("BK3.PRF"));
+    ASSERT_TRUE(QFile::link(prfDir() + "nowhere", prfDir() + "BK4.PRF"));
+    EXPECT_EQ(NextFreePrfName(prfDir()), "BK5.PRF");
+    // The name's case on disk is exact: a lower-case file does not take the number.
+    write("bk5.prf", "x");
+    EXPECT_EQ(NextFreePrfName(prfDir()), "BK5.PRF");
+}
+
+TEST_F(PrfDirTest, NextFreeNameSkipsTheNamesOfTheShelf) {
+    // A listed book whose file has gone keeps its number: a new book must not share it.
+    EXPECT_EQ(NextFreePrfName(prfDir(), {"BK0.PRF"}), "BK1.PRF");
+    // Names are matched in any letter case; names of other forms take nothing.
+    EXPECT_EQ(NextFreePrfName(prfDir(), {"bk0.prf", " BK1.PRF", "../BK2.PRF", "BK1.PRF"}), "BK2.PRF");
+    write("BK2.PRF", "x");
+    EXPECT_EQ(NextFreePrfName(prfDir(), {"BK0.PRF", "BK1.PRF", "BK3.PRF"}), "BK4.PRF");
 }
 
 }  // namespace

@@ -37,6 +37,39 @@ TEST(BookPrfName, OnlyNamesTheShelfGivesCanBeDeleted) {
     for (const Case& c : cases) EXPECT_EQ(isBookPrfName(c.name), c.ours) << c.name;
 }
 
+TEST(BookPrfName, OnlyNamesTheShelfGivesHaveAPath) {
+    struct Case {
+        const char* name;
+        const char* path;  // "" for no path
+    } cases[] = {
+        {"BK0.PRF", "/p/BK0.PRF"},
+        {"bk12.prf", "/p/bk12.prf"},
+        {"../../outside/plain.txt", ""},
+        {"../BK1.PRF", ""},
+        {"/etc/passwd", ""},
+        {"Book.prf", ""},
+        {"books/BK1.PRF", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(bookPrfPath("/p/", c.name), QString(c.path)) << c.name;
+}
+
+TEST(NewShelfPrfName, SkipsTheRowsTheBookListAndTheDirectory) {
+    ShelfDir d;
+    const QString dir = d.dir.path() + "/";
+    // BK0 names a listed book whose file has gone, BK1 one in Book.prf read after the shelf was, BK2 is
+    // on disk only.
+    d.write("Book.prf", crlf({"Font = Serif", "Font size =12",
+                              "Books in list:", "/b/x.txt-792ff-bk1.prf-792ff-X", "End of book list."}));
+    d.write("BK2.PRF", "");
+    EXPECT_EQ(newShelfPrfName(dir, d.path("Book.prf"), {{"/b/a.txt", "A", "BK0.PRF"}}), "BK3.PRF");
+    EXPECT_EQ(newShelfPrfName(dir, d.path("Book.prf"), {}), "BK0.PRF");
+    // A Book.prf that cannot be read names nothing.
+    ASSERT_TRUE(QFile::remove(d.path("Book.prf")));
+    d.block("Book.prf");
+    EXPECT_EQ(newShelfPrfName(dir, d.path("Book.prf"), {{"/b/a.txt", "A", "BK0.PRF"}}), "BK1.PRF");
+}
+
 TEST(AddShelfEntry, WritesTheNewFileAndAppendsTheEntry) {
     ShelfDir d;
     d.write("Book.prf", crlf({"Font = Serif", "Font size =12", "Books in list:",

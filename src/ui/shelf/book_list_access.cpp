@@ -1,0 +1,32 @@
+#include "ui/shelf/book_list_access.h"
+
+#include "core/shell/files.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/reader_shell.h"
+
+namespace tomelet {
+
+bool refuseUnreadableBookList(ReaderShell& shell, const QString& refusal) {
+    ReaderState& state = shell.state();
+    if (state.BookListUnreadable) {
+        if (!refusal.isEmpty()) shell.prompts().message(refusal, MessageButtons::Ok, kMessageTitle);
+        return true;
+    }
+    if (fileState(state.BookListFile) != FileState::Unreadable) return false;
+    markBookListUnreadable(shell);
+    return true;
+}
+
+void markBookListUnreadable(ReaderShell& shell) {
+    ReaderState& state = shell.state();
+    if (state.BookListUnreadable) return;
+    state.BookListUnreadable = true;
+    shell.prompts().message(
+        QStringLiteral("%1 cannot be read. The reader leaves it as it is and will not write it until it "
+                       "is started again:\rthe bookshelf is shown as it was read last, and no book can "
+                       "be added to it, taken off it or renamed.")
+            .arg(state.BookListFile),
+        MessageButtons::Ok, kMessageTitle);
+}
+
+}  // namespace tomelet
