@@ -1,9 +1,16 @@
 // Laying a book out in the real window: the page strings, the label, the arrows and the slider as
-// the layout goes, turning pages while it runs, and a second layout asked for in the middle.
+// the layout goes, turning pages while it runs, and a second layout asked for in the middle. And the
+// page boxes: their text is selected and copied, never changed, and never scrolled.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 
 #include "core/pages/page_layout.h"
@@ -51,7 +58,42 @@ struct Reader {
         const qsizetype end = first.lastIndexOf("\r\n\r\n") + 4;
         return first.mid(end, first.size() - end - 1);
     }
+    // Shows `pages` as the whole book, without laying anything out.
+    void show(const std::vector<QString>& pages) {
+        state().Pages = pages;
+        state().PageCount = static_cast<int>(pages.size());
+        state().BookIsOpen = true;
+        main->pages().DisplayPages(1);
+    }
+    // Where the first line of a page box stands in its viewport: it moves when the box scrolls.
+    static QRect firstLine(QPlainTextEdit* box) { return box->cursorRect(QTextCursor(box->document())); }
 };
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
+    QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(w, &event);
+}
+
+// Sends a dragged text over `box` and drops it there.
+void dropText(QPlainTextEdit* box, const QString& text) {
+    QWidget* target = box->viewport();
+    QMimeData data;
+    data.setText(text);
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+QStringList enabledActionNames(QMenu& menu) {
+    QStringList names;
+    for (QAction* action : menu.actions())
+        if (action->isEnabled() && !action->isSeparator()) names << action->objectName();
+    return names;
+}
 
 }  // namespace
 
@@ -264,6 +306,182 @@ private slots:
         r.main->pages().LoadPageArray();
         QVERIFY(r.main->hasEnded());
         QVERIFY(!r.main->pages().layoutRunning());
+    }
+
+    // Whatever is typed, pasted, cut or dropped, a page keeps its text, stays where it was and shows
+    // the same spread.
+    void nothingTypedPastedOrDroppedChangesAPage_data() {
+        QTest::addColumn<QString>("action");
+        for (const char* action : {"Tab", "letters", "Return", "Backspace", "Ctrl+A Delete", "Ctrl+A letter",
+                                   "Ctrl+V", "Shift+Insert", "Ctrl+A Ctrl+X", "Ctrl+A Shift+Delete",
+                                   "dropped text", "middle-click paste", "input method"})
+            QTest::newRow(action) << QString::fromLatin1(action);
+    }
+    void nothingTypedPastedOrDroppedChangesAPage() {
+        QFETCH(QString, action);
+        Reader r(m_prompts);
+        r.open(numberedLines(400));
+        r.main->pages().DisplayPages(3);
+        QPlainTextEdit* page = r.page(1);
+        const QString shown = page->toPlainText();
+        QCOMPARE(shown, QString(r.state().Pages[3]).replace("\r\n", "\n"));
+        const QRect top = Reader::firstLine(page);
+        // Into the page, at the end of its first line of text, as a reader clicks into it.
+        QTextCursor lineEnd(page->document()->findBlockByNumber(1));
+        lineEnd.movePosition(QTextCursor::EndOfBlock);
+        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, page->cursorRect(lineEnd).center());
+        QGuiApplication::clipboard()->setText("pasted words\nand a line");
+        if (action == "Tab") {
+            QTest::keyClick(page, Qt::Key_Tab);
+        } else if (action == "letters") {
+            QTest::keyClicks(page, "typed");
+        } else if (action == "Return") {
+            QTest::keyClick(page, Qt::Key_Return);
+        } else if (action == "Backspace") {
+            QTest::keyClick(page, Qt::Key_Backspace);
+        } else if (action.startsWith("Ctrl+A")) {
+            QTest::keyClick(page, Qt::Key_A, Qt::ControlModifier);
+            QVERIFY(page->textCursor().hasSelection());
+            if (action.endsWith("Delete") && action.contains("Shift"))
+                QTest::keyClick(page, Qt::Key_Delete, Qt::ShiftModifier);
+            else if (action.endsWith("Delete"))
+                QTest::keyClick(page, Qt::Key_Delete);
+            else if (action.endsWith("Ctrl+X"))
+                QTest::keyClick(page, Qt::Key_X, Qt::ControlModifier);
+            else
+                QTest::keyClick(page, Qt::Key_Q);
+        } else if (action == "Ctrl+V") {
+            QTest::keyClick(page, Qt::Key_V, Qt::ControlModifier);
+        } else if (action == "Shift+Insert") {
+            QTest::keyClick(page, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (action == "dropped text") {
+            dropText(page, "dropped words");
+        } else if (action == "middle-click paste") {
+            if (!QGuiApplication::clipboard()->supportsSelection())
+                QSKIP("this platform has no selection clipboard");
+            QGuiApplication::clipboard()->setText("selected words", QClipboard::Selection);
+            QTest::mouseClick(page->viewport(), Qt::MiddleButton, {}, QPoint(20, 20));
+        } else if (action == "input method") {
+            QInputMethodEvent input;
+            input.setCommitString("composed");
+            QCoreApplication::sendEvent(page, &input);
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(page->toPlainText(), shown);
+        QCOMPARE(Reader::firstLine(page), top);
+        QCOMPARE(r.state().CurrentPage, 3);
+        QCOMPARE(r.page(0)->toPlainText(), QString(r.state().Pages[2]).replace("\r\n", "\n"));
+        // The clipboard is only read, never taken by a cut.
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("pasted words\nand a line"));
+    }
+
+    // A page never scrolls, also when its text is taller than the box (a huge font in a small
+    // window): dragging a selection past an edge and moving the selection's end keep its first line
+    // on top.
+    void aPageNeverScrolls_data() {
+        QTest::addColumn<bool>("tall");
+        QTest::addColumn<QString>("action");
+        for (const bool tall : {true, false})
+            for (const char* action :
+                 {"drag past the bottom", "drag past the top after the bottom", "Ctrl+A Shift+Down",
+                  "Ctrl+A Shift+End", "Ctrl+End", "Down", "End", "Space", "Shift+Space", "Tab"})
+                QTest::addRow("%s, %s", tall ? "taller than the box" : "a page of the layout", action)
+                    << tall << QString::fromLatin1(action);
+    }
+    void aPageNeverScrolls() {
+        QFETCH(bool, tall);
+        QFETCH(QString, action);
+        Reader r(m_prompts);
+        QPlainTextEdit* page = r.page(0);
+        if (tall) {
+            r.show({numberedLines(300)});
+            QVERIFY(page->verticalScrollBar()->maximum() > 0);  // the box could scroll
+        } else {
+            // The closing page: padded down to the box's last lines.
+            r.open(numberedLines(400));
+            const int count = r.state().PageCount;
+            r.main->pages().DisplayPages(count % 2 ? count : count - 1);
+            page = r.page(count % 2 ? 0 : 1);
+            QVERIFY(page->toPlainText().startsWith("Line "));
+        }
+        QWidget* viewport = page->viewport();
+        const QString shown = page->toPlainText();
+        const QRect top = Reader::firstLine(page);
+        page->setFocus();
+        if (action.startsWith("drag")) {
+            const QPoint from(10, 10);
+            const QPoint below(10, viewport->height() + 40);
+            sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+            QCursor::setPos(viewport->mapToGlobal(below));
+            sendMouse(viewport, QEvent::MouseMove, below, Qt::NoButton, Qt::LeftButton);
+            // The box's own scrolling while a selection is dragged out of it runs on a timer.
+            QTest::qWait(600);
+            QPoint end = below;
+            if (action.contains("top")) {
+                end = QPoint(10, -40);
+                QCursor::setPos(viewport->mapToGlobal(end));
+                sendMouse(viewport, QEvent::MouseMove, end, Qt::NoButton, Qt::LeftButton);
+                QTest::qWait(600);
+            }
+            sendMouse(viewport, QEvent::MouseButtonRelease, end, Qt::LeftButton, Qt::NoButton);
+            // The selection was made all the same.
+            QVERIFY(page->textCursor().hasSelection());
+        } else if (action.startsWith("Ctrl+A ")) {
+            QTest::keyClick(page, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(page, action.endsWith("Down") ? Qt::Key_Down : Qt::Key_End, Qt::ShiftModifier);
+        } else {
+            const QKeyCombination key = QKeySequence::fromString(action)[0];
+            QTest::keyClick(page, key.key(), key.keyboardModifiers());
+        }
+        QCoreApplication::processEvents();
+        QCOMPARE(Reader::firstLine(page), top);
+        QCOMPARE(page->verticalScrollBar()->value(), 0);
+        QCOMPARE(page->toPlainText(), shown);
+    }
+
+    // Ctrl+A selects the page and Ctrl+C (or Ctrl+Insert) copies it; a double-click selects a word,
+    // which the context menu copies. The menu offers nothing that would change the page.
+    void aPageIsSelectedAndCopied() {
+        Reader r(m_prompts);
+        r.open("A whale of a tale, told again.\r\n" + numberedLines(400));
+        QPlainTextEdit* page = r.page(0);
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString shown = page->toPlainText();
+        for (const QKeyCombination copy : {QKeyCombination(Qt::ControlModifier, Qt::Key_C),
+                                           QKeyCombination(Qt::ControlModifier, Qt::Key_Insert)}) {
+            clipboard->clear();
+            QTest::keyClick(page, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(page, copy.key(), copy.keyboardModifiers());
+            QCOMPARE(clipboard->text(), shown);
+        }
+
+        const int at = static_cast<int>(shown.indexOf("tale"));
+        QTextCursor cursor(page->document());
+        cursor.setPosition(at + 1);
+        QTest::mouseDClick(page->viewport(), Qt::LeftButton, {}, page->cursorRect(cursor).center());
+        QCOMPARE(page->textCursor().selectedText(), QString("tale"));
+        std::unique_ptr<QMenu> menu(page->createStandardContextMenu());
+        QCOMPARE(enabledActionNames(*menu), QStringList({"edit-copy", "select-all"}));
+        for (QAction* action : menu->actions())
+            if (action->objectName() == "edit-copy") action->trigger();
+        QCOMPARE(clipboard->text(), QString("tale"));
+        QCOMPARE(page->toPlainText(), shown);
+    }
+
+    // A page shows no text cursor: with the focus in it, it looks as without.
+    void aPageShowsNoTextCursor() {
+        Reader r(m_prompts);
+        r.open(numberedLines(400));
+        r.main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(r.main.get()));
+        QPlainTextEdit* page = r.page(0);
+        QTest::mouseClick(page->viewport(), Qt::LeftButton, {}, QPoint(30, page->viewport()->height() / 2));
+        QVERIFY(page->hasFocus());
+        const QImage focused = page->viewport()->grab().toImage();
+        r.widget("PageSlider")->setFocus();
+        QVERIFY(!page->hasFocus());
+        const QImage unfocused = page->viewport()->grab().toImage();
+        QVERIFY(focused == unfocused);
     }
 
 private:

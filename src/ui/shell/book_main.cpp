@@ -15,6 +15,7 @@
 #include "ui/notes/summary_form.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
+#include "ui/pages/page_box.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
@@ -111,7 +112,8 @@ void BookMain::buildUi() {
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     for (int i = 0; i < 3; ++i) {
-        auto* page = new QPlainTextEdit(this);
+        // Read-only: a page shows exactly its text (selected and copied, never typed into or scrolled).
+        auto* page = new PageBox(this);
         page->setObjectName(QStringLiteral("Page%1").arg(i));
         page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
