@@ -1,5 +1,6 @@
 // Placing the controls from the window's size, the resize handling, LayOut.prf, and moving through
 // a book with the arrows, the slider and the keys.
+#include <QApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
@@ -319,8 +320,9 @@ private slots:
                  shown < pages ? QString("page %1").arg(shown + 1) : QString());
     }
 
-    // Page Up, Page Down, Ctrl+Home and Ctrl+End turn pages wherever the focus is in the main window;
-    // the arrow keys and plain Home and End stay with a page box's cursor.
+    // Page Up, Page Down, Left, Right, Home and End (and Ctrl+Home, Ctrl+End) turn pages wherever the
+    // focus is in the main window, with the slider's rules at the first and the last spread; a page
+    // box has no cursor for them to move.
     void pageKeysWorkFromAnywhereInTheWindow_data() {
         QTest::addColumn<QString>("focus");
         QTest::addColumn<int>("start");
@@ -328,6 +330,8 @@ private slots:
         QTest::addColumn<int>("modifiers");
         QTest::addColumn<int>("shown");
         const int ctrl = int(Qt::ControlModifier);
+        const int shift = int(Qt::ShiftModifier);
+        const int keypad = int(Qt::KeypadModifier);
         for (const char* focus : {"Page0", "Page1", "BookMain", "Toolbar"}) {
             const QString f = QString::fromLatin1(focus);
             QTest::addRow("%s PgDn", focus) << f << 1 << int(Qt::Key_PageDown) << 0 << 3;
@@ -336,11 +340,19 @@ private slots:
             QTest::addRow("%s PgDn on the last", focus) << f << 9 << int(Qt::Key_PageDown) << 0 << 9;
             QTest::addRow("%s Ctrl+End", focus) << f << 1 << int(Qt::Key_End) << ctrl << 9;
             QTest::addRow("%s Ctrl+Home", focus) << f << 7 << int(Qt::Key_Home) << ctrl << 1;
+            QTest::addRow("%s Right", focus) << f << 3 << int(Qt::Key_Right) << 0 << 5;
+            QTest::addRow("%s Left", focus) << f << 3 << int(Qt::Key_Left) << 0 << 1;
+            QTest::addRow("%s Left on 1", focus) << f << 1 << int(Qt::Key_Left) << 0 << 1;
+            QTest::addRow("%s Right on the last", focus) << f << 9 << int(Qt::Key_Right) << 0 << 9;
+            QTest::addRow("%s End", focus) << f << 3 << int(Qt::Key_End) << 0 << 9;
+            QTest::addRow("%s Home", focus) << f << 7 << int(Qt::Key_Home) << 0 << 1;
+            QTest::addRow("%s keypad Right", focus) << f << 3 << int(Qt::Key_Right) << keypad << 5;
+            QTest::addRow("%s Up does nothing", focus) << f << 3 << int(Qt::Key_Up) << 0 << 3;
+            QTest::addRow("%s Down does nothing", focus) << f << 3 << int(Qt::Key_Down) << 0 << 3;
+            QTest::addRow("%s Shift+Right does nothing", focus) << f << 3 << int(Qt::Key_Right) << shift << 3;
+            QTest::addRow("%s Ctrl+Left does nothing", focus) << f << 3 << int(Qt::Key_Left) << ctrl << 3;
+            QTest::addRow("%s Shift+End does nothing", focus) << f << 3 << int(Qt::Key_End) << shift << 3;
         }
-        QTest::newRow("Page0 Right moves the cursor") << "Page0" << 3 << int(Qt::Key_Right) << 0 << 3;
-        QTest::newRow("Page0 Down moves the cursor") << "Page0" << 3 << int(Qt::Key_Down) << 0 << 3;
-        QTest::newRow("Page0 Home moves the cursor") << "Page0" << 3 << int(Qt::Key_Home) << 0 << 3;
-        QTest::newRow("Page1 End moves the cursor") << "Page1" << 3 << int(Qt::Key_End) << 0 << 3;
         QTest::newRow("slider Home") << "PageSlider" << 5 << int(Qt::Key_Home) << 0 << 1;
         QTest::newRow("slider Ctrl+End") << "PageSlider" << 1 << int(Qt::Key_End) << ctrl << 9;
     }
@@ -360,6 +372,38 @@ private slots:
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(main->state().CurrentPage, shown);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page %1").arg(shown));
+
+        // While a spread is being shown, the keys wait for it, as the slider's do.
+        main->pages().DisplayPages(5);
+        main->state().PageBusy = true;
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(main->state().CurrentPage, 5);
+        main->state().PageBusy = false;
+    }
+
+    // Tab moves the focus on from a page, Shift+Tab back, as in every window; the page keeps its text.
+    void tabMovesTheFocusOnFromAPage() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        fakeBook(*main, 10);
+        main->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(main.get()));
+        auto* page0 = main->findChild<QPlainTextEdit*>("Page0");
+        auto* page1 = main->findChild<QPlainTextEdit*>("Page1");
+        page0->setFocus();
+        QVERIFY(page0->hasFocus());
+        QTest::keyClick(page0, Qt::Key_Tab);
+        QVERIFY(page1->hasFocus());
+        QTest::keyClick(page1, Qt::Key_Tab);
+        QVERIFY(!page0->hasFocus() && !page1->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QVERIFY(page1->hasFocus());
+        QTest::keyClick(page1, Qt::Key_Tab, Qt::ShiftModifier);
+        QVERIFY(page0->hasFocus());
+        QCOMPARE(page0->toPlainText(), QString("page 1"));
+        QCOMPARE(page1->toPlainText(), QString("page 2"));
+        QCOMPARE(main->state().CurrentPage, 1);
     }
 
     void wheelOverThePagesTurnsASpread() {

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -79,7 +78,6 @@ BookPages::BookPages(ReaderShell& shell, const Bookmarks& bookmarks, const PageC
     for (int i = 0; i < 2; ++i) {
         connect(m_c.turnPage[static_cast<size_t>(i)], &TurnArrow::clicked, this,
                 [this, i] { TurnPageClick(i); });
-        m_c.page[static_cast<size_t>(i)]->installEventFilter(this);
         m_c.page[static_cast<size_t>(i)]->viewport()->installEventFilter(this);
         m_c.page[static_cast<size_t>(i)]->viewport()->setMouseTracking(true);
     }
@@ -307,7 +305,11 @@ void BookPages::goToSpread(int leftPage) {
 
 bool BookPages::mainWindowKey(int key, Qt::KeyboardModifiers modifiers) {
     const ReaderState& state = m_shell.state();
-    const bool ctrl = (modifiers & Qt::ControlModifier) != 0;
+    // The keypad's keys count as the others; Shift, Alt or Meta make another key (Ctrl only for Home
+    // and End: Ctrl+Left and Ctrl+Right are left alone).
+    modifiers &= ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool plainOrCtrl = plain || modifiers == Qt::ControlModifier;
     switch (key) {
         case Qt::Key_PageUp:
             if (state.CurrentPage > 1) goToSpread(state.CurrentPage - 2);
@@ -315,12 +317,20 @@ bool BookPages::mainWindowKey(int key, Qt::KeyboardModifiers modifiers) {
         case Qt::Key_PageDown:
             if (state.CurrentPage < state.PageCount - 1) goToSpread(state.CurrentPage + 2);
             return true;
+        case Qt::Key_Left:
+            if (!plain) return false;
+            if (state.CurrentPage > 1) goToSpread(state.CurrentPage - 2);
+            return true;
+        case Qt::Key_Right:
+            if (!plain) return false;
+            if (state.CurrentPage < state.PageCount - 1) goToSpread(state.CurrentPage + 2);
+            return true;
         case Qt::Key_Home:
-            if (!ctrl) return false;
+            if (!plainOrCtrl) return false;
             goToSpread(1);
             return true;
         case Qt::Key_End:
-            if (!ctrl) return false;
+            if (!plainOrCtrl) return false;
             goToSpread(lastSpread());
             return true;
         default:
@@ -333,13 +343,6 @@ bool BookPages::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::MouseMove:
             if (onViewport) hideGotoHint();
-            break;
-        case QEvent::KeyPress:
-            // The page boxes would move their cursor a screen at a time; in the reader these keys turn pages.
-            if (!onViewport) {
-                auto* key = static_cast<QKeyEvent*>(event);
-                if (mainWindowKey(key->key(), key->modifiers())) return true;
-            }
             break;
         case QEvent::Wheel:
             if (onViewport) {

@@ -57,8 +57,9 @@ public:
     void PageSliderMouseUp(Qt::MouseButton button, QPoint pos);
     void PageSliderKeyDown(int keyCode);
     void hideGotoHint();
-    // A key pressed anywhere in the main window: Page Up and Page Down turn a spread, Ctrl+Home and
-    // Ctrl+End show the first and the last spread. Returns whether the key was used.
+    // A key pressed anywhere in the main window (a page box leaves its keys to the window): Page Up,
+    // Page Down, Left and Right turn a spread, Home and End (also with Ctrl) show the first and the
+    // last spread, as the slider's keys do. Returns whether the key was used.
     bool mainWindowKey(int key, Qt::KeyboardModifiers modifiers);
 
 signals:
