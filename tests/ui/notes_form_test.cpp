@@ -337,6 +337,36 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
     }
 
+    // Tab and Shift+Tab in the notes move the focus, as in every dialog: no tab is typed, none saved.
+    // (Tab is a key in a text box all the same: the form turns to edit mode.)
+    void tabInTheNotesMovesTheFocus() {
+        NotesShelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+                QPlainTextEdit* notes = noteText(form);
+                QTextCursor cursor(notes->document());
+                cursor.setPosition(5);
+                notes->setTextCursor(cursor);
+                notes->setFocus();
+                QCOMPARE(form.focusWidget(), notes);
+                QTest::keyClick(notes, Qt::Key_Tab);
+                QVERIFY(form.focusWidget() != notes);
+                QCOMPARE(notes->toPlainText(), QString("First line.\nSecond line."));
+                QVERIFY(inEditMode(form));
+                QTest::keyClick(form.focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+                QCOMPARE(form.focusWidget(), notes);
+                QTest::keyClick(notes, Qt::Key_Tab, Qt::ShiftModifier);
+                QCOMPARE(form.focusWidget(), authorText(form));
+                QCOMPARE(notes->toPlainText(), QString("First line.\nSecond line."));
+                QTest::mouseClick(saveButton(form), Qt::LeftButton);
+            });
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
+        QCOMPARE(shelf.bk0Now(), shelf.bk0);
+    }
+
     // Enter presses the default button: in view mode that is OK, and Escape cancels; neither writes.
     // The title line has blanks around the title, which a save would trim.
     void enterOrEscapeInViewModeClosesWritingNothing_data() {

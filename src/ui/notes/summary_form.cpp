@@ -47,6 +47,8 @@ SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent
     m_noteText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_noteText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_noteText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Tab and Shift+Tab move the focus, as in every dialog; a note holds no tab typed by mistake.
+    m_noteText->setTabChangesFocus(true);
     m_okButton = addButton("OKButton", "OK", 2520, 5400, 855, 495);
     m_saveButton = addButton("SaveButton", "Save", 4560, 5400, 855, 495);
     m_saveButton->hide();
