@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -34,17 +35,32 @@ struct ToolbarButtonSpec {
     const char* key;
     const char* bitmap;
     const char* tooltip;
+    // The button's keyboard shortcut, in portable text; where the desktop has a standard key for the
+    // command, its own keys for it work as well.
+    const char* shortcut;
+    QKeySequence::StandardKey standardKey;
 };
 
 constexpr ToolbarButtonSpec kToolbarButtons[] = {
-    {ToolbarButton::Open, "open", "open.bmp", "View the Reading List"},
-    {ToolbarButton::Close, "close", "close.bmp", "Close current book"},
-    {ToolbarButton::AddToList, "addtolist", "addlist.bmp", "Add this book to your reading list"},
-    {ToolbarButton::Bookmark, "bookmark", "bookmark.bmp", "Place a bookmark here"},
-    {ToolbarButton::Index, "index", "index.bmp", "Show the index"},
-    {ToolbarButton::ChangeFont, "changefont", "chfont.bmp", "Change the display font"},
-    {ToolbarButton::Quit, "quit", "quit.bmp", "Exit program"},
+    {ToolbarButton::Open, "open", "open.bmp", "View the Reading List", "Ctrl+O", QKeySequence::Open},
+    {ToolbarButton::Close, "close", "close.bmp", "Close current book", "Ctrl+W", QKeySequence::Close},
+    {ToolbarButton::AddToList, "addtolist", "addlist.bmp", "Add this book to your reading list",
+     "Ctrl+Shift+D", QKeySequence::UnknownKey},
+    {ToolbarButton::Bookmark, "bookmark", "bookmark.bmp", "Place a bookmark here", "Ctrl+D",
+     QKeySequence::UnknownKey},
+    {ToolbarButton::Index, "index", "index.bmp", "Show the index", "Ctrl+I", QKeySequence::UnknownKey},
+    {ToolbarButton::ChangeFont, "changefont", "chfont.bmp", "Change the display font", "Ctrl+T",
+     QKeySequence::UnknownKey},
+    {ToolbarButton::Quit, "quit", "quit.bmp", "Exit program", "Ctrl+Q", QKeySequence::Quit},
 };
+
+QList<QKeySequence> shortcutsOf(const ToolbarButtonSpec& spec) {
+    QList<QKeySequence> keys{QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText)};
+    if (spec.standardKey != QKeySequence::UnknownKey)
+        for (const QKeySequence& key : QKeySequence::keyBindings(spec.standardKey))
+            if (!keys.contains(key)) keys << key;
+    return keys;
+}
 
 QString keyOf(ToolbarButton button) {
     for (const ToolbarButtonSpec& spec : kToolbarButtons)
@@ -59,6 +75,17 @@ constexpr int kFrameLookMs = 50;
 void letEventsRun() { QCoreApplication::processEvents(); }
 
 }  // namespace
+
+QStringList toolbarShortcutLines() {
+    qsizetype width = 0;
+    for (const ToolbarButtonSpec& spec : kToolbarButtons)
+        width = std::max(width, qsizetype(qstrlen(spec.shortcut)));
+    QStringList lines;
+    for (const ToolbarButtonSpec& spec : kToolbarButtons)
+        lines << QString::fromLatin1(spec.shortcut).leftJustified(width + 2) +
+                     QString::fromLatin1(spec.tooltip);
+    return lines;
+}
 
 // What the forms and flows see of the main window.
 class BookMain::Shell final : public ReaderShell {
@@ -336,6 +363,10 @@ bool BookMain::SetUpToolBar() {
                                    QString(), m_toolbar);
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(spec.tooltip));
+        // A shortcut acts only while its button is enabled, and only in this window while it is enabled:
+        // not while a form shown modal over it has disabled it.
+        action->setShortcuts(shortcutsOf(spec));
+        action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });
         m_toolbar->addAction(action);
     }
