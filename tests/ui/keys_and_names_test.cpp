@@ -1,6 +1,11 @@
-// The toolbar's keyboard shortcuts, pressed as a user presses them.
+// The toolbar's keyboard shortcuts, what the main window tells assistive technology, and the pictures
+// it shows: shortcuts pressed as a user presses them, the accessibility tree walked as a screen reader
+// walks it.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -13,6 +18,7 @@
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/index/index_form.h"
+#include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
 
@@ -66,6 +72,52 @@ void press(QWidget* target, const QString& keys) {
     QVERIFY(target);
     QTest::keySequence(target, QKeySequence(keys, QKeySequence::PortableText));
     QCoreApplication::processEvents();
+}
+
+// Every accessible object under `root`, depth first, with its parent.
+struct Node {
+    QAccessibleInterface* iface;
+    QAccessibleInterface* parent;
+    // Inside a text box its parts are the toolkit's own: its scroll bars are hidden, never focusable.
+    bool insideTextBox;
+};
+void walk(QAccessibleInterface* iface, QAccessibleInterface* parent, bool insideTextBox, QList<Node>& out) {
+    out << Node{iface, parent, insideTextBox};
+    insideTextBox = insideTextBox || iface->role() == QAccessible::EditableText;
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (QAccessibleInterface* child = iface->child(i)) walk(child, iface, insideTextBox, out);
+}
+QList<Node> accessibleTree(QWidget* root) {
+    QList<Node> nodes;
+    walk(QAccessible::queryAccessibleInterface(root), nullptr, false, nodes);
+    return nodes;
+}
+QString objectNameOf(const Node& node) {
+    return node.iface->object() ? node.iface->object()->objectName() : QString();
+}
+const Node* findNode(const QList<Node>& nodes, const QString& objectName) {
+    for (const Node& node : nodes)
+        if (objectNameOf(node) == objectName) return &node;
+    return nullptr;
+}
+
+// Checks what a screen reader would meet: nothing hidden or focusable-but-hidden, every child found at
+// its index under its parent.
+void checkNothingHidden(const QList<Node>& nodes) {
+    for (const Node& node : nodes) {
+        const QString what =
+            QStringLiteral("%1 %2 \"%3\"")
+                .arg(node.iface->object() ? node.iface->object()->metaObject()->className() : "")
+                .arg(objectNameOf(node), node.iface->text(QAccessible::Name));
+        QVERIFY2(!node.iface->state().invisible || !node.iface->state().focusable, qPrintable(what));
+        QVERIFY2(node.insideTextBox || !node.iface->state().invisible,
+                 qPrintable("hidden but exposed: " + what));
+        if (node.parent) {
+            const int index = node.parent->indexOfChild(node.iface);
+            QVERIFY2(index >= 0 && node.parent->child(index) == node.iface, qPrintable(what));
+            QCOMPARE(node.iface->parent(), node.parent);
+        }
+    }
 }
 
 }  // namespace
@@ -234,6 +286,88 @@ private slots:
         m_prompts.cancelFont();
         press(r.widget("Page0"), "Ctrl+T");
         QCOMPARE(m_prompts.records().size(), size_t(1));
+    }
+
+    // ---- assistive technology ----
+
+    void everyControlOnDisplayHasItsName() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        const int pageCount = r.main->state().PageCount;
+        QVERIFY(pageCount > 6);
+        r.main->pages().DisplayPages(3);
+        const QList<Node> nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+
+        QCOMPARE(nodes.front().iface->role(), QAccessible::Window);
+        QStringList buttons;
+        for (const Node& node : nodes)
+            if (node.parent && node.parent->object() == r.widget("Toolbar"))
+                buttons << node.iface->text(QAccessible::Name);
+        QCOMPARE(buttons, kTooltips);
+        const struct {
+            const char* objectName;
+            QAccessible::Role role;
+            QString name;
+        } named[] = {
+            {"Page0", QAccessible::EditableText, "Left page"},
+            {"Page1", QAccessible::EditableText, "Right page"},
+            {"TurnPage0", QAccessible::Button, "Previous pages"},
+            {"TurnPage1", QAccessible::Button, "Next pages"},
+            {"PageSlider", QAccessible::Slider, QStringLiteral("Page 3 of %1").arg(pageCount)},
+            {"PageLabel", QAccessible::StaticText, QStringLiteral("3 of %1").arg(pageCount)},
+            {"CenterLine", QAccessible::Separator, QString()},
+        };
+        for (const auto& control : named) {
+            const Node* node = findNode(nodes, control.objectName);
+            QVERIFY2(node, control.objectName);
+            QCOMPARE(node->iface->role(), control.role);
+            QCOMPARE(node->iface->text(QAccessible::Name), control.name);
+        }
+        // The measuring box, the hidden command buttons, the measuring labels and the book's text holder
+        // are never on display.
+        for (const char* hidden :
+             {"Page2", "Button0", "Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "RTFPage",
+              "WidthTestLabel", "HeightTestLabel", "GotoLabel0", "GotoLabel1"})
+            QVERIFY2(!findNode(nodes, hidden), hidden);
+    }
+
+    void treeFollowsWhatIsShown() {
+        Reader r(m_prompts, Book::None);
+        QVERIFY(r.main);
+        QList<Node> nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        for (const char* hidden : {"TurnPage0", "TurnPage1", "PageSlider"})
+            QVERIFY2(!findNode(nodes, hidden), hidden);
+
+        onShelf(*r.main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        const int pageCount = r.main->state().PageCount;
+        nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        QVERIFY(!findNode(nodes, "TurnPage0"));  // on pages 1 and 2 there is no way back
+        QVERIFY(findNode(nodes, "TurnPage1"));
+        QCOMPARE(findNode(nodes, "PageSlider")->iface->text(QAccessible::Name),
+                 QStringLiteral("Page 1 of %1").arg(pageCount));
+
+        // Pressed through its accessible action, the forward arrow turns as a click does.
+        QAccessibleActionInterface* arrow = findNode(nodes, "TurnPage1")->iface->actionInterface();
+        QVERIFY(arrow);
+        QCOMPARE(arrow->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        arrow->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(r.main->state().CurrentPage, 3);
+        nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        QVERIFY(findNode(nodes, "TurnPage0"));
+        QCOMPARE(findNode(nodes, "PageSlider")->iface->text(QAccessible::Name),
+                 QStringLiteral("Page 3 of %1").arg(pageCount));
+
+        // Closed, the book takes its controls away again.
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        clickToolbar(*r.main, "close");
+        nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        for (const char* gone : {"TurnPage0", "TurnPage1", "PageSlider", "PageLabel"})
+            QVERIFY2(!findNode(nodes, gone), gone);
     }
 
 private:

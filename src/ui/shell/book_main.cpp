@@ -21,6 +21,7 @@
 #include "ui/shelf/book_list_form.h"
 #include "ui/shelf/display_font.h"
 #include "ui/shelf/shelf_changes.h"
+#include "ui/shell/accessible_controls.h"
 #include "ui/shell/modal_form.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
@@ -117,6 +118,7 @@ private:
 BookMain::BookMain(Prompts& prompts, QWidget* parent)
     : QWidget(parent), m_prompts(prompts), m_shell(std::make_unique<Shell>(*this)) {
     setObjectName(QStringLiteral("BookMain"));
+    installAccessibleControls();
     buildUi();
     m_frameWait.setInterval(kFrameLookMs);
     connect(&m_frameWait, &QTimer::timeout, this, &BookMain::fitDesignedOuterSize);
@@ -154,6 +156,8 @@ void BookMain::buildUi() {
     setGeometryInTwips(*m_c.page[1], 6120, 480, 5775, 7215);
     setGeometryInTwips(*m_c.page[2], 6120, 960, 975, 1095);
     m_c.page[2]->hide();
+    m_c.page[0]->setAccessibleName(QStringLiteral("Left page"));
+    m_c.page[1]->setAccessibleName(QStringLiteral("Right page"));
 
     m_centerLine = new QFrame(this);
     m_centerLine->setObjectName(QStringLiteral("CenterLine"));
@@ -369,6 +373,9 @@ bool BookMain::SetUpToolBar() {
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });
         m_toolbar->addAction(action);
+        // A screen reader names the picture button by its tooltip.
+        if (QWidget* button = m_toolbar->widgetForAction(action))
+            button->setAccessibleName(QString::fromLatin1(spec.tooltip));
     }
     letEventsRun();
     return true;
