@@ -5,10 +5,13 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStyleFactory>
 #include <QTest>
+#include <QToolBar>
 #include <functional>
 #include <memory>
 
@@ -118,6 +121,10 @@ void checkNothingHidden(const QList<Node>& nodes) {
             QCOMPARE(node.iface->parent(), node.parent);
         }
     }
+}
+
+QImage bitmap(const QString& name) {
+    return QImage(QStringLiteral(TOMELET_ICON_DIR "/") + name).convertToFormat(QImage::Format_ARGB32);
 }
 
 }  // namespace
@@ -368,6 +375,70 @@ private slots:
         checkNothingHidden(nodes);
         for (const char* gone : {"TurnPage0", "TurnPage1", "PageSlider", "PageLabel"})
             QVERIFY2(!findNode(nodes, gone), gone);
+    }
+
+    // ---- pictures ----
+
+    // The bitmaps' grey background is left out; the drawing is kept pixel for pixel.
+    void toolbarPicturesLeaveTheirBackgroundOut() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        for (int i = 0; i < toolbarKeys().size(); ++i) {
+            const QString name = ProgramDir::bitmapNames()[i];
+            const QImage original = bitmap(name);
+            const QRgb background = original.pixel(0, 0);
+            const QImage shown = main->toolbarButton(toolbarKeys()[i])
+                                     ->icon()
+                                     .pixmap(original.size())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(shown.size(), original.size());
+            int transparent = 0, kept = 0;
+            for (int y = 0; y < original.height(); ++y)
+                for (int x = 0; x < original.width(); ++x) {
+                    const QRgb was = original.pixel(x, y);
+                    const QRgb is = shown.pixel(x, y);
+                    if (was == background) {
+                        QVERIFY2(qAlpha(is) == 0,
+                                 qPrintable(QStringLiteral("%1 %2,%3").arg(name).arg(x).arg(y)));
+                        ++transparent;
+                    } else {
+                        QVERIFY2(is == was, qPrintable(QStringLiteral("%1 %2,%3").arg(name).arg(x).arg(y)));
+                        ++kept;
+                    }
+                }
+            QVERIFY2(transparent > 100 && kept > 100, qPrintable(name));
+        }
+    }
+
+    // On a dark colour scheme the buttons show the toolbar's own colour around their pictures.
+    void toolbarOnADarkSchemeHasNoPaleTiles() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+        QVERIFY(fusion);
+        QPalette dark;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            dark.setColor(role, QColor(40, 40, 44));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(role, QColor(230, 230, 230));
+        auto* toolbar = main->findChild<QToolBar*>("Toolbar");
+        toolbar->setStyle(fusion.get());
+        toolbar->setPalette(dark);
+        const QRgb pale = bitmap("open.bmp").pixel(0, 0);
+        for (const QString& key : {QStringLiteral("open"), QStringLiteral("quit")}) {
+            QWidget* button = toolbar->widgetForAction(main->toolbarButton(key));
+            button->setStyle(fusion.get());
+            const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            int paleCount = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) paleCount += (shot.pixel(x, y) | 0xff000000) == pale;
+            QVERIFY2(paleCount == 0,
+                     qPrintable(QStringLiteral("%1: %2 pale pixels").arg(key).arg(paleCount)));
+        }
+        toolbar->setStyle(nullptr);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -61,6 +62,21 @@ QList<QKeySequence> shortcutsOf(const ToolbarButtonSpec& spec) {
         for (const QKeySequence& key : QKeySequence::keyBindings(spec.standardKey))
             if (!keys.contains(key)) keys << key;
     return keys;
+}
+
+// The bitmaps are drawn on a light grey, their corners' colour, because BMP has no transparency:
+// that colour is left out, so that the pictures stand on the toolbar's own colour, dark or light.
+QPixmap toolbarPicture(const QString& path) {
+    QImage image(path);
+    if (image.isNull()) return QPixmap(path);
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] == background) line[x] = qRgba(0, 0, 0, 0);
+    }
+    return QPixmap::fromImage(image);
 }
 
 QString keyOf(ToolbarButton button) {
@@ -363,8 +379,9 @@ bool BookMain::SetUpToolBar() {
     }
     for (const ToolbarButtonSpec& spec : kToolbarButtons) {
         const QString key = QString::fromLatin1(spec.key);
-        auto* action = new QAction(QIcon(QPixmap(m_state.ProgramDir + QString::fromLatin1(spec.bitmap))),
-                                   QString(), m_toolbar);
+        auto* action =
+            new QAction(QIcon(toolbarPicture(m_state.ProgramDir + QString::fromLatin1(spec.bitmap))),
+                        QString(), m_toolbar);
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(spec.tooltip));
         // A shortcut acts only while its button is enabled, and only in this window while it is enabled:
