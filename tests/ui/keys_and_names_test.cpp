@@ -5,11 +5,14 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolBar>
 #include <functional>
@@ -24,6 +27,7 @@
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
+#include "ui/shell/window_icon.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -439,6 +443,39 @@ private slots:
                      qPrintable(QStringLiteral("%1: %2 pale pixels").arg(key).arg(paleCount)));
         }
         toolbar->setStyle(nullptr);
+    }
+
+    // Not installed, the reader still has its icon; installed, the desktop's theme gives it.
+    void windowIconIsBuiltInAndTheThemeComesFirst() {
+        const QString appId = QStringLiteral("org.tomelet.Tomelet");
+        QTemporaryDir themes;
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        const QIcon builtIn = readerWindowIcon(appId);
+        QVERIFY(!builtIn.isNull());
+        for (int size : {16, 24, 32, 48, 64, 128})
+            QVERIFY2(builtIn.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+        const QImage drawn(
+            QStringLiteral(TOMELET_ICON_DIR "/../desktop/icons/hicolor/32x32/apps/org.tomelet.Tomelet.png"));
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(builtIn.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+                 drawn.convertToFormat(QImage::Format_ARGB32));
+
+        // An installed icon: a theme holding a plain red square under the reader's name.
+        QDir(themes.path()).mkpath("hicolor/32x32/apps");
+        QFile index(themes.path() + "/hicolor/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n\n[32x32/apps]\nSize=32\nType=Fixed\n");
+        index.close();
+        QImage red(32, 32, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(themes.path() + "/hicolor/32x32/apps/" + appId + ".png"));
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        const QIcon installed = readerWindowIcon(appId);
+        QCOMPARE(installed.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32).pixel(16, 16),
+                 QColor(Qt::red).rgba());
     }
 
 private:
