@@ -4,13 +4,14 @@
 #include "core/shell/program_home.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/qt_prompts.h"
+#include "ui/shell/window_icon.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tomelet"));
     QApplication::setApplicationVersion(QStringLiteral("1.81"));
     QApplication::setDesktopFileName(QStringLiteral(TOMELET_APP_ID));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral(TOMELET_APP_ID)));
+    QApplication::setWindowIcon(tomelet::readerWindowIcon(QStringLiteral(TOMELET_APP_ID)));
     QApplication::setQuitOnLastWindowClosed(false);
     tomelet::QtPrompts prompts;
     // An installed reader works in its own program directory, a reader in its build tree in the

@@ -175,6 +175,7 @@ void BookPages::LoadPageArray() {
 void BookPages::setPageLabelText() {
     const ReaderState& state = m_shell.state();
     m_c.pageLabel->setText(QStringLiteral("%1 of %2").arg(state.CurrentPage).arg(state.PageCount));
+    m_c.pageSlider->setPagePosition(state.CurrentPage, state.PageCount);
 }
 
 void BookPages::updateArrows(int leftPage) {

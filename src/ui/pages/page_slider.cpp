@@ -22,6 +22,11 @@ void PageSlider::setMarker(double start, double end) {
     update();
 }
 
+void PageSlider::setPagePosition(int currentPage, int pageCount) {
+    const QString name = QStringLiteral("Page %1 of %2").arg(currentPage).arg(pageCount);
+    if (name != accessibleName()) setAccessibleName(name);
+}
+
 void PageSlider::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (hasFocus()) {

@@ -13,6 +13,8 @@ public:
 
     // Where the spread on display lies in the book, as a fraction of the strip (negative: none).
     void setMarker(double start, double end);
+    // The spread on display, for assistive technology: the strip is named "Page 7 of 240".
+    void setPagePosition(int currentPage, int pageCount);
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint pos);

@@ -31,6 +31,11 @@ TurnArrow::TurnArrow(Direction direction, QWidget* parent) : QLabel(parent) {
     setPixmap(arrowPicture(direction));
     setFixedSize(17, 17);
     setCursor(Qt::PointingHandCursor);
+    setAccessibleName(direction == Back ? QStringLiteral("Previous pages") : QStringLiteral("Next pages"));
+}
+
+void TurnArrow::press() {
+    if (isVisible() && isEnabled()) emit clicked();
 }
 
 void TurnArrow::mousePressEvent(QMouseEvent* event) {

@@ -11,6 +11,9 @@ public:
     enum Direction { Back, Forward };
     TurnArrow(Direction direction, QWidget* parent = nullptr);
 
+    // Turns as a click does, when the arrow is on display and enabled (assistive technology presses it).
+    void press();
+
 signals:
     void clicked();
 

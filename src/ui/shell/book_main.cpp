@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -21,6 +23,7 @@
 #include "ui/shelf/book_list_form.h"
 #include "ui/shelf/display_font.h"
 #include "ui/shelf/shelf_changes.h"
+#include "ui/shell/accessible_controls.h"
 #include "ui/shell/modal_form.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
@@ -35,17 +38,47 @@ struct ToolbarButtonSpec {
     const char* key;
     const char* bitmap;
     const char* tooltip;
+    // The button's keyboard shortcut, in portable text; where the desktop has a standard key for the
+    // command, its own keys for it work as well.
+    const char* shortcut;
+    QKeySequence::StandardKey standardKey;
 };
 
 constexpr ToolbarButtonSpec kToolbarButtons[] = {
-    {ToolbarButton::Open, "open", "open.bmp", "View the Reading List"},
-    {ToolbarButton::Close, "close", "close.bmp", "Close current book"},
-    {ToolbarButton::AddToList, "addtolist", "addlist.bmp", "Add this book to your reading list"},
-    {ToolbarButton::Bookmark, "bookmark", "bookmark.bmp", "Place a bookmark here"},
-    {ToolbarButton::Index, "index", "index.bmp", "Show the index"},
-    {ToolbarButton::ChangeFont, "changefont", "chfont.bmp", "Change the display font"},
-    {ToolbarButton::Quit, "quit", "quit.bmp", "Exit program"},
+    {ToolbarButton::Open, "open", "open.bmp", "View the Reading List", "Ctrl+O", QKeySequence::Open},
+    {ToolbarButton::Close, "close", "close.bmp", "Close current book", "Ctrl+W", QKeySequence::Close},
+    {ToolbarButton::AddToList, "addtolist", "addlist.bmp", "Add this book to your reading list",
+     "Ctrl+Shift+D", QKeySequence::UnknownKey},
+    {ToolbarButton::Bookmark, "bookmark", "bookmark.bmp", "Place a bookmark here", "Ctrl+D",
+     QKeySequence::UnknownKey},
+    {ToolbarButton::Index, "index", "index.bmp", "Show the index", "Ctrl+I", QKeySequence::UnknownKey},
+    {ToolbarButton::ChangeFont, "changefont", "chfont.bmp", "Change the display font", "Ctrl+T",
+     QKeySequence::UnknownKey},
+    {ToolbarButton::Quit, "quit", "quit.bmp", "Exit program", "Ctrl+Q", QKeySequence::Quit},
 };
+
+QList<QKeySequence> shortcutsOf(const ToolbarButtonSpec& spec) {
+    QList<QKeySequence> keys{QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText)};
+    if (spec.standardKey != QKeySequence::UnknownKey)
+        for (const QKeySequence& key : QKeySequence::keyBindings(spec.standardKey))
+            if (!keys.contains(key)) keys << key;
+    return keys;
+}
+
+// The bitmaps are drawn on a light grey, their corners' colour, because BMP has no transparency:
+// that colour is left out, so that the pictures stand on the toolbar's own colour, dark or light.
+QPixmap toolbarPicture(const QString& path) {
+    QImage image(path);
+    if (image.isNull()) return QPixmap(path);
+    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QRgb background = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (line[x] == background) line[x] = qRgba(0, 0, 0, 0);
+    }
+    return QPixmap::fromImage(image);
+}
 
 QString keyOf(ToolbarButton button) {
     for (const ToolbarButtonSpec& spec : kToolbarButtons)
@@ -60,6 +93,17 @@ constexpr int kFrameLookMs = 50;
 void letEventsRun() { QCoreApplication::processEvents(); }
 
 }  // namespace
+
+QStringList toolbarShortcutLines() {
+    qsizetype width = 0;
+    for (const ToolbarButtonSpec& spec : kToolbarButtons)
+        width = std::max(width, qsizetype(qstrlen(spec.shortcut)));
+    QStringList lines;
+    for (const ToolbarButtonSpec& spec : kToolbarButtons)
+        lines << QString::fromLatin1(spec.shortcut).leftJustified(width + 2) +
+                     QString::fromLatin1(spec.tooltip);
+    return lines;
+}
 
 // What the forms and flows see of the main window.
 class BookMain::Shell final : public ReaderShell {
@@ -91,6 +135,7 @@ private:
 BookMain::BookMain(Prompts& prompts, QWidget* parent)
     : QWidget(parent), m_prompts(prompts), m_shell(std::make_unique<Shell>(*this)) {
     setObjectName(QStringLiteral("BookMain"));
+    installAccessibleControls();
     buildUi();
     m_frameWait.setInterval(kFrameLookMs);
     connect(&m_frameWait, &QTimer::timeout, this, &BookMain::fitDesignedOuterSize);
@@ -129,6 +174,8 @@ void BookMain::buildUi() {
     setGeometryInTwips(*m_c.page[1], 6120, 480, 5775, 7215);
     setGeometryInTwips(*m_c.page[2], 6120, 960, 975, 1095);
     m_c.page[2]->hide();
+    m_c.page[0]->setAccessibleName(QStringLiteral("Left page"));
+    m_c.page[1]->setAccessibleName(QStringLiteral("Right page"));
 
     m_centerLine = new QFrame(this);
     m_centerLine->setObjectName(QStringLiteral("CenterLine"));
@@ -334,12 +381,20 @@ bool BookMain::SetUpToolBar() {
     }
     for (const ToolbarButtonSpec& spec : kToolbarButtons) {
         const QString key = QString::fromLatin1(spec.key);
-        auto* action = new QAction(QIcon(QPixmap(m_state.ProgramDir + QString::fromLatin1(spec.bitmap))),
-                                   QString(), m_toolbar);
+        auto* action =
+            new QAction(QIcon(toolbarPicture(m_state.ProgramDir + QString::fromLatin1(spec.bitmap))),
+                        QString(), m_toolbar);
         action->setObjectName(key);
         action->setToolTip(QString::fromLatin1(spec.tooltip));
+        // A shortcut acts only while its button is enabled, and only in this window while it is enabled:
+        // not while a form shown modal over it has disabled it.
+        action->setShortcuts(shortcutsOf(spec));
+        action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });
         m_toolbar->addAction(action);
+        // A screen reader names the picture button by its tooltip.
+        if (QWidget* button = m_toolbar->widgetForAction(action))
+            button->setAccessibleName(QString::fromLatin1(spec.tooltip));
     }
     letEventsRun();
     return true;

@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QStringList>
 #include <QTimer>
 #include <QToolBar>
 #include <QWidget>
@@ -28,6 +29,10 @@ class IndexForm;
 class RichTextControl;
 class ShelfChanges;
 class SummaryForm;
+
+// The toolbar's keyboard shortcuts, one line a button in toolbar order: the key, blanks, and what the
+// button does ("Ctrl+O  View the Reading List"). Needs no running application.
+QStringList toolbarShortcutLines();
 
 // The numbered commands of the hidden Button array, the toolbar's dispatcher.
 enum DispatcherCommand : int { OpenCommand = 0, CloseCommand = 1, QuitCommand = 7 };

@@ -1,0 +1,486 @@
+// The toolbar's keyboard shortcuts, what the main window tells assistive technology, and the pictures
+// it shows: shortcuts pressed as a user presses them, the accessibility tree walked as a screen reader
+// walks it.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolBar>
+#include <functional>
+#include <memory>
+
+#include "support/form_driver.h"
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "support/shelf_fixture.h"
+#include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
+#include "ui/pages/book_pages.h"
+#include "ui/shelf/book_list_form.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/window_icon.h"
+
+using namespace tomelet;
+using namespace tomelet::testing;
+
+namespace {
+
+// The keys as the README lists them, in toolbar order.
+const QStringList kKeys = {"Ctrl+O", "Ctrl+W", "Ctrl+Shift+D", "Ctrl+D", "Ctrl+I", "Ctrl+T", "Ctrl+Q"};
+const QStringList kTooltips = {
+    "View the Reading List", "Close current book", "Add this book to your reading list",
+    "Place a bookmark here", "Show the index",     "Change the display font",
+    "Exit program"};
+
+enum class Book { None, Unlisted, Listed };
+
+// A reader on a shelf of one long book, with the book open as `book` says.
+struct Reader {
+    ShelfFixture shelf{{"Listed", "listed.txt"}};
+    std::unique_ptr<BookMain> main;
+
+    Reader(ScriptedPrompts& prompts, Book book) {
+        shelf.writeBook("loose.txt", 400);
+        main = startReader(prompts);
+        if (!main) return;
+        if (book == Book::Listed) {
+            onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        } else if (book == Book::Unlisted) {
+            prompts.answerOpenFile(shelf.dir.path() + "books/loose.txt");
+            onShelf(*main,
+                    [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+        }
+        main->activateWindow();
+        QApplication::setActiveWindow(main.get());
+    }
+    QWidget* widget(const char* name) const { return main->findChild<QWidget*>(name); }
+};
+
+// The bookmark stored for the first book of the shelf, -1 when there is none.
+qint64 storedBookmark(const ProgramDir& dir) {
+    const QRegularExpressionMatch match =
+        QRegularExpression("^BookMark = (\\d+)\r$",
+                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption)
+            .match(QString::fromUtf8(dir.read("BK0.PRF")));
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
+// Presses `keys` in `target` as the keyboard does (shortcuts first, then the key itself).
+void press(QWidget* target, const QString& keys) {
+    QVERIFY(target);
+    QTest::keySequence(target, QKeySequence(keys, QKeySequence::PortableText));
+    QCoreApplication::processEvents();
+}
+
+// Every accessible object under `root`, depth first, with its parent.
+struct Node {
+    QAccessibleInterface* iface;
+    QAccessibleInterface* parent;
+    // Inside a text box its parts are the toolkit's own: its scroll bars are hidden, never focusable.
+    bool insideTextBox;
+};
+void walk(QAccessibleInterface* iface, QAccessibleInterface* parent, bool insideTextBox, QList<Node>& out) {
+    out << Node{iface, parent, insideTextBox};
+    insideTextBox = insideTextBox || iface->role() == QAccessible::EditableText;
+    for (int i = 0; i < iface->childCount(); ++i)
+        if (QAccessibleInterface* child = iface->child(i)) walk(child, iface, insideTextBox, out);
+}
+QList<Node> accessibleTree(QWidget* root) {
+    QList<Node> nodes;
+    walk(QAccessible::queryAccessibleInterface(root), nullptr, false, nodes);
+    return nodes;
+}
+QString objectNameOf(const Node& node) {
+    return node.iface->object() ? node.iface->object()->objectName() : QString();
+}
+const Node* findNode(const QList<Node>& nodes, const QString& objectName) {
+    for (const Node& node : nodes)
+        if (objectNameOf(node) == objectName) return &node;
+    return nullptr;
+}
+
+// Checks what a screen reader would meet: nothing hidden or focusable-but-hidden, every child found at
+// its index under its parent.
+void checkNothingHidden(const QList<Node>& nodes) {
+    for (const Node& node : nodes) {
+        const QString what =
+            QStringLiteral("%1 %2 \"%3\"")
+                .arg(node.iface->object() ? node.iface->object()->metaObject()->className() : "")
+                .arg(objectNameOf(node), node.iface->text(QAccessible::Name));
+        QVERIFY2(!node.iface->state().invisible || !node.iface->state().focusable, qPrintable(what));
+        QVERIFY2(node.insideTextBox || !node.iface->state().invisible,
+                 qPrintable("hidden but exposed: " + what));
+        if (node.parent) {
+            const int index = node.parent->indexOfChild(node.iface);
+            QVERIFY2(index >= 0 && node.parent->child(index) == node.iface, qPrintable(what));
+            QCOMPARE(node.iface->parent(), node.parent);
+        }
+    }
+}
+
+QImage bitmap(const QString& name) {
+    return QImage(QStringLiteral(TOMELET_ICON_DIR "/") + name).convertToFormat(QImage::Format_ARGB32);
+}
+
+}  // namespace
+
+class KeysAndNamesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        const QStringList problems = m_prompts.verify();
+        m_prompts.clear();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    }
+
+    // ---- keyboard ----
+
+    void shortcutListNamesEachButtonWithItsKey() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QStringList lines = toolbarShortcutLines();
+        QCOMPARE(lines.size(), toolbarKeys().size());
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString line = lines[i];
+            QVERIFY2(line.startsWith(kKeys[i] + "  "), qPrintable(line));
+            QVERIFY2(line.endsWith("  " + kTooltips[i]), qPrintable(line));
+            QCOMPARE(line.indexOf(kTooltips[i]), lines[0].indexOf(kTooltips[0]));  // one column
+            QAction* action = main->toolbarButton(toolbarKeys()[i]);
+            QVERIFY(action->shortcuts().contains(QKeySequence(kKeys[i], QKeySequence::PortableText)));
+            QCOMPARE(action->toolTip(), kTooltips[i]);
+        }
+    }
+
+    // Each key does what its button does, exactly while the button is enabled, with the focus in a page.
+    void shortcutActsAsItsButtonWhileItIsEnabled_data() {
+        QTest::addColumn<int>("book");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<bool>("enabled");
+        const struct {
+            const char* name;
+            Book book;
+            QString enabled;
+        } states[] = {
+            {"no book", Book::None, "open changefont quit"},
+            {"book from the drive", Book::Unlisted, "open close addtolist changefont quit"},
+            {"book from the shelf", Book::Listed, "open close bookmark index changefont quit"},
+        };
+        for (const auto& state : states)
+            for (const QString& key : toolbarKeys())
+                QTest::addRow("%s, %s", state.name, qPrintable(key))
+                    << int(state.book) << key << state.enabled.split(' ').contains(key);
+    }
+    void shortcutActsAsItsButtonWhileItIsEnabled() {
+        QFETCH(int, book);
+        QFETCH(QString, key);
+        QFETCH(bool, enabled);
+        Reader r(m_prompts, Book(book));
+        QVERIFY(r.main);
+        QCOMPARE(r.main->toolbarButton(key)->isEnabled(), enabled);
+        m_prompts.clear();
+        const QString shortcut = kKeys[toolbarKeys().indexOf(key)];
+        QWidget* page = r.widget("Page0");
+        page->setFocus();
+        const QByteArray prfBefore = r.shelf.dir.read("BK0.PRF");
+        const int pageBefore = r.main->state().CurrentPage;
+
+        // What the button would do, answered so that nothing changes but what the command itself does.
+        bool shelfShown = false;
+        std::unique_ptr<FormDriver<BookListForm>> shelfDriver;
+        if (key == "open")
+            shelfDriver =
+                std::make_unique<FormDriver<BookListForm>>(r.main->bookListForm(), [&](BookListForm& f) {
+                    shelfShown = true;
+                    QTest::mouseClick(f.titleButton(4), Qt::LeftButton);
+                });
+        if (enabled) {
+            if (key == "close" || key == "quit") m_prompts.answerMessage(MessageAnswer::No);
+            if (key == "addtolist") m_prompts.answerInput(QString());
+            if (key == "changefont") m_prompts.cancelFont();
+        }
+        press(page, shortcut);
+        QTRY_COMPARE(shelfShown, enabled && key == "open");
+
+        QStringList asked;
+        for (const auto& record : m_prompts.records()) asked << record.text;
+        if (enabled && key == "close")
+            QCOMPARE(asked, QStringList{"Close the current book?"});
+        else if (enabled && key == "quit")
+            QCOMPARE(asked, QStringList{"Quit now?"});
+        else if (enabled && key == "addtolist")
+            QCOMPARE(asked, QStringList{"What title would you like to give this book?"});
+        else if (!(enabled && key == "changefont"))
+            QVERIFY2(asked.isEmpty(), qPrintable(asked.join("; ")));
+        if (enabled && key == "changefont") {
+            QCOMPARE(m_prompts.records().size(), size_t(1));
+            QVERIFY(m_prompts.records()[0].kind == ScriptedPrompts::Kind::Font);
+        }
+        // The bookmark is stored only by its command; the index shows only by its own.
+        QCOMPARE(r.shelf.dir.read("BK0.PRF") != prfBefore, enabled && key == "bookmark");
+        if (enabled && key == "bookmark") QVERIFY(storedBookmark(r.shelf.dir) > 0);
+        QCOMPARE(r.main->indexForm().isVisible(), enabled && key == "index");
+        r.main->indexForm().hide();
+        // The key is no key of the page: nothing typed, no page turned, the reader goes on.
+        QCOMPARE(r.main->state().CurrentPage, pageBefore);
+        QVERIFY(!r.main->hasEnded());
+    }
+
+    // Wherever the focus is in the main window, the keys reach the toolbar.
+    void shortcutsWorkWhereverTheFocusIs_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("left page") << "Page0";
+        QTest::newRow("right page") << "Page1";
+        QTest::newRow("page strip") << "PageSlider";
+        QTest::newRow("main window") << "BookMain";
+    }
+    void shortcutsWorkWhereverTheFocusIs() {
+        QFETCH(QString, focus);
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        m_prompts.clear();
+        QWidget* target = focus == "BookMain" ? r.main.get() : r.widget(qPrintable(focus));
+        QVERIFY(target && target->isVisible());
+        target->setFocus();
+        const QString textBefore = r.main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
+        // The index form comes forward beside the main window: its key goes last.
+        for (const QString& key : {QStringLiteral("Ctrl+T"), QStringLiteral("Ctrl+D"),
+                                   QStringLiteral("Ctrl+W"), QStringLiteral("Ctrl+I")}) {
+            if (key == "Ctrl+T") m_prompts.cancelFont();
+            if (key == "Ctrl+W") m_prompts.answerMessage(MessageAnswer::No);
+            press(target, key);
+        }
+        QCOMPARE(m_prompts.records().size(), size_t(2));
+        QVERIFY(m_prompts.records()[0].kind == ScriptedPrompts::Kind::Font);
+        QCOMPARE(m_prompts.records()[1].text, QString("Close the current book?"));
+        QVERIFY(storedBookmark(r.shelf.dir) > 0);
+        QVERIFY(r.main->indexForm().isVisible());
+        r.main->indexForm().hide();
+        QCOMPARE(r.main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), textBefore);
+    }
+
+    // While the bookshelf is up the main window is disabled: none of its keys acts, neither from the main
+    // window nor from the shelf. Once the shelf is gone they act again.
+    void shortcutsDoNothingWhileAFormIsUp() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        m_prompts.clear();
+        const QByteArray prfBefore = r.shelf.dir.read("BK0.PRF");
+        bool acted = false;
+        FormDriver<BookListForm> driver(r.main->bookListForm(), [&](BookListForm& shelf) {
+            QVERIFY(!r.main->isEnabled());
+            for (QWidget* target : {r.widget("Page0"), static_cast<QWidget*>(&shelf)})
+                for (const QString& key : kKeys) press(target, key);
+            QVERIFY(shelf.isVisible());
+            acted = true;
+            QTest::mouseClick(shelf.titleButton(4), Qt::LeftButton);
+        });
+        press(r.widget("Page0"), "Ctrl+O");
+        QTRY_VERIFY(driver.acted());
+        QVERIFY(acted);
+        QCOMPARE(m_prompts.records().size(), size_t(0));
+        QCOMPARE(r.shelf.dir.read("BK0.PRF"), prfBefore);
+        QVERIFY(!r.main->indexForm().isVisible());
+        QVERIFY(r.main->state().BookIsOpen);
+
+        QTRY_VERIFY(r.main->isEnabled());
+        m_prompts.cancelFont();
+        press(r.widget("Page0"), "Ctrl+T");
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+    }
+
+    // ---- assistive technology ----
+
+    void everyControlOnDisplayHasItsName() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        const int pageCount = r.main->state().PageCount;
+        QVERIFY(pageCount > 6);
+        r.main->pages().DisplayPages(3);
+        const QList<Node> nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+
+        QCOMPARE(nodes.front().iface->role(), QAccessible::Window);
+        QStringList buttons;
+        for (const Node& node : nodes)
+            if (node.parent && node.parent->object() == r.widget("Toolbar"))
+                buttons << node.iface->text(QAccessible::Name);
+        QCOMPARE(buttons, kTooltips);
+        const struct {
+            const char* objectName;
+            QAccessible::Role role;
+            QString name;
+        } named[] = {
+            {"Page0", QAccessible::EditableText, "Left page"},
+            {"Page1", QAccessible::EditableText, "Right page"},
+            {"TurnPage0", QAccessible::Button, "Previous pages"},
+            {"TurnPage1", QAccessible::Button, "Next pages"},
+            {"PageSlider", QAccessible::Slider, QStringLiteral("Page 3 of %1").arg(pageCount)},
+            {"PageLabel", QAccessible::StaticText, QStringLiteral("3 of %1").arg(pageCount)},
+            {"CenterLine", QAccessible::Separator, QString()},
+        };
+        for (const auto& control : named) {
+            const Node* node = findNode(nodes, control.objectName);
+            QVERIFY2(node, control.objectName);
+            QCOMPARE(node->iface->role(), control.role);
+            QCOMPARE(node->iface->text(QAccessible::Name), control.name);
+        }
+        // The measuring box, the hidden command buttons, the measuring labels and the book's text holder
+        // are never on display.
+        for (const char* hidden :
+             {"Page2", "Button0", "Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "RTFPage",
+              "WidthTestLabel", "HeightTestLabel", "GotoLabel0", "GotoLabel1"})
+            QVERIFY2(!findNode(nodes, hidden), hidden);
+    }
+
+    void treeFollowsWhatIsShown() {
+        Reader r(m_prompts, Book::None);
+        QVERIFY(r.main);
+        QList<Node> nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        for (const char* hidden : {"TurnPage0", "TurnPage1", "PageSlider"})
+            QVERIFY2(!findNode(nodes, hidden), hidden);
+
+        onShelf(*r.main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        const int pageCount = r.main->state().PageCount;
+        nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        QVERIFY(!findNode(nodes, "TurnPage0"));  // on pages 1 and 2 there is no way back
+        QVERIFY(findNode(nodes, "TurnPage1"));
+        QCOMPARE(findNode(nodes, "PageSlider")->iface->text(QAccessible::Name),
+                 QStringLiteral("Page 1 of %1").arg(pageCount));
+
+        // Pressed through its accessible action, the forward arrow turns as a click does.
+        QAccessibleActionInterface* arrow = findNode(nodes, "TurnPage1")->iface->actionInterface();
+        QVERIFY(arrow);
+        QCOMPARE(arrow->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
+        arrow->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(r.main->state().CurrentPage, 3);
+        nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        QVERIFY(findNode(nodes, "TurnPage0"));
+        QCOMPARE(findNode(nodes, "PageSlider")->iface->text(QAccessible::Name),
+                 QStringLiteral("Page 3 of %1").arg(pageCount));
+
+        // Closed, the book takes its controls away again.
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        clickToolbar(*r.main, "close");
+        nodes = accessibleTree(r.main.get());
+        checkNothingHidden(nodes);
+        for (const char* gone : {"TurnPage0", "TurnPage1", "PageSlider", "PageLabel"})
+            QVERIFY2(!findNode(nodes, gone), gone);
+    }
+
+    // ---- pictures ----
+
+    // The bitmaps' grey background is left out; the drawing is kept pixel for pixel.
+    void toolbarPicturesLeaveTheirBackgroundOut() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        for (int i = 0; i < toolbarKeys().size(); ++i) {
+            const QString name = ProgramDir::bitmapNames()[i];
+            const QImage original = bitmap(name);
+            const QRgb background = original.pixel(0, 0);
+            const QImage shown = main->toolbarButton(toolbarKeys()[i])
+                                     ->icon()
+                                     .pixmap(original.size())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            QCOMPARE(shown.size(), original.size());
+            int transparent = 0, kept = 0;
+            for (int y = 0; y < original.height(); ++y)
+                for (int x = 0; x < original.width(); ++x) {
+                    const QRgb was = original.pixel(x, y);
+                    const QRgb is = shown.pixel(x, y);
+                    if (was == background) {
+                        QVERIFY2(qAlpha(is) == 0,
+                                 qPrintable(QStringLiteral("%1 %2,%3").arg(name).arg(x).arg(y)));
+                        ++transparent;
+                    } else {
+                        QVERIFY2(is == was, qPrintable(QStringLiteral("%1 %2,%3").arg(name).arg(x).arg(y)));
+                        ++kept;
+                    }
+                }
+            QVERIFY2(transparent > 100 && kept > 100, qPrintable(name));
+        }
+    }
+
+    // On a dark colour scheme the buttons show the toolbar's own colour around their pictures.
+    void toolbarOnADarkSchemeHasNoPaleTiles() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create("Fusion"));
+        QVERIFY(fusion);
+        QPalette dark;
+        for (QPalette::ColorRole role : {QPalette::Window, QPalette::Button, QPalette::Base})
+            dark.setColor(role, QColor(40, 40, 44));
+        for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            dark.setColor(role, QColor(230, 230, 230));
+        auto* toolbar = main->findChild<QToolBar*>("Toolbar");
+        toolbar->setStyle(fusion.get());
+        toolbar->setPalette(dark);
+        const QRgb pale = bitmap("open.bmp").pixel(0, 0);
+        for (const QString& key : {QStringLiteral("open"), QStringLiteral("quit")}) {
+            QWidget* button = toolbar->widgetForAction(main->toolbarButton(key));
+            button->setStyle(fusion.get());
+            const QImage shot = button->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+            int paleCount = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) paleCount += (shot.pixel(x, y) | 0xff000000) == pale;
+            QVERIFY2(paleCount == 0,
+                     qPrintable(QStringLiteral("%1: %2 pale pixels").arg(key).arg(paleCount)));
+        }
+        toolbar->setStyle(nullptr);
+    }
+
+    // Not installed, the reader still has its icon; installed, the desktop's theme gives it.
+    void windowIconIsBuiltInAndTheThemeComesFirst() {
+        const QString appId = QStringLiteral("org.tomelet.Tomelet");
+        QTemporaryDir themes;
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        const QIcon builtIn = readerWindowIcon(appId);
+        QVERIFY(!builtIn.isNull());
+        for (int size : {16, 24, 32, 48, 64, 128})
+            QVERIFY2(builtIn.availableSizes().contains(QSize(size, size)), qPrintable(QString::number(size)));
+        const QImage drawn(
+            QStringLiteral(TOMELET_ICON_DIR "/../desktop/icons/hicolor/32x32/apps/org.tomelet.Tomelet.png"));
+        QVERIFY(!drawn.isNull());
+        QCOMPARE(builtIn.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32),
+                 drawn.convertToFormat(QImage::Format_ARGB32));
+
+        // An installed icon: a theme holding a plain red square under the reader's name.
+        QDir(themes.path()).mkpath("hicolor/32x32/apps");
+        QFile index(themes.path() + "/hicolor/index.theme");
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.write(
+            "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n\n[32x32/apps]\nSize=32\nType=Fixed\n");
+        index.close();
+        QImage red(32, 32, QImage::Format_ARGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(themes.path() + "/hicolor/32x32/apps/" + appId + ".png"));
+        QIcon::setThemeSearchPaths({themes.path()});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        const QIcon installed = readerWindowIcon(appId);
+        QCOMPARE(installed.pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32).pixel(16, 16),
+                 QColor(Qt::red).rgba());
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(KeysAndNamesTest)
+#include "keys_and_names_test.moc"
