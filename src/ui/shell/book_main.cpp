@@ -21,6 +21,7 @@
 #include "ui/shelf/display_font.h"
 #include "ui/shelf/shelf_changes.h"
 #include "ui/shell/modal_form.h"
+#include "ui/shell/reader_instance.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 #include "ui/shell/window_placement.h"
@@ -93,6 +94,7 @@ BookMain::BookMain(Prompts& prompts, QWidget* parent)
     buildUi();
     m_frameWait.setInterval(kFrameLookMs);
     connect(&m_frameWait, &QTimer::timeout, this, &BookMain::fitDesignedOuterSize);
+    m_outsideRequests = new OutsideRequests(*this);
 }
 
 BookMain::~BookMain() = default;
@@ -210,10 +212,15 @@ bool BookMain::load() {
     m_state.BookDir = dir + QStringLiteral("books/");
     m_state.LayoutFile = dir + QStringLiteral("LayOut.prf");
     // Two readers in one directory would share temp.tmp and overwrite each other's files: the second
-    // one ends before it reads or writes anything.
+    // one ends before it reads or writes anything. It hands its file to the first (or has the first
+    // come forward) and ends quietly; only when the first does not answer is the user told.
     m_lock = std::make_unique<ProgramDirLock>(dir);
     const ProgramDirLock::Outcome locked = m_lock->lock();
     if (locked == ProgramDirLock::Outcome::HeldByAnotherReader) {
+        if (handOverToRunningReader(dir, m_startFile) == HandOver::Accepted) {
+            m_handedOver = true;
+            return false;
+        }
         m_prompts.message(QStringLiteral("Tomelet is already running in %1.\rOnly one reader can use a "
                                          "program directory at a time.")
                               .arg(dir),
@@ -230,6 +237,10 @@ bool BookMain::load() {
     }
     SetupGeneral();
     if (!SetUpToolBar()) return false;
+    // From here on the reader runs: the readers started later in the directory reach it.
+    m_listener = std::make_unique<ReaderListener>();
+    connect(m_listener.get(), &ReaderListener::requested, m_outsideRequests, &OutsideRequests::take);
+    m_listener->listen(dir);
     EnableButtons();
     m_displayFont->SetUpPreferences();
     m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
@@ -262,7 +273,13 @@ bool BookMain::load() {
     m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
     SizeAndPosition();
     m_loaded = true;
+    if (!m_startFile.isEmpty()) m_outsideRequests->open(m_startFile);
     return true;
+}
+
+void BookMain::OpenFromOutside(const QString& path) {
+    if (m_ended || !m_loaded) return;
+    m_opening->OpenFromOutside(path);
 }
 
 void BookMain::SetupGeneral() {
@@ -292,6 +309,8 @@ void BookMain::closeEvent(QCloseEvent* event) {
     }
     if (!m_ended && m_loaded) {
         m_ended = true;
+        // A reader started from now on is told that this one runs; nothing is handed to it.
+        if (m_listener) m_listener->close();
         m_awaitingFrame = false;
         m_frameWait.stop();
         m_summaryForm->hide();
