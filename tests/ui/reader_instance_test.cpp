@@ -308,7 +308,7 @@ private slots:
         QCoreApplication::processEvents();
         QVERIFY(main->isMinimized());
         QVERIFY(startSecond(m_prompts, QString()));
-        QVERIFY(!main->isMinimized());
+        QVERIFY(runUntil([&] { return !main->isMinimized(); }));
         QVERIFY(main->isVisible());
         QCOMPARE(main->isMaximized(), maximized);
         QVERIFY(!main->state().BookIsOpen);
@@ -470,6 +470,28 @@ private slots:
         const QString book = bookInBookDir(dir, "fine.txt");
         QVERIFY(startSecond(m_prompts, book));
         QVERIFY(runUntil([&] { return main->state().BookIsOpen; }));
+    }
+
+    // A later reader that gave up before it saw the answer has told the user that the running
+    // reader does not answer: its file is not opened after all. Only its last word, once it has
+    // seen the answer, has the file opened.
+    void aFileIsOpenedOnlyOnceTheLaterReaderHasSeenTheAnswer() {
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const QString book = bookInBookDir(dir, "late.txt");
+        QLocalSocket late;
+        late.connectToServer(readerSocketPath(dir.path()));
+        QVERIFY(late.waitForConnected(1000));
+        late.write(hand_over::encode(book));
+        late.flush();
+        QVERIFY(runUntil([&] { return late.bytesAvailable() >= 3; }));
+        QCOMPARE(late.readAll(), QByteArray("OK\n"));
+        late.abort();
+        runFor(200);
+        QVERIFY(!main->state().BookIsOpen);
+        QVERIFY(main->outsideRequests().waiting().isEmpty());
+        QVERIFY(m_prompts.records().empty());
     }
 
     // Once the running reader has ended, the next one starts as the first again.

@@ -15,6 +15,7 @@
 #include <QThread>
 #include <QWidget>
 #include <QtEndian>
+#include <memory>
 
 #include "ui/pages/book_pages.h"
 #include "ui/shell/book_main.h"
@@ -31,8 +32,12 @@ constexpr qsizetype kMagicSize = sizeof(kMagic) - 1;
 // After the magic: 'F' and the file's path in UTF-8, or 'W' alone (the window forward).
 constexpr char kFileRequest = 'F';
 constexpr char kWindowRequest = 'W';
-// The answer of the running reader: it took the request.
+// The answer of the running reader: it takes the request. And the later reader's last word: it has
+// seen the answer and ends quietly. Only then is the request carried out, so that a later reader that
+// gave up waiting (and told the user) never has its file opened after all.
 constexpr char kAccepted[] = "OK\n";
+constexpr char kGoAhead[] = "GO\n";
+constexpr qsizetype kGoAheadSize = sizeof(kGoAhead) - 1;
 
 // A later reader that has connected but sent no whole request by then is dropped.
 constexpr int kRequestWaitMs = 5000;
@@ -130,31 +135,39 @@ bool ReaderListener::isListening() const { return m_server->isListening(); }
 void ReaderListener::takeConnections() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(*socket); });
+        // The request once read, until the later reader says to go ahead.
+        auto taken = std::make_shared<std::optional<QString>>();
+        connect(socket, &QLocalSocket::readyRead, this,
+                [this, socket, taken] { readRequest(*socket, *taken); });
         QTimer::singleShot(kRequestWaitMs, socket, [socket] {
             socket->abort();
             socket->deleteLater();
         });
-        if (socket->bytesAvailable() > 0) readRequest(*socket);
+        if (socket->bytesAvailable() > 0) readRequest(*socket, *taken);
     }
 }
 
-void ReaderListener::readRequest(QLocalSocket& socket) {
+void ReaderListener::readRequest(QLocalSocket& socket, std::optional<QString>& taken) {
     if (!socket.isOpen()) return;
-    bool malformed = false;
-    const QByteArray waiting = socket.peek(4 + hand_over::kLongestRequest);
-    const std::optional<QString> file = hand_over::decode(waiting, &malformed);
-    if (malformed) {
+    auto drop = [&socket] {
         socket.abort();
         socket.deleteLater();
-        return;
+    };
+    if (!taken) {
+        bool malformed = false;
+        const QByteArray waiting = socket.peek(4 + hand_over::kLongestRequest);
+        taken = hand_over::decode(waiting, &malformed);
+        if (malformed) return drop();
+        if (!taken) return;
+        socket.read(4 + qFromBigEndian<quint32>(waiting.constData()));
+        socket.write(kAccepted, sizeof(kAccepted) - 1);
+        socket.flush();
     }
-    if (!file) return;
-    socket.readAll();
-    socket.write(kAccepted, sizeof(kAccepted) - 1);
-    socket.flush();
+    if (socket.bytesAvailable() < kGoAheadSize) return;
+    if (socket.read(kGoAheadSize) != QByteArray(kGoAhead, kGoAheadSize)) return drop();
+    const QString file = *taken;
     socket.disconnectFromServer();
-    emit requested(*file);
+    emit requested(file);
 }
 
 // ---- the side of a later reader ----
@@ -186,17 +199,21 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { finish(HandOver::NoAnswer); });
 
     QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(request); });
+    auto accepted = [&] {
+        if (!answer.startsWith(kAccepted)) return false;
+        socket.write(kGoAhead, kGoAheadSize);
+        socket.flush();
+        finish(HandOver::Accepted);
+        return true;
+    };
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
         answer += socket.readAll();
-        if (answer.startsWith(kAccepted)) finish(HandOver::Accepted);
+        accepted();
     });
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError error) {
         if (done) return;
         answer += socket.readAll();
-        if (answer.startsWith(kAccepted)) {
-            finish(HandOver::Accepted);
-            return;
-        }
+        if (accepted()) return;
         const bool notListeningYet =
             error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
         if (notListeningYet && clock.elapsed() + kConnectRetryIntervalMs < kConnectRetryMs) {
@@ -210,6 +227,11 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
     deadline.start(timeoutMs);
     socket.connectToServer(path);
     if (!done) loop.exec();
+    if (result == HandOver::Accepted && socket.state() == QLocalSocket::ConnectedState) {
+        // The last word goes out before this reader ends.
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
+    }
     socket.abort();
     return result;
 }

@@ -59,7 +59,7 @@ signals:
 
 private:
     void takeConnections();
-    void readRequest(QLocalSocket& socket);
+    void readRequest(QLocalSocket& socket, std::optional<QString>& taken);
 
     QLocalServer* m_server = nullptr;
     QString m_path;
