@@ -45,6 +45,14 @@ else
   echo "appstreamcli is not installed: the AppStream data is not validated"
 fi
 
+# The AppStream data names every kind of file the desktop entry opens, and no other.
+entry_types=$(sed -n 's/^MimeType=//p' "$prefix/share/applications/$app_id.desktop" | tr ';' '\n' | sed '/^$/d' | sort)
+listed_types=$(sed -n 's|.*<mediatype>\(.*\)</mediatype>.*|\1|p' "$prefix/share/metainfo/$app_id.metainfo.xml" | sort)
+[ -n "$entry_types" ] || fail "the desktop entry names no MimeType"
+[ "$entry_types" = "$listed_types" ] ||
+  fail "the desktop entry opens $(echo $entry_types) but the AppStream data lists $(echo $listed_types)"
+grep -q '^Exec=tomelet %f$' "$prefix/share/applications/$app_id.desktop" || fail "the desktop entry does not hand the reader its file (Exec=tomelet %f)"
+
 # The installed reader, started from the user's home folder with a fresh data directory.
 mkdir -p "$work/home"
 home_dir=$work/data/tomelet

@@ -561,6 +561,28 @@ private slots:
         QCOMPARE(shelf.dir.read("BK0.PRF"), bookPrf);
     }
 
+    // Events run on the way from the chosen file to its pages (the message after a copy, the loading):
+    // no toolbar command may start then, a second opening above all.
+    void noCommandStartsInTheMiddleOfAnOpening() {
+        ProgramDir dir;
+        QDir().mkpath(dir.path() + "elsewhere");
+        dir.write("elsewhere/story.txt", kStory);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [&](MoveCopyForm& form) {
+            QTest::mouseClick(form.moveCopyOption(1), Qt::LeftButton);
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        });
+        QString enabledWhileTold = "not told";
+        browse(*main, m_prompts, dir.path() + "elsewhere/story.txt", [&] {
+            m_prompts.answerMessage(MessageAnswer::Ok, [&] { enabledWhileTold = enabledToolbarKeys(*main); });
+        });
+        QVERIFY(offer.acted());
+        QCOMPARE(enabledWhileTold, QString());
+        QCOMPARE(main->state().CurrentFile, dir.path() + "books/story.TXT");
+        QCOMPARE(enabledToolbarKeys(*main), "open close addtolist changefont quit");
+    }
+
     // A book of the book directory reached through a link to the program directory (or to the book
     // directory) lies there already: no offer, and nothing renamed under its entry.
     void aBookReachedThroughALinkDrawsNoOffer_data() {

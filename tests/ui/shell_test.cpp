@@ -29,6 +29,7 @@
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/qt_prompts.h"
+#include "ui/shell/reader_instance.h"
 #include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
@@ -450,23 +451,39 @@ private slots:
         QCOMPARE(dir.read("Book.prf"), before);
     }
 
-    // A second reader started in the same program directory ends at once, having written nothing.
+    // A second reader started in the same program directory ends at once, having written nothing:
+    // quietly when the first takes it over, with a message when nothing answers for the first.
+    void aSecondReaderInTheSameDirectoryEndsAtOnce_data() {
+        QTest::addColumn<bool>("answered");
+        QTest::newRow("the first answers") << true;
+        QTest::newRow("the first does not answer") << false;
+    }
     void aSecondReaderInTheSameDirectoryEndsAtOnce() {
+        QFETCH(bool, answered);
         ProgramDir dir;
         auto first = startReader(m_prompts);
         QVERIFY(first);
         const QByteArray shelf = dir.read("Book.prf");
         QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
+        // A first reader that cannot answer: its socket is taken away.
+        if (!answered) QVERIFY(QFile::remove(readerSocketPath(dir.path())));
         {
-            m_prompts.answerMessage(MessageAnswer::Ok);
+            if (!answered) m_prompts.answerMessage(MessageAnswer::Ok);
             BookMain second(m_prompts);
             QVERIFY(!second.load());
             QVERIFY(!second.isVisible());
-            QCOMPARE(m_prompts.records().back().text, "Tomelet is already running in " + dir.path() +
-                                                          ".\rOnly one reader can use a program "
-                                                          "directory at a time.");
+            QCOMPARE(second.handedOver(), answered);
+            if (answered) {
+                QVERIFY(m_prompts.records().empty());
+            } else {
+                QCOMPARE(m_prompts.records().size(), size_t(1));
+                QCOMPARE(m_prompts.records().back().text, "Tomelet is already running in " + dir.path() +
+                                                              ".\rOnly one reader can use a program "
+                                                              "directory at a time.");
+            }
             second.close();
         }
+        QVERIFY(first->isVisible());
         QCOMPARE(dir.read("Book.prf"), shelf);
         QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
         QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));

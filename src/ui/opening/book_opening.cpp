@@ -8,6 +8,7 @@
 #include "core/opening/copy_move_offer.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
+#include "core/shell/files.h"
 #include "ui/index/index_form.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/pages/book_pages.h"
@@ -41,10 +42,33 @@ BookOpening::BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& 
 BookOpening::~BookOpening() = default;
 
 void BookOpening::OpenAndLoadABook() {
-    ReaderState& state = m_shell.state();
     const QString path = m_bookList.OfferBookList();
     if (path.isEmpty()) return;
+    LoadChosenBook(path);
+}
+
+void BookOpening::OpenFromOutside(const QString& path) {
+    ReaderState& state = m_shell.state();
+    // Taken as "Browse Drive" takes a file: it must be readable, it is opened as an unlisted book
+    // (even when it is on the shelf), and the book open before is closed without asking.
+    if (!FileIsReadable(path)) {
+        m_shell.prompts().message(QStringLiteral("Can't find the specified file."), MessageButtons::Ok,
+                                  kMessageTitle);
+        return;
+    }
     state.CurrentFile = path;
+    state.BookIsListed = false;
+    m_shell.CloseCurrentBook(true);
+    LoadChosenBook(path);
+}
+
+void BookOpening::LoadChosenBook(const QString& path) {
+    ReaderState& state = m_shell.state();
+    state.CurrentFile = path;
+    // Events run on the way to the pages (the offer, messages, the loading itself): no toolbar command,
+    // a second opening above all, may start in the middle of this one. Every end of the opening sets
+    // the buttons again.
+    m_shell.DisableButtons();
     // A file far beyond any book is refused before anything reads, converts or copies it.
     if (bookFileTooLarge(path)) {
         tellTooLarge(path);

@@ -21,6 +21,16 @@ public:
     ~BookOpening();
 
     void OpenAndLoadABook();
+    // Opens `path`, a file handed to the reader from outside it (its command line, a second reader
+    // started in the same program directory), as a file chosen with "Browse Drive": a file that
+    // cannot be read is refused with "Can't find the specified file.", any other is opened as an
+    // unlisted book once the open book has been closed without asking.
+    void OpenFromOutside(const QString& path);
+    // The opening once the file to open is known (the bookshelf's choice or a file from outside):
+    // its kind, the markup conversion, the copy-or-move offer, the loading and the layout. The book
+    // open before has been closed; BookIsListed and CurrentBookNumber tell whether `path` is a
+    // bookshelf row.
+    void LoadChosenBook(const QString& path);
     // Turns the markup file `oldFileName` into the text file `newFileName`, telling the user when
     // only part of it fits or when it cannot be read or written. True when the text file was written.
     // Where another book stands at `newFileName` the text goes to a free numbered name ("page-2.txt"),

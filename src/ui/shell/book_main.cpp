@@ -25,6 +25,7 @@
 #include "ui/shelf/shelf_changes.h"
 #include "ui/shell/accessible_controls.h"
 #include "ui/shell/modal_form.h"
+#include "ui/shell/reader_instance.h"
 #include "ui/shell/rich_text_control.h"
 #include "ui/shell/twips.h"
 #include "ui/shell/window_placement.h"
@@ -94,14 +95,19 @@ void letEventsRun() { QCoreApplication::processEvents(); }
 
 }  // namespace
 
+std::vector<std::pair<QString, QString>> toolbarShortcuts() {
+    std::vector<std::pair<QString, QString>> keys;
+    for (const ToolbarButtonSpec& spec : kToolbarButtons)
+        keys.emplace_back(QString::fromLatin1(spec.shortcut), QString::fromLatin1(spec.tooltip));
+    return keys;
+}
+
 QStringList toolbarShortcutLines() {
+    const auto keys = toolbarShortcuts();
     qsizetype width = 0;
-    for (const ToolbarButtonSpec& spec : kToolbarButtons)
-        width = std::max(width, qsizetype(qstrlen(spec.shortcut)));
+    for (const auto& [key, does] : keys) width = std::max(width, key.size());
     QStringList lines;
-    for (const ToolbarButtonSpec& spec : kToolbarButtons)
-        lines << QString::fromLatin1(spec.shortcut).leftJustified(width + 2) +
-                     QString::fromLatin1(spec.tooltip);
+    for (const auto& [key, does] : keys) lines << key.leftJustified(width + 2) + does;
     return lines;
 }
 
@@ -139,6 +145,7 @@ BookMain::BookMain(Prompts& prompts, QWidget* parent)
     buildUi();
     m_frameWait.setInterval(kFrameLookMs);
     connect(&m_frameWait, &QTimer::timeout, this, &BookMain::fitDesignedOuterSize);
+    m_outsideRequests = new OutsideRequests(*this);
 }
 
 BookMain::~BookMain() = default;
@@ -259,10 +266,15 @@ bool BookMain::load() {
     m_state.BookDir = dir + QStringLiteral("books/");
     m_state.LayoutFile = dir + QStringLiteral("LayOut.prf");
     // Two readers in one directory would share temp.tmp and overwrite each other's files: the second
-    // one ends before it reads or writes anything.
+    // one ends before it reads or writes anything. It hands its file to the first (or has the first
+    // come forward) and ends quietly; only when the first does not answer is the user told.
     m_lock = std::make_unique<ProgramDirLock>(dir);
     const ProgramDirLock::Outcome locked = m_lock->lock();
     if (locked == ProgramDirLock::Outcome::HeldByAnotherReader) {
+        if (handOverToRunningReader(dir, m_startFile) == HandOver::Accepted) {
+            m_handedOver = true;
+            return false;
+        }
         m_prompts.message(QStringLiteral("Tomelet is already running in %1.\rOnly one reader can use a "
                                          "program directory at a time.")
                               .arg(dir),
@@ -279,6 +291,10 @@ bool BookMain::load() {
     }
     SetupGeneral();
     if (!SetUpToolBar()) return false;
+    // From here on the reader runs: the readers started later in the directory reach it.
+    m_listener = std::make_unique<ReaderListener>();
+    connect(m_listener.get(), &ReaderListener::requested, m_outsideRequests, &OutsideRequests::take);
+    m_listener->listen(dir);
     EnableButtons();
     m_displayFont->SetUpPreferences();
     m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
@@ -311,7 +327,13 @@ bool BookMain::load() {
     m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
     SizeAndPosition();
     m_loaded = true;
+    if (!m_startFile.isEmpty()) m_outsideRequests->open(m_startFile);
     return true;
+}
+
+void BookMain::OpenFromOutside(const QString& path) {
+    if (m_ended || !m_loaded) return;
+    m_opening->OpenFromOutside(path);
 }
 
 void BookMain::SetupGeneral() {
@@ -341,6 +363,8 @@ void BookMain::closeEvent(QCloseEvent* event) {
     }
     if (!m_ended && m_loaded) {
         m_ended = true;
+        // A reader started from now on is told that this one runs; nothing is handed to it.
+        if (m_listener) m_listener->close();
         m_awaitingFrame = false;
         m_frameWait.stop();
         m_summaryForm->hide();

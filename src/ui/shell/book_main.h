@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "core/shell/program_dir_lock.h"
 #include "core/shell/reader_state.h"
@@ -26,12 +28,16 @@ class BookOpening;
 class Bookmarks;
 class DisplayFont;
 class IndexForm;
+class OutsideRequests;
+class ReaderListener;
 class RichTextControl;
 class ShelfChanges;
 class SummaryForm;
 
-// The toolbar's keyboard shortcuts, one line a button in toolbar order: the key, blanks, and what the
-// button does ("Ctrl+O  View the Reading List"). Needs no running application.
+// The toolbar's keyboard shortcuts in toolbar order: the key and what its button does ("Ctrl+O",
+// "View the Reading List"). Needs no running application.
+std::vector<std::pair<QString, QString>> toolbarShortcuts();
+// The same, one line a button: the key, blanks, and what the button does, in one column.
 QStringList toolbarShortcutLines();
 
 // The numbered commands of the hidden Button array, the toolbar's dispatcher.
@@ -49,8 +55,22 @@ public:
     // Start-up. Returns false when the program must end at once (a toolbar picture is missing); the
     // window is then never shown.
     bool load();
+    // True once start-up has run to its end (the window is shown).
+    bool hasLoaded() const { return m_loaded; }
     // True once shutdown has run.
     bool hasEnded() const { return m_ended; }
+
+    // The file the reader was started with ("" for none), an absolute path; set before load(). It is
+    // opened once start-up has ended, or handed to the reader already running in the program
+    // directory.
+    void setStartFile(const QString& path) { m_startFile = path; }
+    // True when load() ended because the reader already running in the program directory took
+    // this one's start file (or came forward): nothing is wrong, this reader ends quietly.
+    bool handedOver() const { return m_handedOver; }
+    // Opens a file handed to the reader from outside it, as "Browse Drive" opens one.
+    void OpenFromOutside(const QString& path);
+    // What the reader does with the files handed to it.
+    OutsideRequests& outsideRequests() { return *m_outsideRequests; }
 
     Prompts& prompts() { return m_prompts; }
     ReaderShell& shell();
@@ -116,6 +136,11 @@ private:
     Prompts& m_prompts;
     // Held from start-up to the end of the run: one reader to a program directory.
     std::unique_ptr<ProgramDirLock> m_lock;
+    // Listens, while the lock is held, for the readers started later in the same directory.
+    std::unique_ptr<ReaderListener> m_listener;
+    OutsideRequests* m_outsideRequests = nullptr;
+    QString m_startFile;
+    bool m_handedOver = false;
     std::unique_ptr<Shell> m_shell;
 
     QToolBar* m_toolbar = nullptr;
