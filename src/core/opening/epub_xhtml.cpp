@@ -197,15 +197,24 @@ private:
         const QChar* chars = m_text.constData();
         const qsizetype size = m_text.size();
         bool afterEquals = false;
+        const std::size_t masked = m_masked.size();
+        const auto fail = [&] {
+            m_masked.resize(masked);  // what a tag that is none held is text
+            return qsizetype(-1);
+        };
         for (qsizetype i = from; i < size; ++i) {
             const char16_t c = chars[i].unicode();
             if (c == u'>') return i;
-            if (c == u'<') return -1;
+            if (c == u'<') return fail();
             if (quotes && afterEquals && (c == u'"' || c == u'\'')) {
                 Remembered& memo = c == u'"' ? m_doubleQuote : m_singleQuote;
                 const qsizetype end =
                     memo.search(i + 1, [&](qsizetype at) { return m_text.indexOf(QChar(c), at); });
-                if (end < 0) return -1;
+                if (end < 0) return fail();
+                // A ">" (or a "<") in a value would end (or spoil) the tag for the markup conversion,
+                // which knows no quotes: it becomes a blank there, and the tag goes whole.
+                for (qsizetype k = i + 1; k < end; ++k)
+                    if (chars[k] == u'>' || chars[k] == u'<') m_masked.push_back(k);
                 i = end;
                 afterEquals = false;
                 continue;
@@ -216,7 +225,7 @@ private:
                 afterEquals = false;
             }
         }
-        return -1;
+        return fail();
     }
 
     // Past a style or script element whose start tag ends at `close`: up to the ">" of its end tag.
@@ -305,8 +314,14 @@ private:
     }
 
     void endLine() {
-        if (m_lineStart >= 0 && m_lineEnd > m_lineStart)
-            m_lines.append(m_text.sliced(m_lineStart, m_lineEnd - m_lineStart).toString());
+        if (m_lineStart >= 0 && m_lineEnd > m_lineStart) {
+            QString line = m_text.sliced(m_lineStart, m_lineEnd - m_lineStart).toString();
+            while (m_nextMasked < m_masked.size() && m_masked[m_nextMasked] < m_lineEnd) {
+                const qsizetype at = m_masked[m_nextMasked++];
+                if (at >= m_lineStart) line[at - m_lineStart] = u' ';
+            }
+            m_lines.append(std::move(line));
+        }
         m_lineStart = -1;
         m_lineEnd = -1;
     }
@@ -321,6 +336,8 @@ private:
     bool m_hidden = false;    // inside the head
     bool m_damaged = false;
     std::vector<QStringView> m_open;  // the names of the elements open, outermost first
+    std::vector<qsizetype> m_masked;  // places of "<" and ">" in quoted values, in order
+    std::size_t m_nextMasked = 0;     // the first of them not yet in a line
     Remembered m_commentEnd, m_cdataEnd, m_closeMark, m_doubleQuote, m_singleQuote, m_styleEnd, m_scriptEnd;
 };
 
