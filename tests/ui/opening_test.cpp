@@ -788,6 +788,7 @@ private slots:
         QTest::newRow("text, in the book directory") << "big.txt" << true;
         QTest::newRow("rich text") << "big.rtf" << false;
         QTest::newRow("markup") << "big.htm" << false;
+        QTest::newRow("EPUB") << "big.epub" << false;
         QTest::newRow("no extension") << "big" << false;
     }
     void aFileTooLargeForABookIsRefusedBeforeItIsRead() {

@@ -145,10 +145,12 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
             text.lines.append(documentText.lines);
         }
     }
-    if (text.documentsRead == 0) {
+    if (text.documentsRead == 0 || text.lines.isEmpty()) {
         text.outcome = EpubOutcome::NoText;
         text.error = !anyTextDocument ? QStringLiteral("its reading order holds no text document")
-                                      : QStringLiteral("none of the documents of its reading order is in it");
+                     : text.documentsRead == 0
+                         ? QStringLiteral("none of the documents of its reading order is in it")
+                         : QStringLiteral("its documents hold no text (pictures only?)");
         text.lines.clear();
         return text;
     }

@@ -21,7 +21,7 @@ enum class EpubOutcome {
                      // or has no reading order (spine)
     Encrypted,       // a document of the reading order (or the package) is encrypted: DRM
     TooLarge,        // an entry it reads would inflate past ZipLimits (a ZIP bomb)
-    NoText,          // no document of the reading order could be read, or none holds text
+    NoText,          // no document of the reading order could be read, or they hold no text
     TextUnwritable,  // the text file could not be written
 };
 

@@ -86,7 +86,9 @@ bool listed(const std::array<std::string_view, N>& sorted, std::string_view name
     return !name.empty() && std::binary_search(sorted.begin(), sorted.end(), name);
 }
 
-bool sameName(QStringView a, QStringView b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool sameName(QStringView a, QStringView b) {
+    return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
+}
 
 // The answer of the last search for one thing: its first place at or after `from` (-1: none). A
 // later search from a place between the two has the same answer, so the searches for one thing read

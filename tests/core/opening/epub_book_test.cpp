@@ -214,6 +214,12 @@ const BadCase kBadCases[] = {
          return zipOf(replaced(twoChapters(), "OPS/book.opf", packageOf({{"style.css", "text/css"}})));
      },
      EpubOutcome::NoText, kCannot + "its reading order holds no text document."},
+    {"documents without text",
+     [] {
+         const QByteArray picture = chapter("<div><img src=\"p.png\" alt=\"A picture\"/></div>");
+         return zipOf(replaced(replaced(twoChapters(), "OPS/c1.xhtml", picture), "OPS/c2.xhtml", picture));
+     },
+     EpubOutcome::NoText, kCannot + "its documents hold no text (pictures only?)."},
     {"a document cut short",
      [] {
          QByteArray cut = chapter("<h1>Chapter Two</h1>\n<p>It ends.</p>");
