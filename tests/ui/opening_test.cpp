@@ -911,7 +911,7 @@ private slots:
         QTest::addColumn<QString>("told");
         QTest::addColumn<bool>("opens");
         QTest::newRow("not a ZIP") << QByteArray("plain text named .epub")
-                                   << "Could not open %epub% as an EPUB book: it is not a ZIP archive ("
+                                   << "Could not open %epub% as an EPUB book: it is not a ZIP archive."
                                    << false;
         QTest::newRow("encrypted") << epubBook("<p>x</p>", true)
                                    << "This book is encrypted and cannot be opened." << false;

@@ -205,6 +205,9 @@ QString epubConversionMessage(const EpubConversion& conversion, const QString& e
         case EpubOutcome::Encrypted:
             return QString::fromLatin1(kEpubEncryptedText);
         case EpubOutcome::NotAZip:
+            // libzip's own words, where they say more than that.
+            if (text.error.isEmpty() || text.error.compare(u"Not a zip archive", Qt::CaseInsensitive) == 0)
+                return cannot + QStringLiteral("it is not a ZIP archive.");
             return cannot + QStringLiteral("it is not a ZIP archive (%1).").arg(text.error);
         case EpubOutcome::TooLarge:
             return cannot +

@@ -172,11 +172,10 @@ QByteArray cutShort(const QByteArray& zip) { return zip.left(zip.size() / 2); }
 
 const BadCase kBadCases[] = {
     {"not a ZIP", [] { return QByteArray("Call me Ishmael. Some years ago, never mind how long precisely"); },
-     EpubOutcome::NotAZip, kCannot + "it is not a ZIP archive ("},
-    {"an empty file", [] { return QByteArray(); }, EpubOutcome::NotAZip,
-     kCannot + "it is not a ZIP archive ("},
+     EpubOutcome::NotAZip, kCannot + "it is not a ZIP archive"},
+    {"an empty file", [] { return QByteArray(); }, EpubOutcome::NotAZip, kCannot + "it is not a ZIP archive"},
     {"a ZIP cut short", [] { return cutShort(zipOf(twoChapters())); }, EpubOutcome::NotAZip,
-     kCannot + "it is not a ZIP archive ("},
+     kCannot + "it is not a ZIP archive"},
     {"no container", [] { return zipOf(without(twoChapters(), "META-INF/container.xml")); },
      EpubOutcome::NoContainer, kCannot + "it has no META-INF/container.xml."},
     {"a damaged container",
