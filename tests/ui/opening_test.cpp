@@ -1,4 +1,4 @@
-// Opening markup books through the bookshelf and the offer to move or copy a book into the book
+// Opening markup and EPUB books through the bookshelf and the offer to move or copy a book into the book
 // directory, driven through the real windows with real clicks and keys.
 #include <unistd.h>
 
@@ -13,8 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 
 #include "core/opening/book_file_size.h"
+#include "core/opening/epub_zip_writer.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
@@ -94,6 +96,38 @@ struct Setting {
 };
 
 const QByteArray kStory = crlf({"Once upon a time", "there was a story.", "The end."});
+
+// An EPUB book of two chapters; `second` is the body of the second, `encrypted` lists it as DRM.
+QByteArray epubBook(const QByteArray& second = "<h1>Two</h1><p>It ends.</p>", bool encrypted = false) {
+    const auto chapter = [](const QByteArray& body) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html "
+               "xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+               "<title>chapter</title></head><body>" +
+               body + "</body></html>";
+    };
+    QList<ZipPart> parts = {
+        {"mimetype", "application/epub+zip", false},
+        {"META-INF/container.xml",
+         "<container xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles><rootfile "
+         "full-path=\"OEBPS/content.opf\" "
+         "media-type=\"application/oebps-package+xml\"/></rootfiles></container>"},
+        {"OEBPS/content.opf",
+         "<package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\"><manifest>"
+         "<item id=\"a\" href=\"one.xhtml\" media-type=\"application/xhtml+xml\"/>"
+         "<item id=\"b\" href=\"two.xhtml\" media-type=\"application/xhtml+xml\"/></manifest>"
+         "<spine><itemref idref=\"a\"/><itemref idref=\"b\"/></spine></package>"},
+        {"OEBPS/one.xhtml", chapter("<h1>One</h1><p>Call me Ishmael.</p><p>Some years ago.</p>")},
+        {"OEBPS/two.xhtml", chapter(second)},
+    };
+    if (encrypted)
+        parts.append(
+            ZipPart{"META-INF/encryption.xml",
+                    "<encryption xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\" "
+                    "xmlns:enc=\"http://www.w3.org/2001/04/xmlenc#\"><enc:EncryptedData><enc:CipherData>"
+                    "<enc:CipherReference URI=\"OEBPS/two.xhtml\"/></enc:CipherData></enc:EncryptedData>"
+                    "</encryption>"});
+    return zipArchiveBytes(parts);
+}
 
 }  // namespace
 
@@ -776,6 +810,7 @@ private slots:
         QTest::newRow("text, in the book directory") << "big.txt" << true;
         QTest::newRow("rich text") << "big.rtf" << false;
         QTest::newRow("markup") << "big.htm" << false;
+        QTest::newRow("EPUB") << "big.epub" << false;
         QTest::newRow("no extension") << "big" << false;
     }
     void aFileTooLargeForABookIsRefusedBeforeItIsRead() {
@@ -859,6 +894,115 @@ private slots:
         QCOMPARE(s.dir.read("elsewhere/Story.txt"), kStory);
         QVERIFY(entriesOf(s.bookDir()).isEmpty());
         QVERIFY(!main->state().BookIsOpen);
+    }
+
+    // An EPUB book chosen through Browse Drive is converted into one text file in the book directory,
+    // with the status line of a markup book, and opened as that text file: no offer, no message.
+    void epubOpensAsItsTextWithoutTheOffer() {
+        Setting s;
+        const QByteArray epub = epubBook();
+        QVERIFY(!epub.isEmpty());
+        const QString path = s.outside("Moby Dick.EPUB", epub);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        browse(*main, m_prompts, path);
+        QVERIFY2(!offer.acted(), "a converted EPUB book lies in the book directory: no offer");
+        const ReaderState& st = main->state();
+        QCOMPARE(st.CurrentFile, s.bookDir() + "Moby Dick.txt");
+        QCOMPARE(st.FileKind, int(PlainTextKind));
+        QVERIFY(st.BookIsOpen);
+        QVERIFY(!st.BookIsListed);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Moby Dick"));
+        const QStringList text = {"One", "Call me Ishmael.", "Some years ago.", "Two", "It ends."};
+        QCOMPARE(s.dir.read("books/Moby Dick.txt"), crlf(text));
+        QCOMPARE(entriesOf(s.bookDir()), QStringList{"Moby Dick.txt"});
+        QCOMPARE(s.dir.read("elsewhere/Moby Dick.EPUB"), epub);
+        QCOMPARE(heldLines(*main), text);
+        QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().contains("Call me Ishmael."));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close addtolist changefont quit"));
+        QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
+        for (const auto& record : m_prompts.records())
+            QVERIFY2(record.kind != ScriptedPrompts::Kind::Message, qPrintable(record.text));
+    }
+
+    // A book that cannot be opened is told, and leaves no book open and nothing in the book directory;
+    // one with a damaged chapter is told once and opens with what could be read.
+    void badEpubIsTold_data() {
+        QTest::addColumn<QByteArray>("epub");
+        QTest::addColumn<QString>("told");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("not a ZIP") << QByteArray("plain text named .epub")
+                                   << "Could not open %epub% as an EPUB book: it is not a ZIP archive."
+                                   << false;
+        QTest::newRow("encrypted") << epubBook("<p>x</p>", true)
+                                   << "This book is encrypted and cannot be opened." << false;
+        QTest::newRow("a chapter cut short") << epubBook("<h1>Two</h1><p>It ends in the mid")
+                                             << "Not all of %epub% could be read; the rest has been "
+                                                "converted.\rDamaged, read as far as they go: "
+                                                "OEBPS/two.xhtml."
+                                             << true;
+    }
+    void badEpubIsTold() {
+        QFETCH(QByteArray, epub);
+        QFETCH(QString, told);
+        QFETCH(bool, opens);
+        Setting s;
+        const QString path = s.outside("book.epub", epub);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QString statusWhileTold;
+        auto* status = main->findChild<QLabel*>("CurrentProcessLabel");
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        browse(*main, m_prompts, path, [&] {
+            m_prompts.answerMessage(MessageAnswer::Ok, [&] { statusWhileTold = status->text(); });
+        });
+        QVERIFY(!offer.acted());
+        QCOMPARE(m_prompts.records().size(), size_t(2));  // the file dialog, then one message
+        const auto& record = m_prompts.records().back();
+        const QString expected = QString(told).replace("%epub%", path);
+        QVERIFY2(record.text.startsWith(expected), qPrintable(record.text));
+        QCOMPARE(record.title, QString("Tomelet"));
+        QCOMPARE(statusWhileTold, QString("Converting markup file to text"));
+        const ReaderState& st = main->state();
+        QCOMPARE(st.BookIsOpen, opens);
+        QVERIFY(status->text().isEmpty());
+        if (opens) {
+            QCOMPARE(heldLines(*main), QStringList({"One", "Call me Ishmael.", "Some years ago.", "Two",
+                                                    "It ends in the mid"}));
+            QCOMPARE(entriesOf(s.bookDir()), QStringList{"book.txt"});
+        } else {
+            QCOMPARE(st.PageCount, 0);
+            QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
+            QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
+            QVERIFY(entriesOf(s.bookDir()).isEmpty());
+        }
+        QCOMPARE(s.dir.read("elsewhere/book.epub"), epub);
+    }
+
+    void corpusEpubBookOpens() {
+        SKIP_WITHOUT_CORPUS();
+        const QString path = QStringLiteral(TOMELET_CORPUS_DIR "/epub/moby-dick.epub");
+        Setting s;
+        auto main = startReader(m_prompts, QSize(1100, 760));
+        QVERIFY(main);
+        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        browse(*main, m_prompts, path);
+        QVERIFY(!offer.acted());
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - moby-dick"));
+        QCOMPARE(main->state().CurrentFile, s.bookDir() + "moby-dick.txt");
+        QVERIFY(main->state().PageCount > 100);
+        const QString first = main->state().Pages[0] + main->state().Pages[1];
+        QVERIFY2(first.contains("Brief Contents"), qPrintable(first.left(400)));
+        QVERIFY2(!first.contains("<") && !first.contains("Moby-Dick\r\nMoby-Dick"),
+                 qPrintable(first.left(400)));
+        for (const QString& line : heldLines(*main)) QVERIFY2(!line.contains(u'<'), qPrintable(line));
+        // A chapter's paragraph, written as many elements on one source line, is one line of text.
+        const QStringList held = heldLines(*main);
+        QVERIFY(std::any_of(held.begin(), held.end(), [](const QString& line) {
+            return line.startsWith("Call me Ishmael. Some years ago") &&
+                   line.endsWith("towards the ocean with me.");
+        }));
     }
 
     void corpusMarkupBooksOpen_data() {

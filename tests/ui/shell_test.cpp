@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
@@ -116,11 +117,30 @@ private slots:
         QCOMPARE(captions, QStringList({"&Open", "&New", "&Save", "&Close", "&Read", "&Test", "&Quit"}));
     }
 
-    void fileDialogOffersTheFiveKindsOfBook() {
+    void fileDialogOffersTheFiveKindsOfBookAndEpub() {
         QCOMPARE(QtPrompts::fileFilters(),
                  QStringList({"ASCII Text File (*.txt)", "Rich Text File (*.rtf)",
                               "Hypertext Markup Language (*.html)", "Hypertext Markup Language (*.htm)",
-                              "P C G I (*.pcgi)"}));
+                              "P C G I (*.pcgi)", "EPUB Book (*.epub)",
+                              "All Books (*.txt *.rtf *.html *.htm *.pcgi *.epub)"}));
+        QCOMPARE(QtPrompts::defaultFileFilter(),
+                 QString("All Books (*.txt *.rtf *.html *.htm *.pcgi *.epub)"));
+    }
+
+    // The real dialog starts with every kind of book in view.
+    void fileDialogStartsWithAllBooks() {
+        QtPrompts prompts;
+        QString shown;
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(w);
+                if (!dialog || !dialog->isVisible()) continue;
+                shown = dialog->selectedNameFilter();
+                dialog->reject();
+            }
+        });
+        QCOMPARE(prompts.openFileName(), QString());
+        QCOMPARE(shown, QtPrompts::defaultFileFilter());
     }
 
     void missingBitmapEndsStartUp_data() {

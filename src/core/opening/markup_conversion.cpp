@@ -288,6 +288,23 @@ QString convertedTextPath(const QString& markupPath, const QString& bookDir) {
     return bookDir + GetShortName(markupPath) + QStringLiteral(".txt");
 }
 
+ConvertedTextFile writeConvertedText(const QStringList& text, const QString& newFileName) {
+    // Another book that stands at the text file's name is never replaced: a free numbered name is
+    // taken instead. A file there that holds this very text already is kept as it is.
+    ConvertedTextFile result;
+    const QByteArray textBytes = textFileBytes(text);
+    result.textPath =
+        freeBookPath(newFileName, [&](const QString& path) { return fileHoldsBytes(path, textBytes); });
+    if (result.textPath.isEmpty()) {
+        result.textPath = newFileName;
+        result.error = QStringLiteral("Every name for it in the book directory is taken.");
+        return result;
+    }
+    result.written =
+        QFileInfo::exists(result.textPath) || writeFileWhole(result.textPath, textBytes, &result.error);
+    return result;
+}
+
 MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& newFileName) {
     MarkupConversion result;
     QFile file(oldFileName);
@@ -311,20 +328,11 @@ MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& ne
     result.outcome = MarkupConversionOutcome::Converted;
     const QStringList text = markupToTextLines(lines);
 
-    // Another book that stands at the text file's name is never replaced: a free numbered name is
-    // taken instead. A file there that holds this very text already is kept as it is.
-    const QByteArray textBytes = textFileBytes(text);
-    result.textPath =
-        freeBookPath(newFileName, [&](const QString& path) { return fileHoldsBytes(path, textBytes); });
-    QString error;
-    if (result.textPath.isEmpty()) {
-        result.textPath = newFileName;
-        error = QStringLiteral("Every name for it in the book directory is taken.");
-    }
-    if (!error.isEmpty() ||
-        (!QFileInfo::exists(result.textPath) && !writeFileWhole(result.textPath, textBytes, &error))) {
+    const ConvertedTextFile written = writeConvertedText(text, newFileName);
+    result.textPath = written.textPath;
+    if (!written.written) {
         result.outcome = MarkupConversionOutcome::TextUnwritable;
-        result.error = error;
+        result.error = written.error;
         return result;
     }
     result.textLines = text.size();

@@ -56,13 +56,24 @@ struct MarkupConversion {
 // name and ".txt".
 QString convertedTextPath(const QString& markupPath, const QString& bookDir);
 
+// Where the text lines of a converted book were written.
+struct ConvertedTextFile {
+    bool written = false;
+    QString textPath;  // the file written, or the one that could not be
+    QString error;     // why it could not be written
+};
+
+// Writes `text` as the text file of a converted book, `newFileName`: in UTF-8 with CR LF after every
+// line, as `newFileName` or, where another book or anything else stands at that name, as the first free
+// numbered name (freeBookPath: "page-2.txt", ...); a file that holds the same text already is kept as it
+// is. The text goes to a scratch file beside it that is renamed into place, and on failure no scratch
+// file stays.
+ConvertedTextFile writeConvertedText(const QStringList& text, const QString& newFileName);
+
 // Converts the markup file `oldFileName` into the text file `newFileName`. The markup is decoded as a
 // book's text is (byte-order mark, else UTF-8 when valid, else CP1252) and split into lines at CR LF,
 // LF and CR; all of its lines go through markupToTextLines, however many there are. The text file is
-// written in UTF-8 with CR LF after every line, as `newFileName` or, where another book or anything else
-// stands at that name, as the first free numbered name (freeBookPath: "page-2.txt", ...); a file that
-// holds the same text already is kept as it is. textPath names the file. The text goes to a scratch
-// file beside it that is renamed into place, and on failure no scratch file stays.
+// written by writeConvertedText; textPath names the file.
 MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& newFileName);
 
 }  // namespace tomelet

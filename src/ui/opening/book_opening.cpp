@@ -6,6 +6,7 @@
 
 #include "core/opening/book_file_size.h"
 #include "core/opening/copy_move_offer.h"
+#include "core/opening/epub_book.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "core/shell/files.h"
@@ -90,6 +91,16 @@ void BookOpening::LoadChosenBook(const QString& path) {
             return;
         }
         state.CurrentFile = textPath;
+    } else if (extension == u"EPUB") {
+        // An EPUB book is converted as a markup book is, into one text file in the book directory.
+        m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
+        state.FileKind = PlainTextKind;
+        QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
+        if (!ConvertFromEPUB(state.CurrentFile, textPath)) {
+            endWithoutBook();
+            return;
+        }
+        state.CurrentFile = textPath;
     }
     if (!state.BookIsListed) {
         // A converted markup file lies in the book directory already and draws no question.
@@ -152,6 +163,19 @@ bool BookOpening::ConvertFromHTML(const QString& oldFileName, QString& newFileNa
             m_shell.tellWriteFailure(newFileName, conversion.error);
             break;
     }
+    return conversion.wroteText();
+}
+
+bool BookOpening::ConvertFromEPUB(const QString& epubFileName, QString& newFileName) {
+    const EpubConversion conversion = convertEpubFile(epubFileName, newFileName);
+    if (!conversion.textPath.isEmpty()) newFileName = conversion.textPath;
+    if (conversion.text.outcome == EpubOutcome::TextUnwritable) {
+        m_shell.tellWriteFailure(newFileName, conversion.text.error);
+        return false;
+    }
+    // Why nothing was opened, or, once, what of the book could not be read.
+    const QString told = epubConversionMessage(conversion, epubFileName);
+    if (!told.isEmpty()) m_shell.prompts().message(told, MessageButtons::Ok, kMessageTitle);
     return conversion.wroteText();
 }
 

@@ -36,6 +36,10 @@ public:
     // Where another book stands at `newFileName` the text goes to a free numbered name ("page-2.txt"),
     // which `newFileName` then holds.
     bool ConvertFromHTML(const QString& oldFileName, QString& newFileName);
+    // Turns the EPUB book `epubFileName` into the text file `newFileName` (or a free numbered name,
+    // which `newFileName` then holds), telling the user why when it cannot, and once which of its
+    // documents could not be read when the rest was converted. True when the text file was written.
+    bool ConvertFromEPUB(const QString& epubFileName, QString& newFileName);
     // Offers to move or copy `currentPath` into the book directory, unless it lies there already
     // (then 0, and `newPath` is not touched). Answers 0 when the file stays where it is (`newPath` is
     // `currentPath`), 1 when it was copied and 2 when it was moved (`newPath` is the file in the book

@@ -65,11 +65,19 @@ QStringList QtPrompts::fileFilters() {
     // The dialog matches its patterns without regard to letter case (it is not told QDir::CaseSensitive),
     // so "*.txt" also finds NOTES.TXT.
     QStringList filters;
-    for (const auto& kind : kinds)
+    QStringList patterns;
+    for (const auto& kind : kinds) {
         filters << QStringLiteral("%1 (*.%2)")
                        .arg(QString::fromLatin1(kind.description), QString::fromLatin1(kind.extension));
+        patterns << QStringLiteral("*.") + QString::fromLatin1(kind.extension);
+    }
+    filters << QStringLiteral("EPUB Book (*.epub)");
+    patterns << QStringLiteral("*.epub");
+    filters << QStringLiteral("All Books (%1)").arg(patterns.join(u' '));
     return filters;
 }
+
+QString QtPrompts::defaultFileFilter() { return fileFilters().constLast(); }
 
 QString QtPrompts::openFileName() {
     OwnerBackOnTop back(owner());
@@ -77,6 +85,7 @@ QString QtPrompts::openFileName() {
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setNameFilters(fileFilters());
+    dialog.selectNameFilter(defaultFileFilter());
     dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
     return dialog.selectedFiles().constFirst();

@@ -18,8 +18,10 @@ public:
     QString openFileName() override;
     void chooseFont(QString& face, double& size) override;
 
-    // The file dialog's name filters: five kinds of book.
+    // The file dialog's name filters: the five kinds of book of old, EPUB books, and all of them at
+    // once, which is the filter the dialog starts with (defaultFileFilter).
     static QStringList fileFilters();
+    static QString defaultFileFilter();
 
 private:
     // The owner of the prompts when a form owns them, the main form otherwise.

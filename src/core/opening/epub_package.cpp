@@ -1,0 +1,174 @@
+#include "core/opening/epub_package.h"
+
+#include <QHash>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+namespace tomelet {
+
+namespace {
+
+QString xmlError(const QXmlStreamReader& reader) {
+    return QStringLiteral("line %1: %2").arg(reader.lineNumber()).arg(reader.errorString());
+}
+
+QString attribute(const QXmlStreamReader& reader, QLatin1StringView name) {
+    // Attributes of these files have no namespace; a prefixed one ("opf:linear") is taken too.
+    for (const QXmlStreamAttribute& a : reader.attributes())
+        if (a.name() == name) return a.value().toString();
+    return QString();
+}
+
+}  // namespace
+
+QString resolveEpubHref(const QString& from, const QString& href) {
+    QString name = href.trimmed();
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        if (name[i] == u'#' || name[i] == u'?') {
+            name.truncate(i);
+            break;
+        }
+    }
+    if (name.isEmpty() || name.startsWith(u'/') || name.startsWith(u'\\')) return QString();
+    // A scheme: letters, digits, "+", "-" or "." before the first ":" and no "/" before it.
+    const qsizetype colon = name.indexOf(u':');
+    if (colon >= 0 && !name.left(colon).contains(u'/')) return QString();
+    name = QUrl::fromPercentEncoding(name.toUtf8());
+    if (name.isEmpty() || name.startsWith(u'/')) return QString();
+    const qsizetype slash = from.lastIndexOf(u'/');
+    QStringList steps = slash < 0 ? QStringList() : from.left(slash).split(u'/', Qt::SkipEmptyParts);
+    for (const QString& step : name.split(u'/')) {
+        if (step.isEmpty() || step == u".") continue;
+        if (step == u"..") {
+            if (steps.isEmpty()) return QString();
+            steps.removeLast();
+            continue;
+        }
+        steps.append(step);
+    }
+    if (steps.isEmpty() || name.endsWith(u'/')) return QString();
+    return steps.join(u'/');
+}
+
+QString epubPackagePath(const QByteArray& containerXml, QString* error) {
+    QXmlStreamReader reader(containerXml);
+    QString first;
+    QString package;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"rootfile") continue;
+        const QString path = attribute(reader, QLatin1StringView("full-path"));
+        if (path.isEmpty()) continue;
+        if (first.isEmpty()) first = path;
+        if (attribute(reader, QLatin1StringView("media-type")) == u"application/oebps-package+xml") {
+            package = path;
+            break;
+        }
+    }
+    // A fault after the rootfile does not matter: the rootfile was read whole.
+    if (package.isEmpty() && reader.hasError()) {
+        if (error) *error = QStringLiteral("META-INF/container.xml is damaged (%1)").arg(xmlError(reader));
+        return QString();
+    }
+    if (package.isEmpty()) package = first;
+    const QString resolved = resolveEpubHref(QString(), package);
+    if (resolved.isEmpty() && error)
+        *error = package.isEmpty() ? QStringLiteral("META-INF/container.xml names no package document")
+                                   : QStringLiteral(
+                                         "META-INF/container.xml names the package document "
+                                         "\"%1\", which cannot be in the book")
+                                         .arg(package);
+    return resolved;
+}
+
+EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& packagePath) {
+    EpubPackage package;
+    QXmlStreamReader reader(packageXml);
+    struct Item {
+        QString href;
+        QString mediaType;
+    };
+    QHash<QString, Item> manifest;
+    struct Ref {
+        QString idref;
+        bool linear;
+    };
+    QList<Ref> spine;
+    bool sawSpine = false;
+    QString parent;  // "manifest" or "spine" while inside one
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (reader.name() == parent) parent.clear();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QStringView name = reader.name();
+        if (name == u"manifest" || name == u"spine") {
+            parent = name.toString();
+            if (name == u"spine") sawSpine = true;
+        } else if (parent == u"manifest" && name == u"item") {
+            const QString id = attribute(reader, QLatin1StringView("id"));
+            if (!id.isEmpty() && !manifest.contains(id))
+                manifest.insert(id, {attribute(reader, QLatin1StringView("href")),
+                                     attribute(reader, QLatin1StringView("media-type")).trimmed().toLower()});
+        } else if (parent == u"spine" && name == u"itemref") {
+            const QString idref = attribute(reader, QLatin1StringView("idref"));
+            if (!idref.isEmpty())
+                spine.append({idref, attribute(reader, QLatin1StringView("linear")).trimmed() != u"no"});
+        }
+    }
+    if (reader.hasError()) {
+        package.error =
+            QStringLiteral("its package document %1 is damaged (%2)").arg(packagePath, xmlError(reader));
+        return package;
+    }
+    if (!sawSpine) {
+        package.error =
+            QStringLiteral("its package document %1 has no reading order (spine)").arg(packagePath);
+        return package;
+    }
+    package.readable = true;
+    for (const bool linear : {true, false}) {
+        for (const Ref& ref : spine) {
+            if (ref.linear != linear) continue;
+            EpubDocument document;
+            document.linear = linear;
+            const auto item = manifest.constFind(ref.idref);
+            if (item == manifest.constEnd()) {
+                document.inManifest = false;
+                document.href = ref.idref;
+            } else {
+                document.href = item->href;
+                document.mediaType = item->mediaType;
+                document.path = resolveEpubHref(packagePath, item->href);
+            }
+            package.documents.append(document);
+        }
+    }
+    return package;
+}
+
+bool isTextDocument(const EpubDocument& document) {
+    const QString& type = document.mediaType;
+    if (type.isEmpty()) {
+        for (const char* extension : {".xhtml", ".html", ".htm", ".xml"})
+            if (document.path.endsWith(QLatin1StringView(extension), Qt::CaseInsensitive)) return true;
+        return false;
+    }
+    return type == u"application/xhtml+xml" || type == u"text/html" || type == u"application/x-dtbook+xml" ||
+           type == u"text/x-oeb1-document";
+}
+
+QStringList epubEncryptedEntries(const QByteArray& encryptionXml) {
+    QStringList entries;
+    QXmlStreamReader reader(encryptionXml);
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"CipherReference")
+            continue;
+        const QString entry = resolveEpubHref(QString(), attribute(reader, QLatin1StringView("URI")));
+        if (!entry.isEmpty()) entries.append(entry);
+    }
+    return entries;
+}
+
+}  // namespace tomelet

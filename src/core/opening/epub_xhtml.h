@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+// The text of one XHTML document of an EPUB book.
+
+namespace tomelet {
+
+// The characters of an XHTML document. The encoding comes from its byte-order mark (UTF-8, UTF-16 LE
+// or BE), else from its first bytes ("<" and a NUL in either order: UTF-16 without a mark), else from
+// the encoding its XML declaration names (UTF-8 when it names none, as XML has it; ISO-8859-1 and
+// US-ASCII as Latin-1; any other name is read as a plain-text book is, see decodeText). `damaged`
+// (when given) is set when the bytes are not valid in that encoding; each bad sequence becomes U+FFFD.
+QString decodeXhtml(const QByteArray& bytes, bool* damaged = nullptr);
+
+struct XhtmlText {
+    QStringList lines;
+    bool damaged = false;  // the markup does not hold together (see xhtmlToTextLines)
+};
+
+// The text lines of an XHTML document, read as a markup book is (markupToTextLines: tags, comments,
+// declarations, style and script elements go, character references are decoded, no line is empty or
+// blank), with three differences:
+// - The document's head (its title, style sheets, metadata) is no text of the book: everything from
+//   the start tag of the head element to its end tag (or to the start tag of the body) is left out.
+// - With `breakAtBlocks`, a line also ends before the start tag and after the end tag of every block
+//   element (paragraphs, headings, list items, divisions, table cells, ...), and after a line break
+//   element ("<br/>"), so that paragraphs written on one source line become lines of their own. A
+//   line never ends inside a comment, a CDATA section, a declaration, a style or script element or
+//   a tag (a quoted attribute value holds "<" and ">" as it likes).
+// - `damaged` tells when the markup does not hold together as XHTML must: an end tag that closes no
+//   open element or closes one out of order, an element left open at the end (the elements that are
+//   always empty, "<br>", "<img ...>", may be written without their "/"), a tag, comment, CDATA
+//   section or quoted value that never ends, a style or script element without its end tag.
+//   Everything that can be read is read all the same.
+// Takes time linear in the length of the document.
+XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks = true);
+
+}  // namespace tomelet
