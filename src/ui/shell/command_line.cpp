@@ -60,7 +60,7 @@ std::vector<HelpSection> helpSections() {
           {optionNames(versionOption()), versionOption().description()}}},
         {QStringLiteral("Arguments:"),
          {{QStringLiteral("FILE"),
-           QStringLiteral("A book to open (.txt, .rtf, .html, .htm or .pcgi), as \"Browse Drive\" on "
+           QStringLiteral("A book to open (.txt, .rtf, .html, .htm, .pcgi or .epub), as \"Browse Drive\" on "
                           "the bookshelf opens one: a file from outside the book directory is offered "
                           "for moving or copying into it. When a reader already runs in the program "
                           "directory, that reader comes forward and opens the book, and this one "
