@@ -22,9 +22,18 @@ ProgramDir::ProgramDir(const QStringList& without) : m_previous(QDir::currentPat
         if (!QFile::copy(from, path() + name)) qFatal("cannot copy %s", qPrintable(from));
     }
     QDir::setCurrent(m_dir.path());
+    m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    m_previousConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
 }
 
-ProgramDir::~ProgramDir() { QDir::setCurrent(m_previous); }
+ProgramDir::~ProgramDir() {
+    QDir::setCurrent(m_previous);
+    if (m_hadConfig)
+        qputenv("XDG_CONFIG_HOME", m_previousConfig);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
 
 QString ProgramDir::path() const { return m_dir.path() + u'/'; }
 

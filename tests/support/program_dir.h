@@ -16,7 +16,9 @@ namespace tomelet::testing {
 class ScriptedPrompts;
 
 // A fresh program directory made the current directory for as long as the object lives, holding
-// the seven toolbar bitmaps except those named in `without`.
+// the seven toolbar bitmaps except those named in `without`. The reader's own settings file goes to a
+// fresh config directory of the same life (XDG_CONFIG_HOME), so that every test starts with the
+// options off and none reaches the user's settings.
 class ProgramDir {
 public:
     explicit ProgramDir(const QStringList& without = {});
@@ -35,7 +37,10 @@ public:
 
 private:
     QTemporaryDir m_dir;
+    QTemporaryDir m_config;
     QString m_previous;
+    QByteArray m_previousConfig;
+    bool m_hadConfig = false;
 };
 
 // Reads a file of the shared corpus; fails the test (returns empty) when it is missing.

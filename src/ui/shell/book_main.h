@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/shell/program_dir_lock.h"
+#include "core/shell/reader_options.h"
 #include "core/shell/reader_state.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/design_sizes.h"
@@ -76,6 +77,8 @@ public:
     ReaderShell& shell();
     ReaderState& state() { return m_state; }
     const ReaderState& state() const { return m_state; }
+    // The reader's own options (its settings file in the XDG config directory).
+    ReaderOptions& options() { return m_options; }
     RichTextControl& RTFPage() { return *m_c.rtfPage; }
     BookListForm& bookListForm() { return *m_bookListForm; }
     BookPages& pages() { return *m_pages; }
@@ -133,6 +136,7 @@ private:
     void fitDesignedOuterSize();
 
     ReaderState m_state;
+    ReaderOptions m_options;
     Prompts& m_prompts;
     // Held from start-up to the end of the run: one reader to a program directory.
     std::unique_ptr<ProgramDirLock> m_lock;

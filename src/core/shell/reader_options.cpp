@@ -1,0 +1,67 @@
+#include "core/shell/reader_options.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QStandardPaths>
+
+namespace tomelet {
+
+namespace {
+
+QString keyOf(ReaderOptions::Option option) {
+    switch (option) {
+        case ReaderOptions::Option::JoinWrappedLines:
+            return QStringLiteral("pages/joinWrappedLines");
+        case ReaderOptions::Option::JustifyLines:
+            return QStringLiteral("pages/justifyLines");
+        case ReaderOptions::Option::OpenWhereLeftOff:
+            return QStringLiteral("books/openWhereLeftOff");
+    }
+    return QString();
+}
+
+// A book's key: a hash of its path, so that no path (slashes, any character) becomes part of a key;
+// the path itself is kept beside the page.
+QString lastPlaceGroup(const QString& bookPath) {
+    return QStringLiteral("lastPlaces/") +
+           QString::fromLatin1(
+               QCryptographicHash::hash(bookPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+}  // namespace
+
+ReaderOptions::ReaderOptions(const QString& path, QObject* parent)
+    : QObject(parent), m_settings(path, QSettings::IniFormat) {}
+
+QString ReaderOptions::defaultPath() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/tomelet/tomelet.conf");
+}
+
+bool ReaderOptions::isOn(Option option) const { return m_settings.value(keyOf(option), false).toBool(); }
+
+void ReaderOptions::set(Option option, bool on) {
+    if (isOn(option) == on) return;
+    m_settings.setValue(keyOf(option), on);
+    m_settings.sync();
+    emit changed(option, on);
+}
+
+qint64 ReaderOptions::lastPlace(const QString& bookPath) const {
+    const QString group = lastPlaceGroup(bookPath);
+    if (m_settings.value(group + QStringLiteral("/path")).toString() != bookPath) return 0;
+    return qMax<qint64>(0, m_settings.value(group + QStringLiteral("/place"), 0).toLongLong());
+}
+
+void ReaderOptions::setLastPlace(const QString& bookPath, qint64 place) {
+    const QString group = lastPlaceGroup(bookPath);
+    if (place <= 0) {
+        m_settings.remove(group);
+    } else {
+        m_settings.setValue(group + QStringLiteral("/path"), bookPath);
+        m_settings.setValue(group + QStringLiteral("/place"), place);
+    }
+    m_settings.sync();
+}
+
+}  // namespace tomelet

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QObject>
+#include <QSettings>
+#include <QString>
+
+namespace tomelet {
+
+// The reader's own options, which go beyond its preference files. They are kept in a settings file of
+// the reader's own (an INI file, "tomelet/tomelet.conf" in the XDG config directory), never in Book.prf,
+// a book's preference file or LayOut.prf. Every option is off until the user turns it on, so that a
+// fresh start behaves as a reader without them.
+class ReaderOptions : public QObject {
+    Q_OBJECT
+public:
+    enum class Option {
+        JoinWrappedLines,  // the line breaks inside a paragraph of a hard-wrapped text become blanks
+        JustifyLines,      // both edges of a page's lines straight
+        OpenWhereLeftOff,  // a book opened again shows the spread it showed when it was closed
+    };
+
+    // The options of the settings file `path`; defaultPath() for the user's own.
+    explicit ReaderOptions(const QString& path = defaultPath(), QObject* parent = nullptr);
+
+    // $XDG_CONFIG_HOME/tomelet/tomelet.conf (~/.config when the variable is not set), looked up anew
+    // at each call.
+    static QString defaultPath();
+    QString path() const { return m_settings.fileName(); }
+
+    bool isOn(Option option) const;
+    // Turns the option on or off, writes the settings file and tells `changed` when it changed.
+    void set(Option option, bool on);
+
+    // Where the book at `bookPath` was when it was last closed, as its user keeps it (a count of
+    // characters of page text, as a bookmark counts); 0 when none is kept.
+    qint64 lastPlace(const QString& bookPath) const;
+    // Keeps `place` (0 forgets it) for the book at `bookPath`.
+    void setLastPlace(const QString& bookPath, qint64 place);
+
+signals:
+    void changed(ReaderOptions::Option option, bool on);
+
+private:
+    mutable QSettings m_settings;
+};
+
+}  // namespace tomelet

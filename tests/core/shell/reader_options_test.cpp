@@ -1,0 +1,74 @@
+#include "core/shell/reader_options.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "core/test_files.h"
+
+namespace tomelet {
+namespace {
+
+using Option = ReaderOptions::Option;
+
+TEST(ReaderOptions, EveryOptionIsOffUntilTurnedOnAndKeptInTheSettingsFile) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tomelet/tomelet.conf";
+    {
+        ReaderOptions options(path);
+        for (Option option : {Option::JoinWrappedLines, Option::JustifyLines, Option::OpenWhereLeftOff})
+            EXPECT_FALSE(options.isOn(option));
+        options.set(Option::JustifyLines, true);
+    }
+    ReaderOptions again(path);
+    EXPECT_TRUE(again.isOn(Option::JustifyLines));
+    EXPECT_FALSE(again.isOn(Option::JoinWrappedLines));
+    EXPECT_FALSE(again.isOn(Option::OpenWhereLeftOff));
+    EXPECT_TRUE(readBytes(path).contains("justifyLines=true"));
+}
+
+TEST(ReaderOptions, TellsAChangeOnlyWhenThereIsOne) {
+    QTemporaryDir dir;
+    ReaderOptions options(dir.path() + "/tomelet.conf");
+    int told = 0;
+    QObject::connect(&options, &ReaderOptions::changed, [&](Option option, bool on) {
+        ++told;
+        EXPECT_EQ(option, Option::JoinWrappedLines);
+        EXPECT_EQ(on, told == 1);
+    });
+    options.set(Option::JoinWrappedLines, true);
+    options.set(Option::JoinWrappedLines, true);
+    options.set(Option::JoinWrappedLines, false);
+    EXPECT_EQ(told, 2);
+}
+
+TEST(ReaderOptions, KeepsALastPlaceForEachBookPath) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tomelet.conf";
+    const QString odd = "/books/a=b [c]/\u00E9t\u00E9 \"d\";e.txt";  // no character of a path is a key's
+    {
+        ReaderOptions options(path);
+        EXPECT_EQ(options.lastPlace(odd), 0);
+        options.setLastPlace(odd, 16592);
+        options.setLastPlace("/books/other.txt", 7);
+        options.setLastPlace("/books/other.txt", 0);  // forgotten
+    }
+    ReaderOptions again(path);
+    EXPECT_EQ(again.lastPlace(odd), 16592);
+    EXPECT_EQ(again.lastPlace("/books/other.txt"), 0);
+    EXPECT_EQ(again.lastPlace("/books/a=b [c]/ete \"d\";e.txt"), 0);
+}
+
+TEST(ReaderOptions, TheSettingsFileLiesInTheXdgConfigDirectory) {
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
+    const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", "/somewhere/config");
+    EXPECT_EQ(ReaderOptions::defaultPath(), "/somewhere/config/tomelet/tomelet.conf");
+    if (wasSet)
+        qputenv("XDG_CONFIG_HOME", previous);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
+}
+
+}  // namespace
+}  // namespace tomelet
