@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "convert_file_bench.h"
 #include "core/opening/epub_archive.h"
 #include "core/opening/epub_book.h"
 #include "core/opening/epub_xhtml.h"
@@ -53,22 +54,7 @@ void BM_EpubDocumentText(benchmark::State& state) {
 BENCHMARK(BM_EpubDocumentText)->Unit(benchmark::kMillisecond);
 
 void BM_EpubConvertFile(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString target = dir.path() + "/pg2600.txt";
-    qsizetype written = 0;
-    for (auto _ : state) {
-        // The text of the round before would be kept as it is: each round writes the file anew.
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-        const EpubConversion result = convertEpubFile(kEpubPath, target);
-        if (!result.wroteText()) {
-            state.SkipWithError("the conversion failed (is the corpus there?)");
-            return;
-        }
-        written = result.textLines;
-    }
-    state.counters["text lines"] = double(written);
+    convertFileRounds(state, [](const QString& target) { return convertEpubFile(kEpubPath, target); });
 }
 BENCHMARK(BM_EpubConvertFile)->Unit(benchmark::kMillisecond);
 

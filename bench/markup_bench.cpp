@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "convert_file_bench.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
@@ -65,22 +66,7 @@ BENCHMARK(BM_MarkupToTextLines)
     ->Complexity(benchmark::oN);
 
 void BM_MarkupConvertFile(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QString target = dir.path() + "/pg2600.txt";
-    qsizetype written = 0;
-    for (auto _ : state) {
-        // The text of the round before would be kept as it is: each round writes the file anew.
-        state.PauseTiming();
-        QFile::remove(target);
-        state.ResumeTiming();
-        const MarkupConversion result = convertMarkupFile(kMarkupPath, target);
-        if (!result.wroteText()) {
-            state.SkipWithError("the conversion failed");
-            return;
-        }
-        written = result.textLines;
-    }
-    state.counters["text lines"] = double(written);
+    convertFileRounds(state, [](const QString& target) { return convertMarkupFile(kMarkupPath, target); });
 }
 BENCHMARK(BM_MarkupConvertFile)->Unit(benchmark::kMillisecond);
 

@@ -81,22 +81,15 @@ void BookOpening::LoadChosenBook(const QString& path) {
         state.FileKind = PlainTextKind;
     } else if (extension == u"RTF") {
         state.FileKind = RichTextKind;
-    } else if (extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
+    } else if (const bool epub = extension == u"EPUB";
+               epub || extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
+        // A markup or EPUB book is converted into one text file in the book directory, which opens.
         m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
         state.FileKind = PlainTextKind;
         // Another book of that name is never replaced: the text goes to a free name, given back here.
         QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
-        if (!ConvertFromHTML(state.CurrentFile, textPath)) {
-            endWithoutBook();
-            return;
-        }
-        state.CurrentFile = textPath;
-    } else if (extension == u"EPUB") {
-        // An EPUB book is converted as a markup book is, into one text file in the book directory.
-        m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
-        state.FileKind = PlainTextKind;
-        QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
-        if (!ConvertFromEPUB(state.CurrentFile, textPath)) {
+        if (!(epub ? ConvertFromEPUB(state.CurrentFile, textPath)
+                   : ConvertFromHTML(state.CurrentFile, textPath))) {
             endWithoutBook();
             return;
         }
