@@ -131,8 +131,7 @@ void BookPages::LoadPageArray() {
 
         QString text = m_c.rtfPage->text();
         const qsizetype before = text.size();
-        TextLayoutBox box(measuringFont(m_c.page[2]->font(), m_c.page[0]->font()),
-                          pageLineWidth(*m_c.page[2]));
+        TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
         // Paragraphs are line-broken ahead in worker threads; the pages are those of one thread.
         ThreadedPageLayoutEngine engine(box, state.Pages, state.PageCount);
         // Closing the window, or a request for another layout, ends this one at its next page.
