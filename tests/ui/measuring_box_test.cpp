@@ -16,6 +16,7 @@
 #include "support/corpus.h"
 #include "support/layout_hooks.h"
 #include "support/plain_text_edit_box.h"
+#include "ui/pages/page_box.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 
@@ -99,9 +100,10 @@ QString shown(QString s) {
     return s.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
 }
 
-// A page box as the reader shows it: a QPlainTextEdit in the upright font, no scroll bars, shown.
-std::unique_ptr<QPlainTextEdit> visiblePage(const QFont& font, QSize size) {
-    auto page = std::make_unique<QPlainTextEdit>();
+// A page box as the reader shows it: a PageBox (its margin as a printed page's) in the upright font,
+// no scroll bars, shown.
+std::unique_ptr<PageBox> visiblePage(const QFont& font, QSize size) {
+    auto page = std::make_unique<PageBox>();
     page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -431,6 +433,7 @@ private slots:
         QTest::addColumn<QString>("bookName");
         QTest::addColumn<QString>("family");
         QTest::addColumn<QSize>("pageSize");
+        QTest::addColumn<bool>("justified");
 
         const QSize small(236, 330);
         const QSize large(472, 655);
@@ -441,14 +444,18 @@ private slots:
                  {designFamily(), QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans Mono")}) {
                 for (const QSize& size : {small, large})
                     QTest::addRow("%s, %s, %dx%d", name, qPrintable(family), size.width(), size.height())
-                        << QString(name) << family << size;
+                        << QString(name) << family << size << false;
             }
         }
+        // Justified pages and measuring box: the same lines.
+        for (const char* name : {"pg2600-war-and-peace.txt", "pg24264-hong-lou-meng.zh.txt"})
+            QTest::addRow("%s, DejaVu Serif, justified, %dx%d", name, small.width(), small.height())
+                << QString(name) << QStringLiteral("DejaVu Serif") << small << true;
         // A height a little over a half line more than a whole number of lines (7 to 10 pixels of a
         // 13-pixel line): round(height / line height) - 4 lines would leave the shown box too little
         // room for a page whose body ends at a line break.
         QTest::newRow("pg17989-monte-cristo-tome1.fr.txt, design face, 472x657 (rounded budget too large)")
-            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657);
+            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657) << false;
     }
 
     void pagesFitVisibleBoxes() {
@@ -456,10 +463,12 @@ private slots:
         QFETCH(QString, bookName);
         QFETCH(QString, family);
         QFETCH(QSize, pageSize);
+        QFETCH(bool, justified);
 
         const QFont upright = makeFont(family, 8.25);
         const QFont italic = makeFont(family, 8.25, true);
         auto page = visiblePage(upright, pageSize);
+        page->setJustified(justified);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         const int linesPerPage = pageLineBudget(*page, labelLineHeight(upright));
@@ -469,10 +478,19 @@ private slots:
         page->document()->setPlainText(QString(QStringLiteral("x\r\n")).repeated(linesPerPage + 4));
         QVERIFY(page->verticalScrollBar()->maximum() > 0);
 
-        TextLayoutBox box(measuringFont(italic, upright), pageLineWidth(*page));
+        // The hidden measuring box as the reader has it: the same size, in italic.
+        auto measuring = visiblePage(italic, pageSize);
+        measuring->setJustified(justified);
+        TextLayoutBox box = pageMeasuringBox(*measuring, *page);
         const Layout layout = layOut(box, corpusBook(bookName), linesPerPage);
         QVERIFY(layout.pages.size() > 100);
 
+        // Below a page's last line there is at least its margin: no line is cut, none reaches into it.
+        const int margin = qRound(page->document()->documentMargin());
+        QCOMPARE(margin, PageBox::pageMargin(page->logicalDpiX()));
+        const int textBottom = page->viewport()->height() - margin;
+        int intoMargin = 0;
+        QString firstIntoMargin;
         int overflowing = 0;
         QString firstOverflow;
         QString joined;
@@ -486,6 +504,15 @@ private slots:
             if (page->verticalScrollBar()->maximum() != 0 && overflowing++ == 0)
                 firstOverflow =
                     QStringLiteral("page %1 (%2): %3").arg(i + 1).arg(describeLines(*page), shown(pageText));
+            QTextCursor end(page->document());
+            end.movePosition(QTextCursor::End);
+            const int lastLineBottom = page->cursorRect(end).bottom() + 1;
+            if (lastLineBottom > textBottom && intoMargin++ == 0)
+                firstIntoMargin = QStringLiteral("page %1 ends at %2 of %3: %4")
+                                      .arg(i + 1)
+                                      .arg(lastLineBottom)
+                                      .arg(textBottom)
+                                      .arg(shown(pageText));
             const bool closing = i + 1 == layout.pages.size();
             const QString footer = footerTail + QString::number(i + 1);
             QVERIFY(pageText.endsWith(footer));
@@ -501,6 +528,10 @@ private slots:
                                      .arg(layout.pages.size())
                                      .arg(firstOverflow);
         QVERIFY2(overflowing == 0, qPrintable(overflow));
+        QVERIFY2(intoMargin == 0,
+                 qPrintable(QStringLiteral("%1 pages reach into the bottom margin, the first %2")
+                                .arg(intoMargin)
+                                .arg(firstIntoMargin)));
 
         // The closing page is padded with one or more line breaks.
         QVERIFY(joined.startsWith(layout.text));
