@@ -18,6 +18,7 @@
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
+#include "ui/pages/page_options.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
@@ -163,9 +164,11 @@ void BookMain::buildUi() {
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
+    std::array<PageBox*, 3> pageBoxes{};
     for (int i = 0; i < 3; ++i) {
         // Read-only: a page shows exactly its text (selected and copied, never typed into or scrolled).
         auto* page = new PageBox(this);
+        pageBoxes[static_cast<size_t>(i)] = page;
         page->setObjectName(QStringLiteral("Page%1").arg(i));
         page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,6 +256,7 @@ void BookMain::buildUi() {
                                       std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2],
                                                               m_c.widthTestLabel, m_c.heightTestLabel});
     m_displayFont->apply(designFace(), kDesignFontSize);
+    m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
 }
 
 // ---- start-up and shutdown ----
