@@ -128,6 +128,7 @@ void BookPages::LoadPageArray() {
         GetPageDim(state.LinesPerPage, spaces);
         state.PageCount = 0;
         const qint64 bookmark = state.BookIsListed ? m_bookmarks.GetBookMark(state.CurrentBookNumber) : 0;
+        const qint64 place = m_openAt > 0 ? m_openAt : bookmark;
 
         QString text = m_c.rtfPage->text();
         const qsizetype before = text.size();
@@ -144,7 +145,7 @@ void BookPages::LoadPageArray() {
                 updateSliderMarker();
             },
             [this] { return m_layoutAgain || m_shell.hasEnded(); });
-        const bool finished = engine.run(text, state.LinesPerPage, spaces, bookmark, hooks);
+        const bool finished = engine.run(text, state.LinesPerPage, spaces, place, hooks);
         if (m_shell.hasEnded()) break;
         if (text.size() != before) m_c.rtfPage->setText(text);
         if (!finished) continue;
@@ -167,6 +168,7 @@ void BookPages::LoadPageArray() {
         if (!m_layoutAgain) emit m_shell.layoutEnded();
     } while (m_layoutAgain && !m_shell.hasEnded());
     m_layoutRunning = false;
+    m_openAt = 0;
 }
 
 // ---- display ----

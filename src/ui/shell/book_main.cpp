@@ -16,6 +16,7 @@
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
 #include "ui/opening/book_opening.h"
+#include "ui/opening/last_place.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
 #include "ui/pages/page_options.h"
@@ -257,6 +258,8 @@ void BookMain::buildUi() {
                                                               m_c.widthTestLabel, m_c.heightTestLabel});
     m_displayFont->apply(designFace(), kDesignFontSize);
     m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
+    m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, *m_pages);
+    m_opening->placeToOpen = [this](const QString& path) { return m_lastPlace->placeToOpen(path); };
 }
 
 // ---- start-up and shutdown ----
@@ -376,6 +379,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_indexForm->hide();
         SaveCurrentLayout();
         m_displayFont->SavePreferences();
+        m_lastPlace->keep();
         if (m_lock) m_lock->unlock();
         m_state.Pages.clear();
         emit ended();
@@ -388,6 +392,7 @@ void BookMain::CloseCurrentBook(bool dontAsk) {
     if (!dontAsk && m_prompts.message(QStringLiteral("Close the current book?"), MessageButtons::YesNo,
                                       kMessageTitle) != MessageAnswer::Yes)
         return;
+    m_lastPlace->keep();
     m_state.PageCount = 0;
     m_state.CurrentPage = 0;
     m_state.BookIsOpen = false;

@@ -29,6 +29,7 @@ class BookOpening;
 class Bookmarks;
 class DisplayFont;
 class IndexForm;
+class LastPlace;
 class OutsideRequests;
 class PageOptions;
 class ReaderListener;
@@ -167,6 +168,7 @@ private:
     std::unique_ptr<BookOpening> m_opening;
     std::unique_ptr<DisplayFont> m_displayFont;
     std::unique_ptr<PageOptions> m_pageOptions;
+    std::unique_ptr<LastPlace> m_lastPlace;
 
     // The fold between the pages, in twips of the inner area.
     double m_lineX1 = 0, m_lineX2 = 0, m_lineY1 = 0, m_lineY2 = 0;
