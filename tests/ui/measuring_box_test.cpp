@@ -1,6 +1,7 @@
 // The measuring box on QTextLayout against a real QPlainTextEdit: small cases step by step, whole
 // page layouts of real books compared page by page, and the invariant that every page made fits the
-// visible page box it is shown in.
+// visible page box it is shown in, inside the box's margin: in a page box alone and in the reader's
+// window at the sizes and in the fonts it has been checked in.
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontDatabase>
@@ -16,9 +17,17 @@
 #include "support/corpus.h"
 #include "support/layout_hooks.h"
 #include "support/plain_text_edit_box.h"
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "ui/opening/book_opening.h"
+#include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
+#include "ui/shelf/display_font.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/twips.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -538,6 +547,71 @@ private slots:
         const QStringView padding = QStringView(joined).mid(layout.text.size());
         QVERIFY(!padding.isEmpty() && padding.size() % 2 == 0);
         QCOMPARE(padding.toString(), QStringLiteral("\r\n").repeated(padding.size() / 2));
+    }
+
+    // The reader's own window at the window sizes and in the fonts the pages have been checked in
+    // (its designed size, maximised on a 1600 x 1000 screen, its smallest size, odd widths, and the
+    // page sizes above), on English and Chinese text: no page the window lays out reaches into the
+    // bottom margin of its box, so no last line is cut.
+    void pagesFitTheWindow_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("pointSize");
+        const QSize sizes[] = {QSize(toPixels(kDesignWidth), toPixels(kDesignHeight)),
+                               QSize(1600, 1000),
+                               QSize(toPixels(5500), toPixels(3500)),
+                               QSize(1000, 700),
+                               QSize(1001, 640),
+                               QSize(1003, 655),
+                               QSize(971, 739)};
+        const std::pair<QString, qreal> fonts[] = {{designFamily(), 8.25},   {designFamily(), 12},
+                                                   {"DejaVu Serif", 8.25},   {"DejaVu Serif", 12},
+                                                   {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
+        for (const QSize& size : sizes)
+            for (const auto& [family, points] : fonts)
+                QTest::addRow("%dx%d, %s %g", size.width(), size.height(), qPrintable(family), points)
+                    << size << family << points;
+    }
+
+    void pagesFitTheWindow() {
+        SKIP_WITHOUT_CORPUS();
+        QFETCH(QSize, window);
+        QFETCH(QString, family);
+        QFETCH(qreal, pointSize);
+        ProgramDir dir;
+        ScriptedPrompts prompts;
+        auto main = startReader(prompts, window);
+        QVERIFY(main);
+        main->displayFont().apply(family, pointSize);
+        const QString text = corpusBook("pg2600-war-and-peace.txt").mid(100000, 250000) +
+                             QStringLiteral("\r\n") +
+                             corpusBook("pg24264-hong-lou-meng.zh.txt").mid(20000, 60000);
+        dir.write("book.txt", text.toUtf8());
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
+        main->pages().LoadPageArray();
+        const ReaderState& state = main->state();
+        QVERIFY(state.PageCount > 20);
+
+        auto* page = main->findChild<PageBox*>(QStringLiteral("Page0"));
+        QVERIFY(page->isVisible());
+        const int margin = qRound(page->document()->documentMargin());
+        QCOMPARE(margin, PageBox::pageMargin(page->logicalDpiX()));
+        const int textBottom = page->viewport()->height() - margin;
+        for (int i = 0; i < state.PageCount; ++i) {
+            const QString& pageText = state.Pages[static_cast<size_t>(i)];
+            page->document()->setPlainText(pageText);
+            QTextCursor end(page->document());
+            end.movePosition(QTextCursor::End);
+            const int bottom = page->cursorRect(end).bottom() + 1;
+            QVERIFY2(page->verticalScrollBar()->maximum() == 0 && bottom <= textBottom,
+                     qPrintable(QStringLiteral("page %1 of %2 ends at %3 of %4 (%5): %6")
+                                    .arg(i + 1)
+                                    .arg(state.PageCount)
+                                    .arg(bottom)
+                                    .arg(textBottom)
+                                    .arg(describeLines(*page), shown(pageText))));
+        }
+        QVERIFY(prompts.verify().isEmpty());
     }
 };
 
