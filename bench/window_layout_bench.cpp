@@ -76,7 +76,7 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         window.push_back(clock.nsecsElapsed() / 1e6);
     };
     const auto alone = [&](int threads) {
-        TextLayoutBox box(measuringFont(page2->font(), page0->font()), pageLineWidth(*page2));
+        TextLayoutBox box = pageMeasuringBox(*page2, *page0);
         std::vector<QString> out;
         int count = 0;
         ThreadedPageLayoutEngine engine(box, out, count, threads);

@@ -1,6 +1,7 @@
 // The measuring box on QTextLayout against a real QPlainTextEdit: small cases step by step, whole
 // page layouts of real books compared page by page, and the invariant that every page made fits the
-// visible page box it is shown in.
+// visible page box it is shown in, inside the box's margin: in a page box alone and in the reader's
+// window at the sizes and in the fonts it has been checked in.
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontDatabase>
@@ -16,8 +17,17 @@
 #include "support/corpus.h"
 #include "support/layout_hooks.h"
 #include "support/plain_text_edit_box.h"
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "ui/opening/book_opening.h"
+#include "ui/pages/book_pages.h"
+#include "ui/pages/page_box.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
+#include "ui/shelf/display_font.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/design_sizes.h"
+#include "ui/shell/twips.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -99,9 +109,10 @@ QString shown(QString s) {
     return s.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
 }
 
-// A page box as the reader shows it: a QPlainTextEdit in the upright font, no scroll bars, shown.
-std::unique_ptr<QPlainTextEdit> visiblePage(const QFont& font, QSize size) {
-    auto page = std::make_unique<QPlainTextEdit>();
+// A page box as the reader shows it: a PageBox (its margin as a printed page's) in the upright font,
+// no scroll bars, shown.
+std::unique_ptr<PageBox> visiblePage(const QFont& font, QSize size) {
+    auto page = std::make_unique<PageBox>();
     page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     page->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -431,6 +442,7 @@ private slots:
         QTest::addColumn<QString>("bookName");
         QTest::addColumn<QString>("family");
         QTest::addColumn<QSize>("pageSize");
+        QTest::addColumn<bool>("justified");
 
         const QSize small(236, 330);
         const QSize large(472, 655);
@@ -441,14 +453,18 @@ private slots:
                  {designFamily(), QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans Mono")}) {
                 for (const QSize& size : {small, large})
                     QTest::addRow("%s, %s, %dx%d", name, qPrintable(family), size.width(), size.height())
-                        << QString(name) << family << size;
+                        << QString(name) << family << size << false;
             }
         }
+        // Justified pages and measuring box: the same lines.
+        for (const char* name : {"pg2600-war-and-peace.txt", "pg24264-hong-lou-meng.zh.txt"})
+            QTest::addRow("%s, DejaVu Serif, justified, %dx%d", name, small.width(), small.height())
+                << QString(name) << QStringLiteral("DejaVu Serif") << small << true;
         // A height a little over a half line more than a whole number of lines (7 to 10 pixels of a
         // 13-pixel line): round(height / line height) - 4 lines would leave the shown box too little
         // room for a page whose body ends at a line break.
         QTest::newRow("pg17989-monte-cristo-tome1.fr.txt, design face, 472x657 (rounded budget too large)")
-            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657);
+            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657) << false;
     }
 
     void pagesFitVisibleBoxes() {
@@ -456,10 +472,12 @@ private slots:
         QFETCH(QString, bookName);
         QFETCH(QString, family);
         QFETCH(QSize, pageSize);
+        QFETCH(bool, justified);
 
         const QFont upright = makeFont(family, 8.25);
         const QFont italic = makeFont(family, 8.25, true);
         auto page = visiblePage(upright, pageSize);
+        page->setJustified(justified);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         const int linesPerPage = pageLineBudget(*page, labelLineHeight(upright));
@@ -469,10 +487,19 @@ private slots:
         page->document()->setPlainText(QString(QStringLiteral("x\r\n")).repeated(linesPerPage + 4));
         QVERIFY(page->verticalScrollBar()->maximum() > 0);
 
-        TextLayoutBox box(measuringFont(italic, upright), pageLineWidth(*page));
+        // The hidden measuring box as the reader has it: the same size, in italic.
+        auto measuring = visiblePage(italic, pageSize);
+        measuring->setJustified(justified);
+        TextLayoutBox box = pageMeasuringBox(*measuring, *page);
         const Layout layout = layOut(box, corpusBook(bookName), linesPerPage);
         QVERIFY(layout.pages.size() > 100);
 
+        // Below a page's last line there is at least its margin: no line is cut, none reaches into it.
+        const int margin = qRound(page->document()->documentMargin());
+        QCOMPARE(margin, PageBox::pageMargin(page->logicalDpiX()));
+        const int textBottom = page->viewport()->height() - margin;
+        int intoMargin = 0;
+        QString firstIntoMargin;
         int overflowing = 0;
         QString firstOverflow;
         QString joined;
@@ -486,6 +513,15 @@ private slots:
             if (page->verticalScrollBar()->maximum() != 0 && overflowing++ == 0)
                 firstOverflow =
                     QStringLiteral("page %1 (%2): %3").arg(i + 1).arg(describeLines(*page), shown(pageText));
+            QTextCursor end(page->document());
+            end.movePosition(QTextCursor::End);
+            const int lastLineBottom = page->cursorRect(end).bottom() + 1;
+            if (lastLineBottom > textBottom && intoMargin++ == 0)
+                firstIntoMargin = QStringLiteral("page %1 ends at %2 of %3: %4")
+                                      .arg(i + 1)
+                                      .arg(lastLineBottom)
+                                      .arg(textBottom)
+                                      .arg(shown(pageText));
             const bool closing = i + 1 == layout.pages.size();
             const QString footer = footerTail + QString::number(i + 1);
             QVERIFY(pageText.endsWith(footer));
@@ -501,12 +537,81 @@ private slots:
                                      .arg(layout.pages.size())
                                      .arg(firstOverflow);
         QVERIFY2(overflowing == 0, qPrintable(overflow));
+        QVERIFY2(intoMargin == 0,
+                 qPrintable(QStringLiteral("%1 pages reach into the bottom margin, the first %2")
+                                .arg(intoMargin)
+                                .arg(firstIntoMargin)));
 
         // The closing page is padded with one or more line breaks.
         QVERIFY(joined.startsWith(layout.text));
         const QStringView padding = QStringView(joined).mid(layout.text.size());
         QVERIFY(!padding.isEmpty() && padding.size() % 2 == 0);
         QCOMPARE(padding.toString(), QStringLiteral("\r\n").repeated(padding.size() / 2));
+    }
+
+    // The reader's own window at the window sizes and in the fonts the pages have been checked in
+    // (its designed size, maximised on a 1600 x 1000 screen, its smallest size, odd widths, and the
+    // page sizes above), on English and Chinese text: no page the window lays out reaches into the
+    // bottom margin of its box, so no last line is cut.
+    void pagesFitTheWindow_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("pointSize");
+        const QSize sizes[] = {QSize(toPixels(kDesignWidth), toPixels(kDesignHeight)),
+                               QSize(1600, 1000),
+                               QSize(toPixels(5500), toPixels(3500)),
+                               QSize(1000, 700),
+                               QSize(1001, 640),
+                               QSize(1003, 655),
+                               QSize(971, 739)};
+        const std::pair<QString, qreal> fonts[] = {{designFamily(), 8.25},   {designFamily(), 12},
+                                                   {"DejaVu Serif", 8.25},   {"DejaVu Serif", 12},
+                                                   {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
+        for (const QSize& size : sizes)
+            for (const auto& [family, points] : fonts)
+                QTest::addRow("%dx%d, %s %g", size.width(), size.height(), qPrintable(family), points)
+                    << size << family << points;
+    }
+
+    void pagesFitTheWindow() {
+        SKIP_WITHOUT_CORPUS();
+        QFETCH(QSize, window);
+        QFETCH(QString, family);
+        QFETCH(qreal, pointSize);
+        ProgramDir dir;
+        ScriptedPrompts prompts;
+        auto main = startReader(prompts, window);
+        QVERIFY(main);
+        main->displayFont().apply(family, pointSize);
+        const QString text = corpusBook("pg2600-war-and-peace.txt").mid(100000, 250000) +
+                             QStringLiteral("\r\n") +
+                             corpusBook("pg24264-hong-lou-meng.zh.txt").mid(20000, 60000);
+        dir.write("book.txt", text.toUtf8());
+        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
+        main->pages().LoadPageArray();
+        const ReaderState& state = main->state();
+        QVERIFY(state.PageCount > 20);
+
+        auto* page = main->findChild<PageBox*>(QStringLiteral("Page0"));
+        QVERIFY(page->isVisible());
+        const int margin = qRound(page->document()->documentMargin());
+        QCOMPARE(margin, PageBox::pageMargin(page->logicalDpiX()));
+        const int textBottom = page->viewport()->height() - margin;
+        for (int i = 0; i < state.PageCount; ++i) {
+            const QString& pageText = state.Pages[static_cast<size_t>(i)];
+            page->document()->setPlainText(pageText);
+            QTextCursor end(page->document());
+            end.movePosition(QTextCursor::End);
+            const int bottom = page->cursorRect(end).bottom() + 1;
+            QVERIFY2(page->verticalScrollBar()->maximum() == 0 && bottom <= textBottom,
+                     qPrintable(QStringLiteral("page %1 of %2 ends at %3 of %4 (%5): %6")
+                                    .arg(i + 1)
+                                    .arg(state.PageCount)
+                                    .arg(bottom)
+                                    .arg(textBottom)
+                                    .arg(describeLines(*page), shown(pageText))));
+        }
+        QVERIFY(prompts.verify().isEmpty());
     }
 };
 

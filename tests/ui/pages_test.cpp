@@ -409,7 +409,10 @@ private slots:
         const QRect top = Reader::firstLine(page);
         page->setFocus();
         if (action.startsWith("drag")) {
-            const QPoint from(10, 10);
+            // From inside the first line, past the page's margin: a drag back above it selects something.
+            QTextCursor inFirstLine(page->document());
+            inFirstLine.setPosition(3);
+            const QPoint from = page->cursorRect(inFirstLine).center();
             const QPoint below(10, viewport->height() + 40);
             sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
             QCursor::setPos(viewport->mapToGlobal(below));

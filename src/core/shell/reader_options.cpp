@@ -53,13 +53,20 @@ qint64 ReaderOptions::lastPlace(const QString& bookPath) const {
     return qMax<qint64>(0, m_settings.value(group + QStringLiteral("/place"), 0).toLongLong());
 }
 
-void ReaderOptions::setLastPlace(const QString& bookPath, qint64 place) {
+bool ReaderOptions::lastPlaceJoined(const QString& bookPath) const {
+    const QString group = lastPlaceGroup(bookPath);
+    if (m_settings.value(group + QStringLiteral("/path")).toString() != bookPath) return false;
+    return m_settings.value(group + QStringLiteral("/joined"), false).toBool();
+}
+
+void ReaderOptions::setLastPlace(const QString& bookPath, qint64 place, bool joinedLines) {
     const QString group = lastPlaceGroup(bookPath);
     if (place <= 0) {
         m_settings.remove(group);
     } else {
         m_settings.setValue(group + QStringLiteral("/path"), bookPath);
         m_settings.setValue(group + QStringLiteral("/place"), place);
+        m_settings.setValue(group + QStringLiteral("/joined"), joinedLines);
     }
     m_settings.sync();
 }

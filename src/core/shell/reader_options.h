@@ -34,8 +34,11 @@ public:
     // Where the book at `bookPath` was when it was last closed, as its user keeps it (a count of
     // characters of page text, as a bookmark counts); 0 when none is kept.
     qint64 lastPlace(const QString& bookPath) const;
-    // Keeps `place` (0 forgets it) for the book at `bookPath`.
-    void setLastPlace(const QString& bookPath, qint64 place);
+    // Whether that place was counted in pages of the text with its wrapped lines joined.
+    bool lastPlaceJoined(const QString& bookPath) const;
+    // Keeps `place` (0 forgets it) for the book at `bookPath`, counted in pages of the text with its
+    // wrapped lines joined or not as `joinedLines` says.
+    void setLastPlace(const QString& bookPath, qint64 place, bool joinedLines = false);
 
 signals:
     void changed(ReaderOptions::Option option, bool on);

@@ -122,6 +122,7 @@ void BookOpening::LoadChosenBook(const QString& path) {
                                                                    ? book->title.trimmed()
                                                                    : state.CurrentFile);
         m_shell.UpdateProcessLabel(QStringLiteral("Formatting pages"));
+        if (placeToOpen) m_pages.openAtPlace(placeToOpen(state.CurrentFile));
         m_pages.LoadPageArray();
         if (m_shell.hasEnded()) return;
         if (state.BookIsListed) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "ui/shell/reader_shell.h"
@@ -53,6 +54,10 @@ public:
     void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue);
 
     MoveCopyForm& moveCopyForm() { return *m_moveCopyForm; }
+
+    // Where to open the book read from `path` (characters of page text), asked once it is loaded and
+    // before it is laid out; 0, or no function, opens it at its bookmark or page 1.
+    std::function<qint64(const QString& path)> placeToOpen;
 
 private:
     // Leaves the reader as a close does: no book open, the window and the toolbar reset.

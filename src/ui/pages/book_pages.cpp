@@ -128,11 +128,11 @@ void BookPages::LoadPageArray() {
         GetPageDim(state.LinesPerPage, spaces);
         state.PageCount = 0;
         const qint64 bookmark = state.BookIsListed ? m_bookmarks.GetBookMark(state.CurrentBookNumber) : 0;
+        const qint64 place = m_openAt > 0 ? m_openAt : bookmark;
 
         QString text = m_c.rtfPage->text();
         const qsizetype before = text.size();
-        TextLayoutBox box(measuringFont(m_c.page[2]->font(), m_c.page[0]->font()),
-                          pageLineWidth(*m_c.page[2]));
+        TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
         // Paragraphs are line-broken ahead in worker threads; the pages are those of one thread.
         ThreadedPageLayoutEngine engine(box, state.Pages, state.PageCount);
         // Closing the window, or a request for another layout, ends this one at its next page.
@@ -145,7 +145,7 @@ void BookPages::LoadPageArray() {
                 updateSliderMarker();
             },
             [this] { return m_layoutAgain || m_shell.hasEnded(); });
-        const bool finished = engine.run(text, state.LinesPerPage, spaces, bookmark, hooks);
+        const bool finished = engine.run(text, state.LinesPerPage, spaces, place, hooks);
         if (m_shell.hasEnded()) break;
         if (text.size() != before) m_c.rtfPage->setText(text);
         if (!finished) continue;
@@ -168,6 +168,7 @@ void BookPages::LoadPageArray() {
         if (!m_layoutAgain) emit m_shell.layoutEnded();
     } while (m_layoutAgain && !m_shell.hasEnded());
     m_layoutRunning = false;
+    m_openAt = 0;
 }
 
 // ---- display ----

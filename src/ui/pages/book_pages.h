@@ -40,6 +40,9 @@ public:
     // Cuts the open book's text into pages that fit the page boxes, showing the first spread (or the
     // bookmark's) as soon as it exists. A call while a layout runs makes that layout start over.
     void LoadPageArray();
+    // The next layout opens the book at `place` (characters of page text, as a bookmark counts)
+    // instead of its bookmark; 0 leaves the bookmark. Only that layout: later ones go by the bookmark.
+    void openAtPlace(qint64 place) { m_openAt = place; }
     void GetPageDim(int& lines, QString& spaces);
     // Shows page `pageNumber` on the left and the next one on the right.
     void DisplayPages(int pageNumber);
@@ -82,6 +85,7 @@ private:
     PageControls m_c;
     bool m_layoutRunning = false;
     bool m_layoutAgain = false;
+    qint64 m_openAt = 0;
     int m_wheelRest = 0;
 };
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QPlainTextEdit>
+
+class QAction;
 
 namespace tomelet {
 
@@ -10,19 +13,41 @@ namespace tomelet {
 // dropped changes it, and it never scrolls: a page shows exactly its text, from its first line.
 // There is no text cursor: the keys the box does not use (the arrows, Home, End, Page Up, Page
 // Down, ...) go on to the window, which turns the pages with them; Tab moves the focus on.
+//
+// Its text stands inside a margin as a printed page's does (pageMargin()), and its lines are left
+// aligned or justified (setJustified).
 class PageBox : public QPlainTextEdit {
     Q_OBJECT
 public:
     explicit PageBox(QWidget* parent = nullptr);
+
+    // The margin around a page's text, in pixels of a widget on a display of `logicalDpi` dots to the
+    // inch: a sixth of an inch (16 pixels at 96 DPI), as a printed page keeps about its text.
+    static int pageMargin(qreal logicalDpi);
+
+    // Justified lines have both edges straight (a paragraph's last line stays as it is); otherwise
+    // the lines are left aligned. Changes only where the text stands on its lines, never where
+    // they break.
+    void setJustified(bool justified);
+    bool isJustified() const;
+
+    // The actions the context menu offers below Copy and Select All (not owned).
+    void setMenuActions(const QList<QAction*>& actions) { m_menuActions = actions; }
+    // The context menu at `pos` (viewport coordinates): Copy and Select All, then the menu actions.
+    QMenu* createContextMenu(const QPoint& pos);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void keepFirstLineOnTop();
+
+    Qt::Alignment m_ragged;
+    QList<QAction*> m_menuActions;
 };
 
 }  // namespace tomelet

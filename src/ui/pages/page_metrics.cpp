@@ -53,6 +53,12 @@ QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont) {
     return italicBoxFont;
 }
 
+TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page) {
+    const QTextDocument& document = *measuringBox.document();
+    return TextLayoutBox(measuringFont(measuringBox.font(), page.font()), pageLineWidth(measuringBox),
+                         document.defaultTextOption(), document.documentMargin());
+}
+
 int pageLineBudget(const QPlainTextEdit& page, int labelLineHeight) {
     const int byLabel = linesPerPageFor(page.height(), labelLineHeight);
     const qreal room = page.height() - 2 * page.frameWidth() - 2 * page.document()->documentMargin() - 1;

@@ -3,6 +3,8 @@
 #include <QFont>
 #include <QtGlobal>
 
+#include "ui/pages/text_layout_box.h"
+
 class QPlainTextEdit;
 
 namespace tomelet {
@@ -17,6 +19,11 @@ qreal pageLineWidth(const QPlainTextEdit& box);
 // measured in italic could need more room upright, and a page could overflow its visible box, so
 // the box measures with the upright face instead.
 QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont);
+
+// The measuring box of a layout for the page boxes: in the measuring box's font (measuringFont
+// against the upright font of the visible `page`), to `measuringBox`'s line width, with its document's
+// text option (wrap mode, tab stops, alignment) and margin, which are those of the visible pages.
+TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page);
 
 // The line budget of a page for the visible page box `page`: the page's height in lines of
 // `labelLineHeight` (the height of a one-line label in the display font), rounded, less the four

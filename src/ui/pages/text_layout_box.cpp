@@ -7,6 +7,10 @@ namespace tomelet {
 TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth)
     : LineBox(std::make_unique<TextLayoutLineBreaker>(font, lineWidth)) {}
 
+TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option,
+                             qreal documentMargin)
+    : LineBox(std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin)) {}
+
 QTextOption TextLayoutBox::plainTextOption() { return TextLayoutLineBreaker::plainTextOption(); }
 
 qreal TextLayoutBox::emptyLineRoom(const QFont& font) { return TextLayoutLineBreaker::emptyLineRoom(font); }

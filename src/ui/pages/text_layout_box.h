@@ -14,7 +14,10 @@ namespace tomelet {
 // height: a line of CJK text from a taller fallback font counts for more (see LineBox).
 class TextLayoutBox : public LineBox {
 public:
+    // For an edit whose document has a plain text edit's own text option and margin.
     TextLayoutBox(const QFont& font, qreal lineWidth);
+    // For an edit whose document has the text option `option` and the margin `documentMargin`.
+    TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin);
 
     // The text option a QPlainTextEdit's document lays its blocks out with.
     static QTextOption plainTextOption();

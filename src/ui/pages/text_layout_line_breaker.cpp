@@ -8,9 +8,6 @@ namespace tomelet {
 
 namespace {
 
-// A plain text edit's document keeps this margin on each side of its lines.
-constexpr qreal kDocumentMargin = 4;
-
 // The room a line takes in a plain text edit's document: its height with the leading, less a
 // negative leading rounded up.
 qreal roomOf(const QTextLine& line) {
@@ -50,14 +47,24 @@ qreal TextLayoutLineBreaker::emptyLineRoom(const QFont& font) {
 }
 
 TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth)
-    : TextLayoutLineBreaker(font, lineWidth, emptyLineRoom(font)) {}
+    : TextLayoutLineBreaker(font, lineWidth, plainTextOption(), kPlainTextMargin) {}
 
-TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, qreal emptyLineRoom)
-    : m_font(font), m_givenWidth(lineWidth), m_lineWidth(lineWidth), m_emptyLineRoom(emptyLineRoom) {
+TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
+                                             qreal documentMargin)
+    : TextLayoutLineBreaker(font, lineWidth, option, documentMargin, emptyLineRoom(font)) {}
+
+TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
+                                             qreal documentMargin, qreal emptyLineRoom)
+    : m_font(font),
+      m_option(option),
+      m_documentMargin(documentMargin),
+      m_givenWidth(lineWidth),
+      m_lineWidth(lineWidth),
+      m_emptyLineRoom(emptyLineRoom) {
     m_layout.setFont(m_font);
-    m_layout.setTextOption(plainTextOption());
+    m_layout.setTextOption(m_option);
     // A viewport of no width does not wrap at all, as in the plain text edit's document layout.
-    if (lineWidth + 2 * kDocumentMargin <= 0) m_lineWidth = qreal(INT_MAX) - 2 * kDocumentMargin;
+    if (lineWidth + 2 * documentMargin <= 0) m_lineWidth = qreal(INT_MAX) - 2 * documentMargin;
 }
 
 TextLayoutLineBreaker::~TextLayoutLineBreaker() { finish(); }
@@ -87,8 +94,8 @@ void TextLayoutLineBreaker::finish() {
 }
 
 std::unique_ptr<LineBreaker> TextLayoutLineBreaker::copy() const {
-    return std::unique_ptr<LineBreaker>(
-        new TextLayoutLineBreaker(ownCopy(m_font), m_givenWidth, m_emptyLineRoom));
+    return std::unique_ptr<LineBreaker>(new TextLayoutLineBreaker(ownCopy(m_font), m_givenWidth, m_option,
+                                                                  m_documentMargin, m_emptyLineRoom));
 }
 
 }  // namespace tomelet

@@ -16,8 +16,10 @@
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
 #include "ui/opening/book_opening.h"
+#include "ui/opening/last_place.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
+#include "ui/pages/page_options.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
@@ -163,9 +165,11 @@ void BookMain::buildUi() {
     m_toolbar->setIconSize(QSize(32, 32));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
+    std::array<PageBox*, 3> pageBoxes{};
     for (int i = 0; i < 3; ++i) {
         // Read-only: a page shows exactly its text (selected and copied, never typed into or scrolled).
         auto* page = new PageBox(this);
+        pageBoxes[static_cast<size_t>(i)] = page;
         page->setObjectName(QStringLiteral("Page%1").arg(i));
         page->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         page->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -253,6 +257,9 @@ void BookMain::buildUi() {
                                       std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2],
                                                               m_c.widthTestLabel, m_c.heightTestLabel});
     m_displayFont->apply(designFace(), kDesignFontSize);
+    m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
+    m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, *m_pages);
+    m_opening->placeToOpen = [this](const QString& path) { return m_lastPlace->placeToOpen(path); };
 }
 
 // ---- start-up and shutdown ----
@@ -372,6 +379,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_indexForm->hide();
         SaveCurrentLayout();
         m_displayFont->SavePreferences();
+        m_lastPlace->keep();
         if (m_lock) m_lock->unlock();
         m_state.Pages.clear();
         emit ended();
@@ -384,6 +392,7 @@ void BookMain::CloseCurrentBook(bool dontAsk) {
     if (!dontAsk && m_prompts.message(QStringLiteral("Close the current book?"), MessageButtons::YesNo,
                                       kMessageTitle) != MessageAnswer::Yes)
         return;
+    m_lastPlace->keep();
     m_state.PageCount = 0;
     m_state.CurrentPage = 0;
     m_state.BookIsOpen = false;

@@ -29,7 +29,9 @@ class BookOpening;
 class Bookmarks;
 class DisplayFont;
 class IndexForm;
+class LastPlace;
 class OutsideRequests;
+class PageOptions;
 class ReaderListener;
 class RichTextControl;
 class ShelfChanges;
@@ -88,6 +90,7 @@ public:
     SummaryForm& summaryForm() { return *m_summaryForm; }
     ShelfChanges& shelfChanges() { return *m_shelfChanges; }
     IndexForm& indexForm() { return *m_indexForm; }
+    PageOptions& pageOptions() { return *m_pageOptions; }
 
     // Start-up and shutdown.
     void SetupGeneral();
@@ -164,6 +167,8 @@ private:
     std::unique_ptr<IndexForm> m_indexForm;
     std::unique_ptr<BookOpening> m_opening;
     std::unique_ptr<DisplayFont> m_displayFont;
+    std::unique_ptr<PageOptions> m_pageOptions;
+    std::unique_ptr<LastPlace> m_lastPlace;
 
     // The fold between the pages, in twips of the inner area.
     double m_lineX1 = 0, m_lineX2 = 0, m_lineY1 = 0, m_lineY2 = 0;

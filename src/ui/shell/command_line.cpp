@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/pages/page_options.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/design_sizes.h"
 
@@ -52,6 +53,13 @@ std::vector<HelpRow> keyRows() {
     return rows;
 }
 
+// The page options' keys, as the help lists them.
+std::vector<HelpRow> pageOptionRows() {
+    std::vector<HelpRow> rows;
+    for (const auto& [key, does] : pageOptionShortcuts()) rows.push_back({key, does});
+    return rows;
+}
+
 // The sections of the help, in order. Another section (keys, say) is one more entry here.
 std::vector<HelpSection> helpSections() {
     return {
@@ -67,6 +75,8 @@ std::vector<HelpSection> helpSections() {
                           "ends.")}}},
         {QStringLiteral("Keys in the reader's window (each while its toolbar button is enabled):"),
          keyRows()},
+        {QStringLiteral("Keys of the page options (also in the pages' context menu), each on or off:"),
+         pageOptionRows()},
     };
 }
 

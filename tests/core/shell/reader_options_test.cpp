@@ -59,6 +59,25 @@ TEST(ReaderOptions, KeepsALastPlaceForEachBookPath) {
     EXPECT_EQ(again.lastPlace("/books/a=b [c]/ete \"d\";e.txt"), 0);
 }
 
+TEST(ReaderOptions, KeepsWhetherALastPlaceWasCountedInJoinedLines) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tomelet.conf";
+    {
+        ReaderOptions options(path);
+        options.setLastPlace("/books/joined.txt", 500, true);
+        options.setLastPlace("/books/plain.txt", 600);
+        EXPECT_FALSE(options.lastPlaceJoined("/books/none.txt"));
+    }
+    ReaderOptions again(path);
+    EXPECT_EQ(again.lastPlace("/books/joined.txt"), 500);
+    EXPECT_TRUE(again.lastPlaceJoined("/books/joined.txt"));
+    EXPECT_FALSE(again.lastPlaceJoined("/books/plain.txt"));
+    again.setLastPlace("/books/joined.txt", 700, false);
+    EXPECT_FALSE(again.lastPlaceJoined("/books/joined.txt"));
+    again.setLastPlace("/books/joined.txt", 0, true);  // forgotten, with its mode
+    EXPECT_FALSE(again.lastPlaceJoined("/books/joined.txt"));
+}
+
 TEST(ReaderOptions, TheSettingsFileLiesInTheXdgConfigDirectory) {
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <utility>
+#include <vector>
+
+#include "core/shell/reader_options.h"
+
+class QAction;
+class QWidget;
+
+namespace tomelet {
+
+class PageBox;
+
+// The reader's page options as the user reaches them: a checkable action for each (joined wrapped
+// lines, justified lines, opening where a book was left), offered by the pages' context menu and
+// bound to a key that works wherever the focus is in the main window. An action shows its option's
+// state and turns it on or off; the options themselves live in ReaderOptions, and each action follows
+// its option whoever changes it. Justified lines are applied here: the page boxes and the measuring
+// box are justified alike.
+class PageOptions : public QObject {
+    Q_OBJECT
+public:
+    // `window` takes the actions (their keys work in it); `boxes` are the two visible pages and the
+    // measuring box.
+    PageOptions(ReaderOptions& options, QWidget& window, const std::array<PageBox*, 3>& boxes,
+                QObject* parent = nullptr);
+
+    QAction* action(ReaderOptions::Option option) const;
+    // The actions in the menu's order.
+    QList<QAction*> actions() const;
+
+private:
+    void follow(ReaderOptions::Option option, bool on);
+
+    ReaderOptions& m_options;
+    std::array<PageBox*, 3> m_boxes;
+    std::array<QAction*, 3> m_actions{};
+};
+
+// The options' keys in the menu's order: the key ("Ctrl+J") and the option it turns on or off.
+// Needs no running application.
+std::vector<std::pair<QString, QString>> pageOptionShortcuts();
+
+}  // namespace tomelet

@@ -1,0 +1,648 @@
+// The page options (joined wrapped lines, justified lines, opening a book where it was left) as the
+// user reaches them: the pages' context menu and the keys; justified lines on the pages and in the
+// measuring box, which break no line differently; the margin of the pages; and the place a book is
+// opened again at.
+#include "ui/pages/page_options.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <memory>
+
+#include "core/pages/page_layout.h"
+#include "core/pages/threaded_page_layout.h"
+#include "core/shell/reader_options.h"
+#include "support/corpus.h"
+#include "support/form_driver.h"
+#include "support/layout_hooks.h"
+#include "support/scripted_prompts.h"
+#include "support/shelf_fixture.h"
+#include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
+#include "ui/pages/book_pages.h"
+#include "ui/pages/page_box.h"
+#include "ui/pages/page_metrics.h"
+#include "ui/pages/text_layout_line_breaker.h"
+#include "ui/shelf/book_list_form.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/command_line.h"
+#include "ui/shell/rich_text_control.h"
+
+using namespace tomelet;
+using namespace tomelet::testing;
+
+namespace {
+
+using Option = ReaderOptions::Option;
+
+const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "openWhereLeftOff"};
+const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+L"};
+const Option kOptions[] = {Option::JoinWrappedLines, Option::JustifyLines, Option::OpenWhereLeftOff};
+
+// Paragraphs of many words each, a line break only where a paragraph ends.
+QString paragraphs(int count) {
+    QString text;
+    for (int p = 0; p < count; ++p) {
+        for (int w = 0; w < 60; ++w)
+            text += QStringLiteral("word%1 ").arg((p * 7 + w * 13) % 1000, w % 3 + 1, 10, QChar(u'0'));
+        text += QStringLiteral("end of paragraph %1.\r\n").arg(p);
+    }
+    return text;
+}
+
+// A hard-wrapped book with its wrapped lines run on: a line break within a paragraph becomes a blank.
+QString unwrapped(QString text) {
+    text.replace(QStringLiteral("\r\n\r\n"), QStringLiteral("\x01"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    text.replace(QChar(1), QStringLiteral("\r\n\r\n"));
+    return text;
+}
+
+// A reader on a shelf of one long listed book, with a loose book in the book directory too.
+struct Reader {
+    ShelfFixture shelf{{"Listed", "listed.txt", 3000}};
+    std::unique_ptr<BookMain> main;
+    ScriptedPrompts& prompts;
+
+    explicit Reader(ScriptedPrompts& scripted, QSize size = QSize(1000, 700)) : prompts(scripted) {
+        shelf.writeBook("loose.txt", 3000);
+        shelf.writeBook("other.txt", 50);
+        start(size);
+    }
+    void start(QSize size = QSize(1000, 700)) {
+        main = startReader(prompts, size);
+        if (!main) return;
+        activate();
+    }
+    void activate() {
+        main->activateWindow();
+        QApplication::setActiveWindow(main.get());
+    }
+    QString book(const QString& file) const { return shelf.dir.path() + "books/" + file; }
+    void openListed() {
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+    }
+    // Opens a file of the book directory with "Browse Drive".
+    void browse(const QString& file) {
+        prompts.answerOpenFile(book(file));
+        onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+    }
+    PageBox* page(int i) const { return main->findChild<PageBox*>(QStringLiteral("Page%1").arg(i)); }
+    QWidget* widget(const QString& name) const {
+        return name == "BookMain" ? main.get() : main->findChild<QWidget*>(name);
+    }
+    ReaderState& state() const { return main->state(); }
+    ReaderOptions& options() const { return main->options(); }
+    // Presses `keys` in `target` as the keyboard does (shortcuts first, then the key itself).
+    void press(QWidget* target, const QString& keys) const {
+        QVERIFY(target);
+        QTest::keySequence(target, QKeySequence(keys, QKeySequence::PortableText));
+        QCoreApplication::processEvents();
+    }
+    void turnTo(int leftPage) {
+        while (state().CurrentPage < leftPage) press(page(0), "PgDown");
+    }
+};
+
+// The characters of page text up to and including `leftPage`, as a bookmark counts them.
+qint64 charactersTo(const ReaderState& state, int leftPage) {
+    qint64 sum = 0;
+    for (int i = 0; i < leftPage; ++i) sum += state.Pages[static_cast<size_t>(i)].size();
+    return sum;
+}
+
+// The left-hand page of the spread on which `place` characters of page text are reached.
+int spreadOf(const ReaderState& state, qint64 place) {
+    qint64 sum = 0;
+    for (int i = 0; i < state.PageCount; ++i) {
+        sum += state.Pages[static_cast<size_t>(i)].size();
+        if (sum >= place) return (i + 1) % 2 ? i + 1 : i;
+    }
+    return 1;
+}
+
+// Opens the context menu of `box` as a right click does and gives the menu on screen.
+QMenu* contextMenuOf(QPlainTextEdit* box) {
+    const QPoint at(box->viewport()->width() / 2, box->viewport()->height() / 2);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, box->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(box->viewport(), &event);
+    for (int i = 0; i < 100 && !qobject_cast<QMenu*>(QApplication::activePopupWidget()); ++i)
+        QTest::qWait(20);
+    return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+}
+
+QAction* menuAction(QMenu* menu, const QString& name) {
+    for (QAction* action : menu->actions())
+        if (action->objectName() == name) return action;
+    return nullptr;
+}
+
+// The x at which each line of the page's first paragraphs ends (its last character but trailing
+// blanks), against the width of the lines; and whether it is the last line of its paragraph.
+struct LineEnd {
+    qreal end;
+    qreal width;
+    bool lastOfParagraph;
+};
+std::vector<LineEnd> lineEnds(QPlainTextEdit* box) {
+    std::vector<LineEnd> ends;
+    for (QTextBlock block = box->document()->firstBlock(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        const QString text = block.text();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            int end = line.textStart() + line.textLength();
+            while (end > line.textStart() && text.at(end - 1).isSpace()) --end;
+            if (end == line.textStart()) continue;
+            ends.push_back({line.cursorToX(end) - line.x(), line.width(), i + 1 == layout->lineCount()});
+        }
+    }
+    return ends;
+}
+
+QString readme() {
+    QFile file(QStringLiteral(TOMELET_ICON_DIR "/../README.md"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+}  // namespace
+
+class PageOptionsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        const QStringList problems = m_prompts.verify();
+        m_prompts.clear();
+        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+    }
+
+    // ---- the menu and the keys ----
+
+    // Below Copy and Select All the menu of either page offers the three options, each showing its
+    // key and its state; a click turns one on, and the menu follows an option whoever changes it.
+    void theMenuOffersTheOptionsBelowCopyAndSelectAll() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.openListed();
+        for (int i : {0, 1}) {
+            QMenu* menu = contextMenuOf(r.page(i));
+            QVERIFY(menu);
+            QStringList names;
+            for (QAction* action : menu->actions())
+                if (!action->isSeparator()) names << action->objectName();
+            QCOMPARE(names, QStringList({"edit-copy", "select-all"}) + kOptionNames);
+            for (int k = 0; k < kOptionNames.size(); ++k) {
+                QAction* action = menuAction(menu, kOptionNames[k]);
+                QVERIFY(action->isCheckable() && !action->isChecked() && action->isEnabled());
+                QCOMPARE(action->shortcut(), QKeySequence(kOptionKeys[k], QKeySequence::PortableText));
+            }
+            QCOMPARE(menuAction(menu, "justifyLines")->text(), QString("J&ustified Lines"));
+            menu->close();
+        }
+        QMenu* menu = contextMenuOf(r.page(1));
+        QAction* justify = menuAction(menu, "justifyLines");
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(justify).center());
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        QVERIFY(r.options().isOn(Option::JustifyLines));
+        QVERIFY(!r.options().isOn(Option::JoinWrappedLines));
+        QVERIFY(!r.options().isOn(Option::OpenWhereLeftOff));
+        for (int i : {0, 1, 2}) QVERIFY(r.page(i)->isJustified());
+
+        menu = contextMenuOf(r.page(0));
+        QVERIFY(menuAction(menu, "justifyLines")->isChecked());
+        menu->close();
+        r.options().set(Option::JustifyLines, false);
+        r.options().set(Option::OpenWhereLeftOff, true);
+        menu = contextMenuOf(r.page(0));
+        QVERIFY(!menuAction(menu, "justifyLines")->isChecked());
+        QVERIFY(menuAction(menu, "openWhereLeftOff")->isChecked());
+        menu->close();
+        QVERIFY(!r.page(0)->isJustified());
+        // Kept for the next start, in the reader's own settings file.
+        ReaderOptions kept(ReaderOptions::defaultPath());
+        QVERIFY(kept.isOn(Option::OpenWhereLeftOff));
+        QVERIFY(!kept.isOn(Option::JustifyLines));
+    }
+
+    // Each key turns its option on and off wherever the focus is in the main window, and does nothing
+    // else: no prompt, no page turned, no toolbar command.
+    void eachKeyTurnsItsOptionOnAndOff_data() {
+        QTest::addColumn<int>("option");
+        QTest::addColumn<QString>("focus");
+        for (int k = 0; k < kOptionNames.size(); ++k)
+            for (const char* focus : {"Page0", "Page1", "PageSlider", "BookMain"})
+                QTest::addRow("%s, %s", qPrintable(kOptionNames[k]), focus) << k << QString(focus);
+    }
+    void eachKeyTurnsItsOptionOnAndOff() {
+        QFETCH(int, option);
+        QFETCH(QString, focus);
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.openListed();
+        r.main->pages().DisplayPages(3);
+        m_prompts.clear();
+        const QByteArray prf = r.shelf.dir.read("BK0.PRF");
+        QWidget* target = r.widget(focus);
+        QVERIFY(target && target->isVisible());
+        target->setFocus();
+        const Option which = kOptions[option];
+        QAction* action = r.main->pageOptions().action(which);
+        for (const bool on : {true, false}) {
+            r.press(target, kOptionKeys[option]);
+            QCOMPARE(r.options().isOn(which), on);
+            QCOMPARE(action->isChecked(), on);
+            QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).isOn(which), on);
+            for (const Option other : kOptions)
+                if (other != which) QVERIFY(!r.options().isOn(other));
+        }
+        QCOMPARE(m_prompts.records().size(), size_t(0));
+        QCOMPARE(r.state().CurrentPage, 3);
+        QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
+        QVERIFY(!r.main->indexForm().isVisible());
+        QVERIFY(!r.main->hasEnded());
+    }
+
+    // The keys are taken by nothing else in the window: not by a toolbar button (nor a desktop's
+    // standard key for one), not by the keys that turn pages or select and copy.
+    void theKeysTakeNoOtherKey() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        QList<QKeySequence> taken;
+        for (const QString& key : toolbarKeys()) taken += r.main->toolbarButton(key)->shortcuts();
+        for (const char* key : {"Left", "Right", "Home", "End", "PgUp", "PgDown", "Ctrl+Home", "Ctrl+End",
+                                "Ctrl+A", "Ctrl+C", "Ctrl+Insert", "Tab", "Shift+Tab"})
+            taken << QKeySequence(QString::fromLatin1(key), QKeySequence::PortableText);
+        for (const QKeySequence::StandardKey standard :
+             {QKeySequence::Copy, QKeySequence::SelectAll, QKeySequence::Open, QKeySequence::Close,
+              QKeySequence::Quit, QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage,
+              QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument})
+            taken += QKeySequence::keyBindings(standard);
+        QStringList listed;
+        for (const auto& [key, does] : pageOptionShortcuts()) listed << key;
+        QCOMPARE(listed, kOptionKeys);
+        QList<QKeySequence> mine;
+        for (QAction* action : r.main->pageOptions().actions()) {
+            QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
+            QVERIFY(r.main->actions().contains(action));
+            for (const QKeySequence& key : action->shortcuts()) {
+                QVERIFY2(!taken.contains(key), qPrintable(key.toString()));
+                QVERIFY2(!mine.contains(key), qPrintable(key.toString()));
+                mine << key;
+            }
+        }
+        QCOMPARE(mine.size(), kOptionKeys.size());
+    }
+
+    // While the bookshelf is up the main window is disabled: its option keys do nothing.
+    void theKeysDoNothingWhileAFormIsUp() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        bool pressed = false;
+        FormDriver<BookListForm> driver(r.main->bookListForm(), [&](BookListForm& shelf) {
+            for (QWidget* target : {static_cast<QWidget*>(r.page(0)), static_cast<QWidget*>(&shelf)})
+                for (const QString& key : kOptionKeys) r.press(target, key);
+            pressed = true;
+            QTest::mouseClick(shelf.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*r.main, "open");
+        QTRY_VERIFY(driver.acted());
+        QVERIFY(pressed);
+        for (const Option option : kOptions) QVERIFY(!r.options().isOn(option));
+        QTRY_VERIFY(r.main->isEnabled());
+        r.activate();
+        r.press(r.page(0), "Ctrl+J");
+        QVERIFY(r.options().isOn(Option::JustifyLines));
+    }
+
+    // --help and the README list each key with what it does.
+    void theHelpAndTheReadmeListTheKeys() {
+        const QString help = commandLineHelp();
+        const QString readmeText = readme();
+        QVERIFY(!readmeText.isEmpty());
+        for (const auto& [key, does] : pageOptionShortcuts()) {
+            const QRegularExpression row("\n  " + QRegularExpression::escape(key) + " +" +
+                                         QRegularExpression::escape(does.left(20)));
+            QVERIFY2(help.contains(row), qPrintable(key));
+            QVERIFY2(readmeText.contains("| " + key + " | " + does), qPrintable(key));
+        }
+        for (const QString& line : help.split(u'\n')) QVERIFY2(line.size() <= 79, qPrintable(line));
+    }
+
+    // ---- justified lines ----
+
+    // With the option on, every line of a paragraph but its last ends at the right edge of the page;
+    // the spread on display is drawn anew at once, its text and the pages as they were.
+    void justifiedLinesHaveStraightRightEdges() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.shelf.dir.write("books/paragraphs.txt", paragraphs(40).toUtf8());
+        r.browse("paragraphs.txt");
+        QVERIFY(r.state().PageCount > 4);
+        PageBox* page = r.page(0);
+        const std::vector<QString> pages = r.state().Pages;
+        const QString shown = page->toPlainText();
+        const QImage ragged = page->viewport()->grab().toImage();
+
+        const std::vector<LineEnd> before = lineEnds(page);
+        int inner = 0, short_ = 0;
+        for (const LineEnd& line : before) {
+            if (line.lastOfParagraph) continue;
+            ++inner;
+            if (line.end < line.width - 3) ++short_;
+        }
+        QVERIFY(inner > 10);
+        QVERIFY2(short_ > inner / 2, "left-aligned lines end where their words end");
+
+        r.press(page, "Ctrl+J");
+        QVERIFY(page->isJustified() && r.page(1)->isJustified() && r.page(2)->isJustified());
+        int lastLinesShort = 0;
+        for (const LineEnd& line : lineEnds(page)) {
+            if (line.lastOfParagraph) {
+                if (line.end < line.width - 3) ++lastLinesShort;
+                continue;
+            }
+            QVERIFY2(qAbs(line.end - line.width) < 1,
+                     qPrintable(QString("%1 of %2").arg(line.end).arg(line.width)));
+        }
+        QVERIFY(lastLinesShort > 0);
+        QVERIFY(page->viewport()->grab().toImage() != ragged);
+        QCOMPARE(page->toPlainText(), shown);
+        QVERIFY(r.state().Pages == pages);
+
+        r.press(page, "Ctrl+J");
+        QVERIFY(!page->isJustified());
+        QVERIFY(page->viewport()->grab().toImage() == ragged);
+    }
+
+    // Justified lines break no line where left-aligned ones do not: the pages of a real book are the
+    // same strings with the option on and off, laid out in the window (lines broken ahead in worker
+    // threads) and by one thread, as hard-wrapped lines and as paragraphs run on.
+    void justifiedLinesChangeNoPage_data() {
+        QTest::addColumn<bool>("runOn");
+        QTest::addColumn<QString>("book");
+        QTest::newRow("war and peace, hard-wrapped") << false << "pg2600-war-and-peace.txt";
+        QTest::newRow("war and peace, paragraphs run on") << true << "pg2600-war-and-peace.txt";
+        QTest::newRow("hong lou meng") << false << "pg24264-hong-lou-meng.zh.txt";
+    }
+    void justifiedLinesChangeNoPage() {
+        SKIP_WITHOUT_CORPUS();
+        QFETCH(bool, runOn);
+        QFETCH(QString, book);
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        QString text = corpusBook(book);
+        if (runOn) text = unwrapped(text);
+        r.shelf.dir.write("books/book.txt", text.toUtf8());
+        r.browse("book.txt");
+        QVERIFY(r.state().PageCount > 500);
+        QVERIFY(layoutThreadCount() > 1);
+        const std::vector<QString> ragged(r.state().Pages.begin(),
+                                          r.state().Pages.begin() + r.state().PageCount);
+
+        r.press(r.page(0), "Ctrl+J");
+        QVERIFY(r.options().isOn(Option::JustifyLines));
+        r.main->pages().LoadPageArray();
+        const std::vector<QString> inWindow(r.state().Pages.begin(),
+                                            r.state().Pages.begin() + r.state().PageCount);
+
+        // One thread, over the measuring box the window lays out with: justified, as the pages are.
+        TextLayoutBox box = pageMeasuringBox(*r.page(2), *r.page(0));
+        const auto& breaker = static_cast<const TextLayoutLineBreaker&>(box.breaker());
+        QVERIFY(breaker.textOption().alignment().testFlag(Qt::AlignJustify));
+        QCOMPARE(breaker.textOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
+        std::vector<QString> single;
+        int count = 0;
+        PageLayoutEngine engine(box, single, count);
+        NoHooks hooks;
+        int lines = 0;
+        QString spaces;
+        r.main->pages().GetPageDim(lines, spaces);
+        QString copy = r.main->RTFPage().text();
+        QVERIFY(engine.run(copy, lines, spaces, 0, hooks));
+        single.resize(static_cast<size_t>(count));
+
+        QCOMPARE(inWindow.size(), ragged.size());
+        QCOMPARE(single.size(), ragged.size());
+        for (size_t i = 0; i < ragged.size(); ++i) {
+            QVERIFY2(inWindow[i] == ragged[i], qPrintable(QString("page %1 in the window").arg(i + 1)));
+            QVERIFY2(single[i] == ragged[i], qPrintable(QString("page %1 of one thread").arg(i + 1)));
+        }
+    }
+
+    // ---- the margin ----
+
+    // The text of a page stands a sixth of an inch inside its box on every side, in the visible
+    // pages and the measuring box alike, whatever text they are given.
+    void pagesKeepAMarginOfASixthOfAnInch() {
+        QCOMPARE(PageBox::pageMargin(96), 16);
+        QCOMPARE(PageBox::pageMargin(120), 20);
+        QCOMPARE(PageBox::pageMargin(144), 24);
+        QCOMPARE(PageBox::pageMargin(192), 32);
+        QCOMPARE(PageBox::pageMargin(0), 16);
+
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        const int margin = PageBox::pageMargin(r.page(0)->logicalDpiX());
+        QCOMPARE(margin, 16);  // the offscreen display has 96 DPI
+        r.openListed();
+        for (int round = 0; round < 2; ++round) {
+            for (int i : {0, 1, 2}) QCOMPARE(r.page(i)->document()->documentMargin(), qreal(margin));
+            QPlainTextEdit* page = r.page(0);
+            // The first line of the page is its leading empty line; the text's first line follows.
+            QTextCursor second(page->document()->findBlockByNumber(1));
+            const QRect first = page->cursorRect(QTextCursor(page->document()));
+            QCOMPARE(first.top(), margin);
+            QVERIFY(qAbs(first.left() - margin) <= 1);
+            QVERIFY(qAbs(page->cursorRect(second).left() - margin) <= 1);
+            QCOMPARE(pageLineWidth(*r.page(2)), qreal(page->viewport()->width() - 2 * margin));
+            // After a close and another book, the same.
+            m_prompts.answerMessage(MessageAnswer::Yes);
+            r.press(r.page(0), "Ctrl+W");
+            QVERIFY(!r.state().BookIsOpen);
+            r.browse("loose.txt");
+        }
+    }
+
+    // ---- open where I left off ----
+
+    // With the option on, a book opened again shows the spread on display when it was closed, however
+    // it was closed, listed or not; its preference file is not touched.
+    void aBookOpensAgainWhereItWasLeft_data() {
+        QTest::addColumn<bool>("listed");
+        QTest::addColumn<QString>("closedBy");
+        for (const bool listed : {true, false})
+            for (const char* how :
+                 {"the close command", "opening another book", "a file from outside", "quitting"})
+                QTest::addRow("%s, %s", listed ? "listed" : "not listed", how) << listed << QString(how);
+    }
+    void aBookOpensAgainWhereItWasLeft() {
+        QFETCH(bool, listed);
+        QFETCH(QString, closedBy);
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.press(r.page(0), "Ctrl+Shift+L");
+        QVERIFY(r.options().isOn(Option::OpenWhereLeftOff));
+        const auto open = [&] {
+            if (listed)
+                r.openListed();
+            else
+                r.browse("listed.txt");
+            QCOMPARE(r.state().BookIsListed, listed);
+        };
+        const QByteArray prf = r.shelf.dir.read("BK0.PRF");
+        open();
+        QVERIFY(r.state().PageCount > 20);
+        QCOMPARE(r.state().CurrentPage, 1);
+        r.turnTo(11);
+        QCOMPARE(r.state().CurrentPage, 11);
+
+        if (closedBy == "the close command") {
+            m_prompts.answerMessage(MessageAnswer::Yes);
+            r.press(r.page(0), "Ctrl+W");
+        } else if (closedBy == "opening another book") {
+            r.browse("other.txt");
+        } else if (closedBy == "a file from outside") {
+            r.main->OpenFromOutside(r.book("other.txt"));
+        } else {
+            m_prompts.answerMessage(MessageAnswer::Yes);
+            r.press(r.page(0), "Ctrl+Q");
+            QVERIFY(r.main->hasEnded());
+            r.main.reset();
+            r.start();
+            QVERIFY(r.main);
+            QVERIFY(r.options().isOn(Option::OpenWhereLeftOff));
+        }
+        QVERIFY(r.state().CurrentFile != r.book("listed.txt") || !r.state().BookIsOpen);
+        open();
+        QCOMPARE(r.state().CurrentPage, 11);
+        QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
+        // The book's first spread is a place too.
+        r.press(r.page(0), "Home");
+        QCOMPARE(r.state().CurrentPage, 1);
+        r.browse("other.txt");
+        open();
+        QCOMPARE(r.state().CurrentPage, 1);
+    }
+
+    // A listed book with a bookmark opens at its last place while the option is on, at its bookmark
+    // while it is off; the bookmark stays as it was placed.
+    void theLastPlaceWinsOverTheBookmarkWhileTheOptionIsOn() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.options().set(Option::OpenWhereLeftOff, true);
+        r.openListed();
+        r.turnTo(5);
+        r.press(r.page(0), "Ctrl+D");
+        const QByteArray bookmarked = r.shelf.dir.read("BK0.PRF");
+        QVERIFY(bookmarked.contains("BookMark = " + QByteArray::number(charactersTo(r.state(), 5)) + "\r\n"));
+        r.turnTo(13);
+        r.browse("other.txt");
+        r.openListed();
+        QCOMPARE(r.state().CurrentPage, 13);
+        r.options().set(Option::OpenWhereLeftOff, false);
+        r.browse("other.txt");
+        r.openListed();
+        QCOMPARE(r.state().CurrentPage, 5);
+        QCOMPARE(r.shelf.dir.read("BK0.PRF"), bookmarked);
+        // Back on, the place kept before is still there (nothing was kept while the option was off).
+        r.turnTo(17);
+        r.options().set(Option::OpenWhereLeftOff, true);
+        r.browse("other.txt");
+        r.openListed();
+        QCOMPARE(r.state().CurrentPage, 17);
+    }
+
+    // With the option off nothing is kept, and a book opens as it always did.
+    void nothingIsKeptWhileTheOptionIsOff() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.browse("loose.txt");
+        r.turnTo(9);
+        r.browse("other.txt");
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        r.press(r.page(0), "Ctrl+Q");
+        QVERIFY(r.main->hasEnded());
+        r.main.reset();
+        QFile settings(ReaderOptions::defaultPath());
+        QVERIFY(!settings.exists() || !settings.open(QIODevice::ReadOnly) ||
+                !settings.readAll().contains("lastPlaces"));
+        r.start();
+        r.options().set(Option::OpenWhereLeftOff, true);
+        r.browse("loose.txt");
+        QCOMPARE(r.state().CurrentPage, 1);
+    }
+
+    // Quitting while a book is being laid out (the first spread shown, the kept place not reached
+    // yet) keeps the place kept before, not the spread the layout passes on its way.
+    void quittingDuringTheLayoutKeepsThePlaceKeptBefore() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.shelf.writeBook("long.txt", 60000);
+        r.options().set(Option::OpenWhereLeftOff, true);
+        r.browse("long.txt");
+        r.press(r.page(0), "End");
+        const int last = r.state().CurrentPage;
+        QVERIFY(last > 500);
+        r.browse("other.txt");
+        const qint64 place = r.options().lastPlace(r.book("long.txt"));
+        QVERIFY(place > 0);
+
+        bool quitEarly = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const ReaderState& s = r.state();
+            if (!r.main->pages().layoutRunning() || s.CurrentFile != r.book("long.txt") || s.PageCount < 4 ||
+                s.CurrentPage != 1)
+                return;
+            quitEarly = true;
+            watch.stop();
+            r.main->close();
+        });
+        watch.start(0);
+        r.browse("long.txt");
+        watch.stop();
+        QVERIFY(quitEarly);
+        QVERIFY(r.main->hasEnded());
+        r.main.reset();
+        QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).lastPlace(r.book("long.txt")), place);
+        r.start();
+        r.browse("long.txt");
+        QCOMPARE(r.state().CurrentPage, last);
+    }
+
+    // The place is a count of page characters: in another window size the book opens at the spread
+    // that holds the page where that many characters are reached.
+    void thePlaceHoldsInAnotherLayout() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.options().set(Option::OpenWhereLeftOff, true);
+        r.browse("loose.txt");
+        r.turnTo(21);
+        const qint64 place = charactersTo(r.state(), 21);
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        r.press(r.page(0), "Ctrl+W");
+        QCOMPARE(r.options().lastPlace(r.book("loose.txt")), place);
+        r.main->resize(760, 520);
+        QCoreApplication::processEvents();
+        r.browse("loose.txt");
+        const int expected = spreadOf(r.state(), place);
+        QVERIFY(expected > 21);  // smaller pages: more of them before the place
+        QCOMPARE(r.state().CurrentPage, expected);
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(PageOptionsTest)
+#include "page_options_test.moc"
