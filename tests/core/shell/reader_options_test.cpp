@@ -59,6 +59,27 @@ TEST(ReaderOptions, KeepsALastPlaceForEachBookPath) {
     EXPECT_EQ(again.lastPlace("/books/a=b [c]/ete \"d\";e.txt"), 0);
 }
 
+TEST(ReaderOptions, KeepsWhereEachBookmarkWasPlaced) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tomelet.conf";
+    const QString book = "/books/war and peace [1].txt";
+    {
+        ReaderOptions options(path);
+        EXPECT_EQ(options.bookmarkPlace(book), PagePlace());
+        options.setBookmarkPlace(book, PagePlace{16592, true, 15873});
+        options.setBookmarkPlace("/books/other.txt", PagePlace{7, false, 3});
+        options.setBookmarkPlace("/books/other.txt", PagePlace{});  // forgotten
+        options.setLastPlace(book, 99);                             // a place of its own
+    }
+    ReaderOptions again(path);
+    EXPECT_EQ(again.bookmarkPlace(book), (PagePlace{16592, true, 15873}));
+    EXPECT_EQ(again.bookmarkPlace("/books/other.txt"), PagePlace());
+    EXPECT_EQ(again.lastPlace(book), 99);
+    EXPECT_TRUE(again.bookmarkPlace("/books/war and peace [2].txt") == PagePlace());
+    // Kept in the settings file.
+    EXPECT_TRUE(readBytes(path).contains("count=16592"));
+}
+
 TEST(ReaderOptions, TheSettingsFileLiesInTheXdgConfigDirectory) {
     const bool wasSet = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
