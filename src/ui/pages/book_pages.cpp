@@ -225,13 +225,11 @@ std::shared_ptr<const JoinedText> BookPages::joinedTextOf(const QString& text) {
     return m_joined;
 }
 
-PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QString& spaces) {
-    const int book = m_shell.state().CurrentBookNumber;
-    PagePlace place = m_bookmarks.bookmarkPlace(book);
+PageTarget BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage, const QString& spaces) {
     if (const std::optional<PageTarget> target = pageTargetFor(place, m_laidOut)) return *target;
-    // A bookmark of the other mode whose text is not known (placed by a reader that kept no more than
-    // its count): the pages of its own mode are made up to it, as a layout in that mode would make
-    // them, to find its text; the text is kept for the next layouts.
+    // A place of the other mode whose text is not known (a bookmark of a reader that kept no more
+    // than its count): the pages of its own mode are made up to it, as a layout in that mode would
+    // make them, to find its text.
     QString own = m_c.rtfPage->text();
     if (own.size() <= kLongestWholeText) own = collapseLineFeedRuns(own);
     std::shared_ptr<const JoinedText> joined;
@@ -244,8 +242,17 @@ PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QStri
     // Stopped: this layout starts over or ends, and the count stands in meanwhile.
     if (position < 0) return PageTarget::ofCount(place.count);
     place.textPosition = joined ? joined->map.originalOffset(position) : position;
-    m_bookmarks.keepBookmarkPlace(book, place);
     return pageTargetFor(place, m_laidOut).value_or(PageTarget::ofCount(place.count));
+}
+
+PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QString& spaces) {
+    const int book = m_shell.state().CurrentBookNumber;
+    PagePlace place = m_bookmarks.bookmarkPlace(book);
+    const qint64 known = place.textPosition;
+    const PageTarget target = targetOfPlace(place, box, linesPerPage, spaces);
+    // A text position found is kept for the next layouts.
+    if (place.textPosition != known) m_bookmarks.keepBookmarkPlace(book, place);
+    return target;
 }
 
 void BookPages::joiningSwitched() {

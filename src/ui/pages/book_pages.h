@@ -89,6 +89,10 @@ private:
     // Shows the spread `leftPage` when it differs from the one on display and no spread is being shown.
     void goToSpread(int leftPage);
     int lastSpread() const;
+    // What the layout being made turns to for `place` (a bookmark, the place a book was left at):
+    // its count in its own mode, its text in the other (see pageTargetFor). When its text position is
+    // not known, the pages of its own mode are made through `box` up to it first, and `place` gets it.
+    PageTarget targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage, const QString& spaces);
     // Whether the open book's pages are made of its joined text.
     bool joinsLines() const;
     // The joined text of `text` (the book's text), joined once for as long as the text stays.

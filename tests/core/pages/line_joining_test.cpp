@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QStringList>
+#include <random>
 
 #include "core/corpus.h"
 #include "core/opening/text_decoding.h"
@@ -259,6 +260,44 @@ TEST(LineJoinMap, OffsetsMapBothWaysInOrder) {
     EXPECT_EQ(j.text[blank], u' ');
     EXPECT_EQ(j.map.joinedOffset(lineEnd + 1), blank);
     EXPECT_EQ(j.map.originalOffset(blank), lineEnd);
+}
+
+// Texts of any characters (line breaks of each kind, blanks, CJK, Hangul, dashes, surrogates alone
+// and in pairs) in lines about as wide as a wrap: whatever the rule makes of them, the joined text
+// and its map hold.
+TEST(LineJoinMap, AnyTextJoinsAndMapsBothWays) {
+    const QString alphabet =
+        QStringLiteral("aaaaaaaaaaaaaaaabc  .-\u2014\"\u3000\u00A0\t\u4E00\u3002\uD55C\uFF01");
+    std::mt19937 random(20261220);
+    int hardWrapped = 0;
+    for (int round = 0; round < 300; ++round) {
+        QString text;
+        const int lines = 5 + static_cast<int>(random() % 60);
+        for (int l = 0; l < lines; ++l) {
+            const int width = static_cast<int>(random() % 8 == 0 ? random() % 10 : 30 + random() % 15);
+            for (int k = 0; k < width; ++k) {
+                const unsigned pick = random() % 100;
+                if (pick == 0)
+                    text += QChar(0xD840);  // a high surrogate alone
+                else if (pick == 1)
+                    text += QChar(0xDC00);  // a low one alone
+                else if (pick == 2)
+                    text += QString::fromUcs4(U"\U00020001", 1);  // a pair
+                else
+                    text += alphabet[static_cast<qsizetype>(random() % alphabet.size())];
+            }
+            static const char* breaks[] = {"\r\n", "\r\n", "\r\n", "\n", "\r"};
+            if (l + 1 < lines || random() % 2) text += QString::fromLatin1(breaks[random() % 5]);
+        }
+        const JoinedText j = joinWrappedLines(text);
+        if (j.wrapping.hardWrapped) ++hardWrapped;
+        SCOPED_TRACE(round);
+        expectMapHolds(text, j);
+        if (!j.wrapping.hardWrapped) {
+            EXPECT_EQ(j.text, text);
+        }
+    }
+    EXPECT_GT(hardWrapped, 100);
 }
 
 struct CorpusBook {
