@@ -26,6 +26,7 @@
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "index_bench.h"
+#include "joined_lines_bench.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 #include "window_layout_bench.h"
@@ -604,6 +605,7 @@ int main(int argc, char** argv) {
     bool indexOnly = false;
     bool hugeParagraph = false;
     bool windowOnly = false;
+    bool joinedOnly = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -629,6 +631,8 @@ int main(int argc, char** argv) {
             indexOnly = true;
         } else if (arg == "--window-only") {
             windowOnly = true;
+        } else if (arg == "--joined-only") {
+            joinedOnly = true;
         } else {
             rest.push_back(argv[i]);
         }
@@ -642,8 +646,13 @@ int main(int argc, char** argv) {
         windowLayoutReport(g_bookPath, rounds);
         return 0;
     }
+    if (joinedOnly) {
+        joinedLinesReport(g_bookPath, rounds, g_lineWidth);
+        return 0;
+    }
     if (!skipReport) {
         report(g_bookPath, rounds);
+        joinedLinesReport(g_bookPath, rounds, g_lineWidth);
         indexReport(g_bookPath, rounds);
         windowLayoutReport(g_bookPath, rounds);
     }

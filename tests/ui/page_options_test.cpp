@@ -594,7 +594,7 @@ private slots:
         const int last = r.state().CurrentPage;
         QVERIFY(last > 500);
         r.browse("other.txt");
-        const qint64 place = r.options().lastPlace(r.book("long.txt"));
+        const qint64 place = r.options().lastPlace(r.book("long.txt")).count;
         QVERIFY(place > 0);
 
         bool quitEarly = false;
@@ -614,7 +614,7 @@ private slots:
         QVERIFY(quitEarly);
         QVERIFY(r.main->hasEnded());
         r.main.reset();
-        QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).lastPlace(r.book("long.txt")), place);
+        QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).lastPlace(r.book("long.txt")).count, place);
         r.start();
         r.browse("long.txt");
         QCOMPARE(r.state().CurrentPage, last);
@@ -631,7 +631,7 @@ private slots:
         const qint64 place = charactersTo(r.state(), 21);
         m_prompts.answerMessage(MessageAnswer::Yes);
         r.press(r.page(0), "Ctrl+W");
-        QCOMPARE(r.options().lastPlace(r.book("loose.txt")), place);
+        QCOMPARE(r.options().lastPlace(r.book("loose.txt")).count, place);
         r.main->resize(760, 520);
         QCoreApplication::processEvents();
         r.browse("loose.txt");

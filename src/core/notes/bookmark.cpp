@@ -1,7 +1,9 @@
 #include "core/notes/bookmark.h"
 
 #include <algorithm>
+#include <optional>
 
+#include "core/pages/threaded_page_layout.h"
 #include "core/shelf/pref_lines.h"
 #include "core/shell/files.h"
 
@@ -109,6 +111,96 @@ qint64 bookmarkTotal(const std::vector<QString>& pages, qint64 currentPage) {
     qint64 total = 0;
     for (qint64 p = 0; p < last; ++p) total += pages[static_cast<size_t>(p)].size();
     return total;
+}
+
+namespace {
+
+qsizetype digitsOf(qint64 number) { return QString::number(number).size(); }
+
+// The length of the text that page `number` (counted from 1) holds, a page made while the text lasted:
+// its string is CR LF, the text, CR LF CR LF, the blanks and the number.
+qsizetype textLengthOfPage(const QString& page, int number) {
+    qsizetype end = page.size() - digitsOf(number);
+    while (end > 0 && page[end - 1] == u' ') --end;
+    return std::max<qsizetype>(0, end - 4 - 2);
+}
+
+}  // namespace
+
+qsizetype textPositionOfPageCount(const std::vector<QString>& pages, qint64 count, qsizetype textLength,
+                                  bool closed) {
+    if (count <= 0) return -1;
+    qint64 total = 0;
+    qsizetype start = 0;  // where the page's text begins in the text laid out
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const QString& page = pages[p];
+        const bool closing = closed && p + 1 == pages.size();
+        const qsizetype lead = closing ? 0 : 2;
+        const qsizetype length = closing ? std::max<qsizetype>(0, textLength - start)
+                                         : textLengthOfPage(page, static_cast<int>(p) + 1);
+        if (total + page.size() >= count) {
+            // The count's last character is character `at` of this page's string.
+            const qsizetype at = static_cast<qsizetype>(count - total - 1);
+            if (length == 0) return std::min(start, textLength);
+            const qsizetype inText = std::clamp<qsizetype>(at - lead, 0, length - 1);
+            return std::min(start + inText, textLength);
+        }
+        total += page.size();
+        start += length;
+    }
+    return textLength;
+}
+
+PagePlace pagePlaceOf(qint64 count, const std::vector<QString>& pages, const LaidOutText& laidOut) {
+    PagePlace place;
+    if (count <= 0) return place;
+    place.count = count;
+    place.joined = laidOut.joined;
+    const qsizetype position = textPositionOfPageCount(pages, count, laidOut.length);
+    place.textPosition = laidOut.joined && laidOut.map ? laidOut.map->originalOffset(position) : position;
+    return place;
+}
+
+std::optional<PageTarget> pageTargetFor(const PagePlace& place, const LaidOutText& laidOut) {
+    if (place.count <= 0) return PageTarget();
+    if (place.joined == laidOut.joined) return PageTarget::ofCount(place.count);
+    if (place.textPosition < 0) return std::nullopt;
+    const qsizetype position =
+        laidOut.joined && laidOut.map ? laidOut.map->joinedOffset(place.textPosition) : place.textPosition;
+    return PageTarget::ofTextPosition(std::clamp<qsizetype>(position, 0, laidOut.length));
+}
+
+qsizetype textPositionByLayout(LineBox& box, QString text, int linesPerPage, const QString& spaces,
+                               qint64 count, PageLayoutHooks& hooks) {
+    if (count <= 0) return -1;
+    // Lets the layout go on until the page that reaches the count exists.
+    class UntilReached : public PageLayoutHooks {
+    public:
+        UntilReached(PageLayoutHooks& hooks, const std::vector<QString>& pages, qint64 count)
+            : m_hooks(hooks), m_pages(pages), m_count(count) {}
+        void pageMade(int, int) override { m_total += m_pages.back().size(); }
+        bool letEventsRun() override {
+            if (m_total >= m_count) {
+                reached = true;
+                return false;
+            }
+            return m_hooks.letEventsRun();
+        }
+        bool reached = false;
+
+    private:
+        PageLayoutHooks& m_hooks;
+        const std::vector<QString>& m_pages;
+        qint64 m_count;
+        qint64 m_total = 0;
+    };
+    std::vector<QString> pages;
+    int pageCount = 0;
+    ThreadedPageLayoutEngine engine(box, pages, pageCount);
+    UntilReached until(hooks, pages, count);
+    const bool finished = engine.run(text, linesPerPage, spaces, PageTarget(), until);
+    if (!finished && !until.reached) return -1;
+    return textPositionOfPageCount(pages, count, text.size(), finished);
 }
 
 qint64 readBookmarkFile(const QString& prfPath) {

@@ -5,6 +5,9 @@
 #include <optional>
 #include <vector>
 
+#include "core/pages/line_box.h"
+#include "core/pages/page_layout.h"
+#include "core/pages/page_place.h"
 #include "core/shelf/rewrite_cycle.h"
 
 // The bookmark of a listed book: a count of characters of page text from page 1 up to and including
@@ -48,6 +51,44 @@ std::optional<QStringList> withBookmark(const QStringList& lines, qint64 value);
 // The bookmark of a spread whose left-hand page is `currentPage` (counted from 1): the sum of the
 // lengths of pages 1 to currentPage. Pages beyond the last count as absent; currentPage < 1 gives 0.
 qint64 bookmarkTotal(const std::vector<QString>& pages, qint64 currentPage);
+
+// ---- a count of page characters in either mode of "Join wrapped lines" ----
+//
+// A count of page characters stands for the page on which the running total of page lengths reaches
+// it. In the same mode that is what the count means, and it is used as it is: a bookmark placed and
+// read with the option off is exactly what the preference file says. In the other mode the pages
+// hold other text (a joined line of a paragraph is shorter than its wrapped lines with their line
+// breaks, and pages hold more of it), so the count goes through the text: to the offset in the text
+// the counted pages were made of, through the joining's offset map, to the page of the other layout
+// that holds that offset.
+
+// The offset in the text laid out into `pages` of the character on which `count` characters of page
+// text are reached: a count that ends in a page's leading line break, gap or footer stands for the
+// page's first or last character of text. `textLength` is the length of the text laid out and
+// `closed` says whether the last of `pages` is the closing page (the layout has ended) or a page
+// like any other (a layout stopped early). -1 for a count of 0 or less, `textLength` for one beyond
+// the pages.
+qsizetype textPositionOfPageCount(const std::vector<QString>& pages, qint64 count, qsizetype textLength,
+                                  bool closed = true);
+
+// The place that `count` characters of the page text of `pages` (a whole layout of `laidOut`) stand
+// for: the count, the layout's mode, and the offset in the book's own text.
+PagePlace pagePlaceOf(qint64 count, const std::vector<QString>& pages, const LaidOutText& laidOut);
+
+// The one mapping of a count of page characters between the two modes, for a bookmark and for the
+// place a book was left at: what a layout of `laidOut` turns to for `place`. A place of the layout's
+// own mode is its count, as it stands; a place of the other mode is the page that holds its text
+// position, mapped into the text laid out. Nothing when the place has no count, and nothing (nullopt)
+// when it is of the other mode and its text position is not known: textPositionByLayout finds it.
+std::optional<PageTarget> pageTargetFor(const PagePlace& place, const LaidOutText& laidOut);
+
+// The text position (an offset of `text`) that `count` characters of page text stand for in the
+// pages of `text`, found by laying `text` out through `box` as the page layout does, with
+// `linesPerPage` and `spaces`, up to the page on which the count is reached (text is taken as the
+// engine takes it: a short text has its line-feed runs collapsed). -1 when `hooks` stopped the
+// layout first.
+qsizetype textPositionByLayout(LineBox& box, QString text, int linesPerPage, const QString& spaces,
+                               qint64 count, PageLayoutHooks& hooks);
 
 // The bookmark stored in the book preference file at `prfPath`; 0 when the file is not readable.
 qint64 readBookmarkFile(const QString& prfPath);

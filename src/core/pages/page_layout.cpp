@@ -55,29 +55,30 @@ int linesPerPageFor(double boxHeight, double lineHeight) {
     return static_cast<int>(std::clamp<long long>(lines, kSmallestLineBudget, 1 << 20));
 }
 
-void BookmarkSearch::pageMade(int pageCount, qsizetype pageLength) {
-    if (m_target != 0 || m_bookmark <= 0) return;
-    m_total += pageLength;
-    if (m_total >= m_bookmark) m_target = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
+void BookmarkSearch::pageMade(int pageCount, qsizetype pageLength, qsizetype textLength) {
+    if (m_page != 0 || !m_target.isSet()) return;
+    const bool reached = m_target.count > 0 ? (m_total += pageLength) >= m_target.count
+                                            : (m_total += textLength) > m_target.textPosition;
+    if (reached) m_page = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
 }
 
 void BookmarkSearch::layoutEnded(int pageCount) {
-    if (m_target != 0 || m_bookmark <= 0 || pageCount <= 0) return;
-    m_target = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
+    if (m_page != 0 || !m_target.isSet() || pageCount <= 0) return;
+    m_page = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
 }
 
-void PageLayoutEngine::storePage(QString page) {
+void PageLayoutEngine::storePage(QString page, qsizetype textLength) {
     const qsizetype length = page.size();
     const auto index = static_cast<size_t>(m_pageCount);
     if (m_pages.size() <= index) m_pages.resize(index + 1);
     m_pages[index] = std::move(page);
     ++m_pageCount;
-    m_search.pageMade(m_pageCount, length);
+    m_search.pageMade(m_pageCount, length, textLength);
 }
 
 void PageLayoutEngine::GetAndRemoveLines(int pageNumber, int takeLines, const QString& spaceString) {
     const qsizetype k = m_box.lineStart(takeLines - 1);
-    storePage(makePage(m_box.takeFront(k), spaceString, pageNumber + 1));
+    storePage(makePage(m_box.takeFront(k), spaceString, pageNumber + 1), k);
 }
 
 bool PageLayoutEngine::cutPages(int linesPerPage, const QString& spaces, PageLayoutHooks& hooks) {
@@ -90,10 +91,10 @@ bool PageLayoutEngine::cutPages(int linesPerPage, const QString& spaces, PageLay
     return true;
 }
 
-bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark,
+bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& spaces, const PageTarget& target,
                            PageLayoutHooks& hooks) {
     linesPerPage = std::max(linesPerPage, kSmallestLineBudget);
-    m_search = BookmarkSearch(bookmark);
+    m_search = BookmarkSearch(target);
     m_pageCount = 0;
     // Earlier pages are dropped rather than kept beyond the new count: nothing reads them.
     m_pages.clear();
@@ -108,6 +109,7 @@ bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& space
     }
 
     // The closing page: what is left, padded until the box would show more lines than the budget.
+    const qsizetype rest = m_box.text().size();
     m_box.append(kLineBreak);
     while (m_box.lineCount() < linesPerPage + 1) m_box.append(kLineBreak);
     QString last = m_box.takeFront(m_box.text().size());
@@ -115,7 +117,7 @@ bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& space
     last += kLineBreak;
     last += spaces;
     last += QString::number(m_pageCount + 1);
-    storePage(std::move(last));
+    storePage(std::move(last), rest);
     m_search.layoutEnded(m_pageCount);
     return true;
 }

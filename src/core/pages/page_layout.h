@@ -39,24 +39,42 @@ QString makePage(const QString& body, const QString& spaces, int number);
 // never less than the smallest budget.
 int linesPerPageFor(double boxHeight, double lineHeight);
 
+// What a layout turns to once its page exists.
+struct PageTarget {
+    // A count of page characters (a bookmark as its book's preference file keeps it): the spread of the
+    // first page on which the running total of page lengths reaches it. 0 for none.
+    qint64 count = 0;
+    // Used when `count` is 0: the spread of the page whose text holds this offset of the text laid out
+    // (a place kept in the other mode of the pages, mapped into this one). -1 for none.
+    qsizetype textPosition = -1;
+
+    static PageTarget ofCount(qint64 count) { return {count, -1}; }
+    static PageTarget ofTextPosition(qsizetype position) { return {0, position}; }
+    bool isSet() const { return count > 0 || textPosition >= 0; }
+    bool operator==(const PageTarget&) const = default;
+};
+
 // Finds the page that holds the bookmark as pages are made: the running total of page lengths is
-// compared with the bookmark after each page.
+// compared with the bookmark after each page (or the running total of the text the pages hold with a
+// text position).
 class BookmarkSearch {
 public:
-    explicit BookmarkSearch(qint64 bookmark) : m_bookmark(bookmark) {}
-    // Counts the page just made (`pageCount` pages exist now, `pageLength` characters in the last).
-    void pageMade(int pageCount, qsizetype pageLength);
+    explicit BookmarkSearch(qint64 bookmark) : m_target(PageTarget::ofCount(bookmark)) {}
+    explicit BookmarkSearch(const PageTarget& target) : m_target(target) {}
+    // Counts the page just made (`pageCount` pages exist now, `pageLength` characters in the last, of
+    // which `textLength` are the text laid out).
+    void pageMade(int pageCount, qsizetype pageLength, qsizetype textLength);
     // The layout has ended with `pageCount` pages. A bookmark beyond them all (the book now makes
     // fewer characters of page text, after a smaller font, say) falls on the last spread, so that
     // the reader stays near where it was instead of going back to the start.
     void layoutEnded(int pageCount);
     // The left-hand page of the spread holding the bookmark, 0 while unknown.
-    int targetPage() const { return m_target; }
+    int targetPage() const { return m_page; }
 
 private:
-    qint64 m_bookmark = 0;
+    PageTarget m_target;
     qint64 m_total = 0;
-    int m_target = 0;
+    int m_page = 0;
 };
 
 // What the engine tells its caller while it runs.
@@ -80,7 +98,13 @@ public:
     // Lays out `text`. A text of at most kLongestWholeText characters is first collapsed (see
     // collapseLineFeedRuns); `text` then holds the collapsed text. Returns false when the hooks
     // stopped the layout before its end.
-    bool run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark, PageLayoutHooks& hooks);
+    bool run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark,
+             PageLayoutHooks& hooks) {
+        return run(text, linesPerPage, spaces, PageTarget::ofCount(bookmark), hooks);
+    }
+    // The same, turning to `target`.
+    bool run(QString& text, int linesPerPage, const QString& spaces, const PageTarget& target,
+             PageLayoutHooks& hooks);
 
     // The bookmark's left-hand page as found so far, 0 when none. Once a layout has ended a bookmark
     // has a page: one beyond the book has the last spread.
@@ -91,7 +115,8 @@ private:
     // Makes the page after the `pageNumber` pages made so far from the box's first `takeLines - 1`
     // lines, cuts those lines off the box and stores the page.
     void GetAndRemoveLines(int pageNumber, int takeLines, const QString& spaceString);
-    void storePage(QString page);
+    // Stores `page`, which holds `textLength` characters of the text laid out.
+    void storePage(QString page, qsizetype textLength);
 
     MeasuringBox& m_box;
     std::vector<QString>& m_pages;

@@ -38,14 +38,14 @@ ThreadedPageLayoutEngine::ThreadedPageLayoutEngine(LineBox& box, std::vector<QSt
                                                    int threads)
     : m_box(box), m_engine(box, pages, pageCount), m_threads(std::max(threads, 1)) {}
 
-bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark,
-                                   PageLayoutHooks& hooks) {
+bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QString& spaces,
+                                   const PageTarget& target, PageLayoutHooks& hooks) {
     m_stats = LineBreakStats();
     // The text the box is given: the engine collapses a short one first (collapsing it again then
     // changes nothing).
     if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
     if (m_threads <= 1 || text.size() <= kShortestThreadedText)
-        return m_engine.run(text, linesPerPage, spaces, bookmark, hooks);
+        return m_engine.run(text, linesPerPage, spaces, target, hooks);
 
     LineBreakWorkers workers(text, m_box.breaker(), m_threads - 1, kCallerPart);
     struct Attached {
@@ -54,7 +54,7 @@ bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QStrin
     } attached{m_box};
     m_box.setPrecomputedLines(&workers);
     StartingHooks starting(hooks, workers, m_box);
-    const bool finished = m_engine.run(text, linesPerPage, spaces, bookmark, starting);
+    const bool finished = m_engine.run(text, linesPerPage, spaces, target, starting);
     workers.stop();
     m_stats = workers.stats();
     return finished;

@@ -34,7 +34,12 @@ public:
                              int threads = layoutThreadCount());
 
     // As PageLayoutEngine::run.
-    bool run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark, PageLayoutHooks& hooks);
+    bool run(QString& text, int linesPerPage, const QString& spaces, qint64 bookmark,
+             PageLayoutHooks& hooks) {
+        return run(text, linesPerPage, spaces, PageTarget::ofCount(bookmark), hooks);
+    }
+    bool run(QString& text, int linesPerPage, const QString& spaces, const PageTarget& target,
+             PageLayoutHooks& hooks);
 
     // The bookmark's left-hand page as found so far (see PageLayoutEngine::targetPage).
     int targetPage() const { return m_engine.targetPage(); }

@@ -22,10 +22,15 @@ QString keyOf(ReaderOptions::Option option) {
 
 // A book's key: a hash of its path, so that no path (slashes, any character) becomes part of a key;
 // the path itself is kept beside the page.
-QString lastPlaceGroup(const QString& bookPath) {
-    return QStringLiteral("lastPlaces/") +
-           QString::fromLatin1(
-               QCryptographicHash::hash(bookPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+QString bookKey(const QString& bookPath) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(bookPath.toUtf8(), QCryptographicHash::Sha256).toHex().left(32));
+}
+
+QString lastPlaceGroup(const QString& bookPath) { return QStringLiteral("lastPlaces/") + bookKey(bookPath); }
+
+QString bookmarkPlaceGroup(const QString& bookPath) {
+    return QStringLiteral("bookmarkPlaces/") + bookKey(bookPath);
 }
 
 }  // namespace
@@ -47,26 +52,42 @@ void ReaderOptions::set(Option option, bool on) {
     emit changed(option, on);
 }
 
-qint64 ReaderOptions::lastPlace(const QString& bookPath) const {
-    const QString group = lastPlaceGroup(bookPath);
-    if (m_settings.value(group + QStringLiteral("/path")).toString() != bookPath) return 0;
-    return qMax<qint64>(0, m_settings.value(group + QStringLiteral("/place"), 0).toLongLong());
+PagePlace ReaderOptions::lastPlace(const QString& bookPath) const {
+    return placeIn(lastPlaceGroup(bookPath), bookPath);
 }
 
-bool ReaderOptions::lastPlaceJoined(const QString& bookPath) const {
-    const QString group = lastPlaceGroup(bookPath);
-    if (m_settings.value(group + QStringLiteral("/path")).toString() != bookPath) return false;
-    return m_settings.value(group + QStringLiteral("/joined"), false).toBool();
+void ReaderOptions::setLastPlace(const QString& bookPath, const PagePlace& place) {
+    keepPlaceIn(lastPlaceGroup(bookPath), bookPath, place);
 }
 
-void ReaderOptions::setLastPlace(const QString& bookPath, qint64 place, bool joinedLines) {
-    const QString group = lastPlaceGroup(bookPath);
-    if (place <= 0) {
+PagePlace ReaderOptions::bookmarkPlace(const QString& bookPath) const {
+    return placeIn(bookmarkPlaceGroup(bookPath), bookPath);
+}
+
+void ReaderOptions::setBookmarkPlace(const QString& bookPath, const PagePlace& place) {
+    keepPlaceIn(bookmarkPlaceGroup(bookPath), bookPath, place);
+}
+
+PagePlace ReaderOptions::placeIn(const QString& group, const QString& bookPath) const {
+    PagePlace place;
+    if (m_settings.value(group + QStringLiteral("/path")).toString() != bookPath) return place;
+    bool ok = false;
+    place.count = m_settings.value(group + QStringLiteral("/count"), 0).toLongLong(&ok);
+    if (!ok || place.count <= 0) return PagePlace();
+    place.joined = m_settings.value(group + QStringLiteral("/joined"), false).toBool();
+    const qint64 position = m_settings.value(group + QStringLiteral("/textPosition"), -1).toLongLong(&ok);
+    place.textPosition = ok && position >= 0 ? position : -1;
+    return place;
+}
+
+void ReaderOptions::keepPlaceIn(const QString& group, const QString& bookPath, const PagePlace& place) {
+    if (place.count <= 0) {
         m_settings.remove(group);
     } else {
         m_settings.setValue(group + QStringLiteral("/path"), bookPath);
-        m_settings.setValue(group + QStringLiteral("/place"), place);
-        m_settings.setValue(group + QStringLiteral("/joined"), joinedLines);
+        m_settings.setValue(group + QStringLiteral("/count"), place.count);
+        m_settings.setValue(group + QStringLiteral("/joined"), place.joined);
+        m_settings.setValue(group + QStringLiteral("/textPosition"), place.textPosition);
     }
     m_settings.sync();
 }

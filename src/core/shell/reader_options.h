@@ -4,6 +4,8 @@
 #include <QSettings>
 #include <QString>
 
+#include "core/pages/page_place.h"
+
 namespace tomelet {
 
 // The reader's own options, which go beyond its preference files. They are kept in a settings file of
@@ -31,19 +33,29 @@ public:
     // Turns the option on or off, writes the settings file and tells `changed` when it changed.
     void set(Option option, bool on);
 
-    // Where the book at `bookPath` was when it was last closed, as its user keeps it (a count of
-    // characters of page text, as a bookmark counts); 0 when none is kept.
-    qint64 lastPlace(const QString& bookPath) const;
-    // Whether that place was counted in pages of the text with its wrapped lines joined.
-    bool lastPlaceJoined(const QString& bookPath) const;
-    // Keeps `place` (0 forgets it) for the book at `bookPath`, counted in pages of the text with its
-    // wrapped lines joined or not as `joinedLines` says.
-    void setLastPlace(const QString& bookPath, qint64 place, bool joinedLines = false);
+    // Where the book at `bookPath` was when it was last closed (a count of characters of page text, as
+    // a bookmark counts, with the mode of the pages it counts and its text position: see PagePlace);
+    // a count of 0 when none is kept.
+    PagePlace lastPlace(const QString& bookPath) const;
+    // Keeps `place` (a count of 0 forgets it) for the book at `bookPath`.
+    void setLastPlace(const QString& bookPath, const PagePlace& place);
+
+    // The place that the bookmark of the book at `bookPath` stood for when it was placed: its count
+    // (as the book's preference file keeps it), the mode of the pages it was placed in and its text
+    // position (see PagePlace), so that a bookmark placed in one mode of "Join wrapped lines" lands on
+    // the same text in the other. A count of 0 when none is kept. The preference file stays the
+    // bookmark's own record: a kept place whose count is not the file's is another bookmark's.
+    PagePlace bookmarkPlace(const QString& bookPath) const;
+    // Keeps `place` (a count of 0 forgets it) for the book at `bookPath`.
+    void setBookmarkPlace(const QString& bookPath, const PagePlace& place);
 
 signals:
     void changed(ReaderOptions::Option option, bool on);
 
 private:
+    PagePlace placeIn(const QString& group, const QString& bookPath) const;
+    void keepPlaceIn(const QString& group, const QString& bookPath, const PagePlace& place);
+
     mutable QSettings m_settings;
 };
 

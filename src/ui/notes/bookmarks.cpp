@@ -3,6 +3,7 @@
 #include "core/notes/bookmark.h"
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shelf/shelf_files.h"
+#include "core/shell/reader_options.h"
 #include "ui/shell/design_sizes.h"
 #include "ui/shell/reader_shell.h"
 
@@ -14,9 +15,13 @@ void Bookmarks::AddABookMark() {
     if (!book) return;
     // A name that is no preference file name of the shelf gives no path: the file counts as missing.
     const QString path = bookPrfPath(state.PrfDir, book->prfName);
-    const RewriteResult result =
-        path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, QString(), QString()}
-                       : placeBookmark(path, state.TempFile, bookmarkTotal(state.Pages, state.CurrentPage));
+    const qint64 total = bookmarkTotal(state.Pages, state.CurrentPage);
+    const RewriteResult result = path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, QString(), QString()}
+                                                : placeBookmark(path, state.TempFile, total);
+    // Where the bookmark stands in the text, for the pages of the other mode of "Join wrapped lines".
+    if (result.outcome == RewriteOutcome::Written && m_options)
+        m_options->setBookmarkPlace(book->path, m_laidOut ? pagePlaceOf(total, state.Pages, *m_laidOut)
+                                                          : PagePlace{total, false, -1});
     if (result.outcome == RewriteOutcome::Missing)
         m_shell.prompts().message(QStringLiteral("Please add this book back to your reading list first."),
                                   MessageButtons::Ok, kMessageTitle);
@@ -33,6 +38,22 @@ qint64 Bookmarks::GetBookMark(int bookNumber) const {
     const BookEntry* book = state.bookAt(bookNumber);
     const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
     return path.isEmpty() ? 0 : readBookmarkFile(path);
+}
+
+PagePlace Bookmarks::bookmarkPlace(int bookNumber) const {
+    const qint64 count = GetBookMark(bookNumber);
+    if (count <= 0) return PagePlace();
+    const BookEntry* book = m_shell.state().bookAt(bookNumber);
+    if (m_options && book) {
+        const PagePlace kept = m_options->bookmarkPlace(book->path);
+        if (kept.count == count) return kept;
+    }
+    return PagePlace{count, false, -1};
+}
+
+void Bookmarks::keepBookmarkPlace(int bookNumber, const PagePlace& place) {
+    const BookEntry* book = m_shell.state().bookAt(bookNumber);
+    if (m_options && book && place.count > 0) m_options->setBookmarkPlace(book->path, place);
 }
 
 }  // namespace tomelet

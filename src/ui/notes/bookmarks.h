@@ -2,22 +2,40 @@
 
 #include <QtGlobal>
 
+#include "core/pages/page_place.h"
+
 namespace tomelet {
 
+class ReaderOptions;
 class ReaderShell;
 
 // The open book's bookmark: placed from the toolbar, read when the book is laid out.
 class Bookmarks {
 public:
-    explicit Bookmarks(ReaderShell& shell) : m_shell(shell) {}
+    // `options` keeps where each bookmark was placed in the pages of either mode of "Join wrapped
+    // lines"; without it a bookmark is only the count its preference file holds.
+    explicit Bookmarks(ReaderShell& shell, ReaderOptions* options = nullptr)
+        : m_shell(shell), m_options(options) {}
+
+    // The text the pages on display were made of (kept by the pages flow); without it a bookmark is
+    // taken as placed in pages of the book's own text.
+    void setLaidOutText(const LaidOutText* laidOut) { m_laidOut = laidOut; }
 
     // Stores the spread on display as the open book's bookmark in its preference file.
     void AddABookMark();
     // The stored bookmark of the listed book in row `bookNumber` (characters of page text), 0 for none.
     qint64 GetBookMark(int bookNumber) const;
+    // The place the stored bookmark of the book in row `bookNumber` stands for: the count of its
+    // preference file with the mode and text position it was placed with. A bookmark placed without
+    // them (by an earlier reader, or in another program directory) counts pages of the book's own text.
+    PagePlace bookmarkPlace(int bookNumber) const;
+    // Keeps `place`, the bookmark of the book in row `bookNumber` with its text position found.
+    void keepBookmarkPlace(int bookNumber, const PagePlace& place);
 
 private:
     ReaderShell& m_shell;
+    ReaderOptions* m_options = nullptr;
+    const LaidOutText* m_laidOut = nullptr;
 };
 
 }  // namespace tomelet

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/pages/page_place.h"
 #include "ui/shell/reader_shell.h"
 
 namespace tomelet {
@@ -57,7 +58,7 @@ public:
 
     // Where to open the book read from `path` (characters of page text), asked once it is loaded and
     // before it is laid out; 0, or no function, opens it at its bookmark or page 1.
-    std::function<qint64(const QString& path)> placeToOpen;
+    std::function<PagePlace(const QString& path)> placeToOpen;
 
 private:
     // Leaves the reader as a close does: no book open, the window and the toolbar reset.

@@ -8,9 +8,12 @@
 #include <QWheelEvent>
 #include <functional>
 
+#include "core/notes/bookmark.h"
 #include "core/pages/event_beat.h"
+#include "core/pages/line_joining.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
+#include "core/shell/reader_options.h"
 #include "core/shell/rounding.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/pages/page_metrics.h"
@@ -62,6 +65,24 @@ private:
     EventBeat m_beat;
 };
 
+// Lets events run on the clock while a layout looks for a bookmark's text, and stops it when asked.
+class SearchHooks : public PageLayoutHooks {
+public:
+    explicit SearchHooks(std::function<bool()> stopRequested) : m_stopRequested(std::move(stopRequested)) {}
+    void pageMade(int, int) override {}
+    bool letEventsRun() override {
+        if (m_beat.due()) {
+            QCoreApplication::processEvents();
+            m_beat.ran();
+        }
+        return !m_stopRequested();
+    }
+
+private:
+    std::function<bool()> m_stopRequested;
+    EventBeat m_beat;
+};
+
 int leftHandPage(int v) {
     if (v % 2 == 0) --v;
     return v <= 0 ? 1 : v;
@@ -72,9 +93,9 @@ constexpr int kWheelNotch = 120;
 
 }  // namespace
 
-BookPages::BookPages(ReaderShell& shell, const Bookmarks& bookmarks, const PageControls& controls,
-                     QObject* parent)
-    : QObject(parent), m_shell(shell), m_bookmarks(bookmarks), m_c(controls) {
+BookPages::BookPages(ReaderShell& shell, Bookmarks& bookmarks, const PageControls& controls,
+                     const ReaderOptions* options, QObject* parent)
+    : QObject(parent), m_shell(shell), m_bookmarks(bookmarks), m_c(controls), m_options(options) {
     for (int i = 0; i < 2; ++i) {
         connect(m_c.turnPage[static_cast<size_t>(i)], &TurnArrow::clicked, this,
                 [this, i] { TurnPageClick(i); });
@@ -127,12 +148,31 @@ void BookPages::LoadPageArray() {
         QString spaces;
         GetPageDim(state.LinesPerPage, spaces);
         state.PageCount = 0;
-        const qint64 bookmark = state.BookIsListed ? m_bookmarks.GetBookMark(state.CurrentBookNumber) : 0;
-        const qint64 place = m_openAt > 0 ? m_openAt : bookmark;
 
         QString text = m_c.rtfPage->text();
         const qsizetype before = text.size();
+        const bool join = joinsLines();
+        m_laidOut = LaidOutText();
+        if (join) {
+            // The book keeps its own text (with its line-feed runs collapsed, as a layout of it
+            // collapses them); the pages are made of its joined text.
+            if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
+            if (text.size() != before) m_c.rtfPage->setText(text);
+            const std::shared_ptr<const JoinedText> joined = joinedTextOf(text);
+            m_laidOut.joined = true;
+            m_laidOut.map = std::shared_ptr<const LineJoinMap>(joined, &joined->map);
+            text = joined->text;
+        }
+        m_laidOut.length = text.size();
         TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
+        // The place the book was left at, when it is to open there, else its bookmark (or page 1).
+        const PageTarget place = m_openAt.count > 0 ? targetOfPlace(m_openAt, box, state.LinesPerPage, spaces)
+                                 : state.BookIsListed ? bookmarkTarget(box, state.LinesPerPage, spaces)
+                                                      : PageTarget();
+        if (m_layoutAgain || m_shell.hasEnded()) {
+            if (m_shell.hasEnded()) break;
+            continue;
+        }
         // Paragraphs are line-broken ahead in worker threads; the pages are those of one thread.
         ThreadedPageLayoutEngine engine(box, state.Pages, state.PageCount);
         // Closing the window, or a request for another layout, ends this one at its next page.
@@ -147,7 +187,8 @@ void BookPages::LoadPageArray() {
             [this] { return m_layoutAgain || m_shell.hasEnded(); });
         const bool finished = engine.run(text, state.LinesPerPage, spaces, place, hooks);
         if (m_shell.hasEnded()) break;
-        if (text.size() != before) m_c.rtfPage->setText(text);
+        m_laidOut.length = text.size();
+        if (!join && text.size() != before) m_c.rtfPage->setText(text);
         if (!finished) continue;
 
         if (state.PageCount <= 2) {
@@ -168,7 +209,69 @@ void BookPages::LoadPageArray() {
         if (!m_layoutAgain) emit m_shell.layoutEnded();
     } while (m_layoutAgain && !m_shell.hasEnded());
     m_layoutRunning = false;
-    m_openAt = 0;
+    m_openAt = PagePlace();
+}
+
+bool BookPages::joinsLines() const {
+    return m_options && m_options->isOn(ReaderOptions::Option::JoinWrappedLines) &&
+           m_shell.state().FileKind == PlainTextKind;
+}
+
+std::shared_ptr<const JoinedText> BookPages::joinedTextOf(const QString& text) {
+    const bool same = m_joined && m_joinSource.size() == text.size() &&
+                      (m_joinSource.constData() == text.constData() || m_joinSource == text);
+    if (!same) {
+        m_joined = std::make_shared<const JoinedText>(joinWrappedLines(text));
+        m_joinSource = text;
+    }
+    return m_joined;
+}
+
+PageTarget BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage, const QString& spaces) {
+    if (const std::optional<PageTarget> target = pageTargetFor(place, m_laidOut)) return *target;
+    // A place of the other mode whose text is not known (a bookmark of a reader that kept no more
+    // than its count): the pages of its own mode are made up to it, as a layout in that mode would
+    // make them, to find its text.
+    QString own = m_c.rtfPage->text();
+    if (own.size() <= kLongestWholeText) own = collapseLineFeedRuns(own);
+    std::shared_ptr<const JoinedText> joined;
+    if (place.joined) {
+        joined = joinedTextOf(own);
+        own = joined->text;
+    }
+    SearchHooks hooks([this] { return m_layoutAgain || m_shell.hasEnded(); });
+    const qsizetype position = textPositionByLayout(box, own, linesPerPage, spaces, place.count, hooks);
+    // Stopped: this layout starts over or ends, and the count stands in meanwhile.
+    if (position < 0) return PageTarget::ofCount(place.count);
+    place.textPosition = joined ? joined->map.originalOffset(position) : position;
+    return pageTargetFor(place, m_laidOut).value_or(PageTarget::ofCount(place.count));
+}
+
+PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QString& spaces) {
+    const int book = m_shell.state().CurrentBookNumber;
+    PagePlace place = m_bookmarks.bookmarkPlace(book);
+    const qint64 known = place.textPosition;
+    const PageTarget target = targetOfPlace(place, box, linesPerPage, spaces);
+    // A text position found is kept for the next layouts.
+    if (place.textPosition != known) m_bookmarks.keepBookmarkPlace(book, place);
+    return target;
+}
+
+void BookPages::joiningSwitched() {
+    const ReaderState& state = m_shell.state();
+    if (!state.BookIsOpen || state.FileKind != PlainTextKind || m_shell.hasEnded()) return;
+    if (!m_layoutRunning) {
+        // A text that is not hard-wrapped is its own joined text: its pages stay as they are.
+        QString text = m_c.rtfPage->text();
+        if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
+        if (joinedTextOf(text)->map.isIdentity()) {
+            m_laidOut.joined = joinsLines();
+            if (m_laidOut.joined)
+                m_laidOut.map = std::shared_ptr<const LineJoinMap>(m_joined, &m_joined->map);
+            return;
+        }
+    }
+    LoadPageArray();
 }
 
 // ---- display ----
@@ -219,6 +322,10 @@ void BookPages::DisplayPages(int pageNumber) {
 }
 
 void BookPages::clearDisplay() {
+    // No book is laid out: its text is let go.
+    m_laidOut = LaidOutText();
+    m_joinSource.clear();
+    m_joined.reset();
     m_c.pageLabel->hide();
     setPageLabelText();
     for (QPlainTextEdit* page : m_c.page) page->clear();

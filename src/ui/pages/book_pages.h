@@ -4,6 +4,10 @@
 #include <QPoint>
 #include <QString>
 #include <array>
+#include <memory>
+
+#include "core/pages/page_layout.h"
+#include "core/pages/page_place.h"
 
 class QLabel;
 class QPlainTextEdit;
@@ -11,7 +15,9 @@ class QPlainTextEdit;
 namespace tomelet {
 
 class Bookmarks;
+class LineBox;
 class PageSlider;
+class ReaderOptions;
 class ReaderShell;
 class RichTextControl;
 class TurnArrow;
@@ -34,19 +40,26 @@ struct PageControls {
 class BookPages : public QObject {
     Q_OBJECT
 public:
-    BookPages(ReaderShell& shell, const Bookmarks& bookmarks, const PageControls& controls,
-              QObject* parent = nullptr);
+    // With `options`, the pages of a plain-text book are made of its joined text while "Join wrapped
+    // lines" is on.
+    BookPages(ReaderShell& shell, Bookmarks& bookmarks, const PageControls& controls,
+              const ReaderOptions* options = nullptr, QObject* parent = nullptr);
 
     // Cuts the open book's text into pages that fit the page boxes, showing the first spread (or the
     // bookmark's) as soon as it exists. A call while a layout runs makes that layout start over.
     void LoadPageArray();
     // The next layout opens the book at `place` (characters of page text, as a bookmark counts)
     // instead of its bookmark; 0 leaves the bookmark. Only that layout: later ones go by the bookmark.
-    void openAtPlace(qint64 place) { m_openAt = place; }
+    void openAtPlace(const PagePlace& place) { m_openAt = place; }
     void GetPageDim(int& lines, QString& spaces);
     // Shows page `pageNumber` on the left and the next one on the right.
     void DisplayPages(int pageNumber);
     bool layoutRunning() const { return m_layoutRunning; }
+    // The text the pages are made of: the book's own, or its joined text.
+    const LaidOutText& laidOutText() const { return m_laidOut; }
+    // "Join wrapped lines" was turned on or off: the open book is laid out again when that changes its
+    // pages (a plain-text book that is hard-wrapped), as a font change lays it out.
+    void joiningSwitched();
 
     // Empties the page boxes and hides the label, the slider and the arrows: no book is laid out.
     void clearDisplay();
@@ -79,13 +92,28 @@ private:
     // Shows the spread `leftPage` when it differs from the one on display and no spread is being shown.
     void goToSpread(int leftPage);
     int lastSpread() const;
+    // What the layout being made turns to for `place` (a bookmark, the place a book was left at):
+    // its count in its own mode, its text in the other (see pageTargetFor). When its text position is
+    // not known, the pages of its own mode are made through `box` up to it first, and `place` gets it.
+    PageTarget targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage, const QString& spaces);
+    // Whether the open book's pages are made of its joined text.
+    bool joinsLines() const;
+    // The joined text of `text` (the book's text), joined once for as long as the text stays.
+    std::shared_ptr<const JoinedText> joinedTextOf(const QString& text);
+    // What the layout turns to for the listed book's bookmark, its text position found first through
+    // `box` when it was placed in the other mode and is not known.
+    PageTarget bookmarkTarget(LineBox& box, int linesPerPage, const QString& spaces);
 
     ReaderShell& m_shell;
-    const Bookmarks& m_bookmarks;
+    Bookmarks& m_bookmarks;
     PageControls m_c;
+    const ReaderOptions* m_options = nullptr;
+    LaidOutText m_laidOut;
+    QString m_joinSource;
+    std::shared_ptr<const JoinedText> m_joined;
     bool m_layoutRunning = false;
     bool m_layoutAgain = false;
-    qint64 m_openAt = 0;
+    PagePlace m_openAt;
     int m_wheelRest = 0;
 };
 

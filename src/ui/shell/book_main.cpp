@@ -239,8 +239,13 @@ void BookMain::buildUi() {
         m_button[static_cast<size_t>(i)] = button;
     }
 
-    m_bookmarks = std::make_unique<Bookmarks>(*m_shell);
-    m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, m_c);
+    m_bookmarks = std::make_unique<Bookmarks>(*m_shell, &m_options);
+    m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, m_c, &m_options);
+    m_bookmarks->setLaidOutText(&m_pages->laidOutText());
+    // Joined or wrapped lines: the open book is laid out again, as after a font change.
+    connect(&m_options, &ReaderOptions::changed, this, [this](ReaderOptions::Option option, bool) {
+        if (option == ReaderOptions::Option::JoinWrappedLines) m_pages->joiningSwitched();
+    });
     m_bookListForm = std::make_unique<BookListForm>(*m_shell);
     m_summaryForm = std::make_unique<SummaryForm>(*m_shell, *m_bookListForm);
     m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_c.page[0]);

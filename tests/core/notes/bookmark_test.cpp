@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include "core/corpus.h"
+#include "core/opening/text_decoding.h"
+#include "core/pages/grid_line_breaker.h"
+#include "core/pages/line_joining.h"
 #include "core/shelf/book_prf_file.h"
 
 namespace tomelet {
@@ -193,6 +198,220 @@ TEST(BookmarkFile, PlacedAndReadThroughTheRewriteCycle) {
               QByteArray("Title = T\r\nAuthor = \r\nPath = /p\r\nPreference File = BK0.PRF\r\nFont = F\r\n"
                          "FontSize = 12\r\nBookMark = 1234\r\nNotes:\r\nNotes End:\r\nIndex words:\r\n"
                          "Index End:\r\n"));
+}
+
+// ---- a count of page characters in either mode of "Join wrapped lines" ----
+
+const QString kSpaces = QStringLiteral("    ");
+
+struct Pages {
+    std::vector<QString> pages;
+    int target = 0;
+    qsizetype length = 0;  // of the text laid out
+    bool finished = false;
+};
+
+// `text` laid out on pages of `width` cells and `linesPerPage` lines, turning to `target`.
+Pages layOut(QString text, int width, int linesPerPage, const PageTarget& target = PageTarget()) {
+    class Quiet : public PageLayoutHooks {
+        void pageMade(int, int) override {}
+        bool letEventsRun() override { return true; }
+    } hooks;
+    LineBox box(std::make_unique<testing::GridLineBreaker>(width));
+    Pages result;
+    int count = 0;
+    PageLayoutEngine engine(box, result.pages, count);
+    result.finished = engine.run(text, linesPerPage, kSpaces, target, hooks);
+    result.target = engine.targetPage();
+    result.length = text.size();
+    return result;
+}
+
+// Where the text of each page begins in the text laid out, and (last) where the text ends: the
+// pages as the layout makes them, CR LF, the text, CR LF CR LF, the blanks, the number.
+std::vector<qsizetype> textStarts(const Pages& l) {
+    std::vector<qsizetype> starts{0};
+    for (size_t p = 0; p + 1 < l.pages.size(); ++p)
+        starts.push_back(starts.back() + l.pages[p].size() - 2 - 4 - kSpaces.size() -
+                         QString::number(p + 1).size());
+    starts.push_back(l.length);
+    return starts;
+}
+
+qint64 totalThrough(const Pages& l, int page) { return bookmarkTotal(l.pages, page); }
+
+// A hard-wrapped book: paragraphs of wrapped lines of up to 64 characters, an empty line between.
+QString wrappedBook(int paragraphs) {
+    QStringList lines;
+    for (int p = 0; p < paragraphs; ++p) {
+        QString line;
+        for (int w = 0; w < 40 + (p * 7) % 50; ++w) {
+            const QString word = QStringLiteral("w%1p%2").arg(w).arg(p).left(3 + (w * 5 + p) % 8);
+            if (line.size() + 1 + word.size() > 64) {
+                lines << line;
+                line.clear();
+            }
+            line += (line.isEmpty() ? "" : " ") + word;
+        }
+        lines << line << "";
+    }
+    return lines.join("\r\n");
+}
+
+LaidOutText laidOutOwn(qsizetype length) { return LaidOutText{false, length, nullptr}; }
+LaidOutText laidOutJoined(const JoinedText& j) {
+    return LaidOutText{true, j.text.size(), std::make_shared<const LineJoinMap>(j.map)};
+}
+
+TEST(PageCountPosition, ACountStandsForTheCharacterOfTextItReaches) {
+    const QString text = wrappedBook(40);
+    const Pages l = layOut(text, 30, 12);
+    ASSERT_GT(l.pages.size(), 10u);
+    const std::vector<qsizetype> starts = textStarts(l);
+    const int last = static_cast<int>(l.pages.size());
+    for (int page = 1; page <= last; ++page) {
+        const qint64 before = totalThrough(l, page - 1);
+        const qsizetype start = starts[static_cast<size_t>(page - 1)];
+        const qsizetype end = starts[static_cast<size_t>(page)];
+        const qsizetype lead = page == last ? 0 : 2;
+        // Through the whole page (a bookmark of its spread): its last character of text.
+        EXPECT_EQ(textPositionOfPageCount(l.pages, totalThrough(l, page), l.length), end - 1) << page;
+        // In its leading line break: its first character; a character into its text: that one.
+        EXPECT_EQ(textPositionOfPageCount(l.pages, before + 1, l.length), start) << page;
+        EXPECT_EQ(textPositionOfPageCount(l.pages, before + lead + 5, l.length), start + 4) << page;
+    }
+    EXPECT_EQ(textPositionOfPageCount(l.pages, 0, l.length), -1);
+    EXPECT_EQ(textPositionOfPageCount(l.pages, totalThrough(l, last) + 1, l.length), l.length);
+    // The pages of a stopped layout end with a page like any other.
+    const std::vector<QString> firstFive(l.pages.begin(), l.pages.begin() + 5);
+    EXPECT_EQ(textPositionOfPageCount(firstFive, totalThrough(l, 5), l.length, false), starts[5] - 1);
+}
+
+TEST(PageCountPosition, APlaceIsTakenAsItStandsInItsOwnModeAndByItsTextInTheOther) {
+    const QString text = wrappedBook(40);
+    const JoinedText j = joinWrappedLines(text);
+    ASSERT_FALSE(j.map.isIdentity());
+    const LaidOutText own = laidOutOwn(text.size()), joined = laidOutJoined(j);
+    const PagePlace ownPlace{1234, false, 700};
+    const PagePlace joinedPlace{987, true, 700};
+    EXPECT_EQ(pageTargetFor(ownPlace, own), PageTarget::ofCount(1234));
+    EXPECT_EQ(pageTargetFor(joinedPlace, joined), PageTarget::ofCount(987));
+    EXPECT_EQ(pageTargetFor(ownPlace, joined), PageTarget::ofTextPosition(j.map.joinedOffset(700)));
+    EXPECT_EQ(pageTargetFor(joinedPlace, own), PageTarget::ofTextPosition(700));
+    // Without its text, a place of the other mode cannot be mapped; without a count it is none.
+    EXPECT_FALSE(pageTargetFor(PagePlace{1234, false, -1}, joined).has_value());
+    EXPECT_EQ(pageTargetFor(PagePlace{1234, false, -1}, own), PageTarget::ofCount(1234));
+    EXPECT_FALSE(pageTargetFor(PagePlace{}, joined)->isSet());
+    // A text position beyond the text laid out stands for its end.
+    EXPECT_EQ(pageTargetFor(PagePlace{5, true, text.size() * 2}, own),
+              PageTarget::ofTextPosition(text.size()));
+}
+
+// The text of pages `page` and `page` + 1 of `l`, its line breaks and blanks made single blanks.
+QString spreadText(const Pages& l, const QString& laidOut, int page) {
+    const std::vector<qsizetype> starts = textStarts(l);
+    const auto from = static_cast<size_t>(page - 1);
+    const size_t to = std::min(from + 2, starts.size() - 1);
+    return laidOut.mid(starts[from], starts[to] - starts[from]).simplified();
+}
+
+// The last words of page `page` of `l`, as spreadText gives them.
+QString lastWords(const Pages& l, const QString& laidOut, int page) {
+    const std::vector<qsizetype> starts = textStarts(l);
+    const QString text = laidOut
+                             .mid(starts[static_cast<size_t>(page - 1)],
+                                  starts[static_cast<size_t>(page)] - starts[static_cast<size_t>(page - 1)])
+                             .simplified();
+    return text.right(24);
+}
+
+// A bookmark placed on each of several spreads of one mode is read in the other: the layout turns to
+// a spread that shows the words that ended the bookmark's left-hand page. Read in its own mode it is
+// exactly the count it was placed as.
+void expectBookmarksLandOnTheSameText(const QString& text, int width, int linesPerPage, int spreads) {
+    const JoinedText j = joinWrappedLines(text);
+    ASSERT_FALSE(j.map.isIdentity());
+    const Pages own = layOut(text, width, linesPerPage);
+    const Pages joined = layOut(j.text, width, linesPerPage);
+    ASSERT_LT(joined.pages.size(), own.pages.size());
+    const LaidOutText ownText = laidOutOwn(own.length), joinedText = laidOutJoined(j);
+    struct Mode {
+        const char* name;
+        const Pages& placed;
+        const QString& placedText;
+        LaidOutText placedLaidOut;
+        const QString& readText;
+        LaidOutText readLaidOut;
+    } modes[] = {
+        {"placed on wrapped lines, read joined", own, text, ownText, j.text, joinedText},
+        {"placed joined, read on wrapped lines", joined, j.text, joinedText, text, ownText},
+    };
+    for (const Mode& m : modes) {
+        const int count = static_cast<int>(m.placed.pages.size());
+        for (int k = 0; k < spreads; ++k) {
+            const int left = 1 + 2 * ((count / 2 - 1) * k / std::max(spreads - 1, 1));
+            const std::string what = std::string(m.name) + ", spread " + std::to_string(left);
+            const qint64 bookmark = totalThrough(m.placed, left);
+            const PagePlace place = pagePlaceOf(bookmark, m.placed.pages, m.placedLaidOut);
+            EXPECT_EQ(place.count, bookmark);
+            // In its own mode: the count as it stands, and the same spread under the same layout.
+            const std::optional<PageTarget> same = pageTargetFor(place, m.placedLaidOut);
+            ASSERT_TRUE(same.has_value());
+            EXPECT_EQ(*same, PageTarget::ofCount(bookmark)) << what;
+            EXPECT_EQ(layOut(m.placedText, width, linesPerPage, *same).target, left) << what;
+            // In the other mode: the spread that shows the end of its left-hand page.
+            const std::optional<PageTarget> other = pageTargetFor(place, m.readLaidOut);
+            ASSERT_TRUE(other.has_value());
+            ASSERT_GE(other->textPosition, 0) << what;
+            const Pages read = layOut(m.readText, width, linesPerPage, *other);
+            ASSERT_GT(read.target, 0) << what;
+            const QString words = lastWords(m.placed, m.placedText, left);
+            EXPECT_TRUE(spreadText(read, m.readText, read.target).contains(words))
+                << what << ": \"" << words.toStdString() << "\" not on spread " << read.target;
+        }
+    }
+}
+
+TEST(PageCountPosition, ABookmarkLandsOnTheSameTextInTheOtherMode) {
+    expectBookmarksLandOnTheSameText(wrappedBook(120), 40, 14, 12);
+    expectBookmarksLandOnTheSameText(wrappedBook(120), 90, 30, 7);
+}
+
+TEST(PageCountPosition, FoundByLayingOutItsOwnModeUpToIt) {
+    const QString text = wrappedBook(60);
+    const Pages whole = layOut(text, 30, 12);
+    class Quiet : public PageLayoutHooks {
+    public:
+        void pageMade(int, int) override {}
+        bool letEventsRun() override { return ++runs < stopAfter; }
+        int runs = 0;
+        int stopAfter = 1 << 30;
+    };
+    const int last = static_cast<int>(whole.pages.size());
+    for (const qint64 count :
+         {qint64(1), totalThrough(whole, 1), totalThrough(whole, 7) + 3, totalThrough(whole, last - 1) + 9,
+          totalThrough(whole, last), totalThrough(whole, last) + 100}) {
+        LineBox box(std::make_unique<testing::GridLineBreaker>(30));
+        Quiet hooks;
+        EXPECT_EQ(textPositionByLayout(box, text, 12, kSpaces, count, hooks),
+                  textPositionOfPageCount(whole.pages, count, whole.length))
+            << count;
+    }
+    // Stopped before it gets there: not found.
+    LineBox box(std::make_unique<testing::GridLineBreaker>(30));
+    Quiet stopping;
+    stopping.stopAfter = 3;
+    EXPECT_EQ(textPositionByLayout(box, text, 12, kSpaces, totalThrough(whole, last - 1), stopping), -1);
+}
+
+TEST(PageCountPositionCorpus, WarAndPeaceBookmarksLandOnTheSameTextInTheOtherMode) {
+    SKIP_WITHOUT_CORPUS();
+    QFile f(corpusDir() + "/books/pg2600-war-and-peace.txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    // About the designed window's pages (a line of 55 characters) and a maximised one's (120).
+    const QString text = decodeText(f.readAll());
+    expectBookmarksLandOnTheSameText(text, 55, 40, 9);
+    expectBookmarksLandOnTheSameText(text, 120, 60, 5);
 }
 
 }  // namespace

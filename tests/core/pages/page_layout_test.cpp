@@ -287,6 +287,49 @@ TEST(Bookmark, ReachedWithinTheClosingPageFindsItsSpread) {
     EXPECT_EQ(layOut(repeatLines(30), 40, 6, "  ", all).target, 5);
 }
 
+// A target given as an offset of the text laid out: the spread of the page whose text holds it,
+// reported one page later as a bookmark's is; an offset at or beyond the text's end has the last spread.
+TEST(Bookmark, ATextPositionFindsThePageThatHoldsIt) {
+    const QString text = repeatLines(30);  // 6 pages of 5 lines, the 6th the closing one
+    const Layout plain = layOut(text, 40, 6);
+    ASSERT_EQ(plain.pageCount, 6);
+    // Where each page's text begins in the text: its length less the leading break and the footer.
+    std::vector<qsizetype> starts{0};
+    for (int p = 0; p + 1 < plain.pageCount; ++p)
+        starts.push_back(starts.back() + plain.pages[static_cast<size_t>(p)].size() - 2 - 4 - 2 -
+                         QString::number(p + 1).size());
+    struct Case {
+        qsizetype position;
+        int target;
+        int holding;  // the page that holds it (0: none, the end)
+    } cases[] = {
+        {0, 1, 1},
+        {starts[1] - 1, 1, 1},  // the last character of page 1
+        {starts[1], 1, 2},      // the first of page 2: spread 1-2
+        {starts[2], 3, 3},
+        {starts[4] + 3, 5, 5},
+        {starts[5], 5, 6},  // in the closing page
+        {text.size() - 1, 5, 6},
+        {text.size(), 5, 0},  // the end: the last spread
+        {text.size() * 10, 5, 0},
+    };
+    for (const Case& c : cases) {
+        CharGridBox box(40);
+        std::vector<QString> pages;
+        int count = 0;
+        PageLayoutEngine engine(box, pages, count);
+        RecordingHooks hooks;
+        QString t = text;
+        ASSERT_TRUE(engine.run(t, 6, "  ", PageTarget::ofTextPosition(c.position), hooks));
+        EXPECT_EQ(pages, plain.pages);
+        EXPECT_EQ(engine.targetPage(), c.target) << c.position;
+        // Reported with the page after the one that holds it, when one is made while the text lasts.
+        for (const auto& [made, target] : hooks.made)
+            EXPECT_EQ(target, c.holding > 0 && made > c.holding ? c.target : 0)
+                << c.position << ", page " << made;
+    }
+}
+
 TEST(Hooks, StoppingEndsTheLayoutAtOnce) {
     CharGridBox box(40);
     std::vector<QString> pages;

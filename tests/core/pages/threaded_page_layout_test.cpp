@@ -25,7 +25,7 @@ struct Outcome {
 
 // One layout; `threads` 0 is the single-thread engine itself.
 Outcome layOut(
-    const QString& text, int width, int linesPerPage, int threads, qint64 bookmark = 0,
+    const QString& text, int width, int linesPerPage, int threads, const PageTarget& bookmark = PageTarget(),
     std::shared_ptr<GridLineBreaker::Record> record = std::make_shared<GridLineBreaker::Record>()) {
     LineBox box(std::make_unique<GridLineBreaker>(width, record));
     Outcome out;
@@ -122,13 +122,16 @@ TEST(ThreadedLayout, SamePagesAsTheSingleThreadEngine) {
         for (const Page& page : pageSizes) {
             const Outcome single = layOut(c.text, page.width, page.linesPerPage, 0);
             ASSERT_TRUE(single.finished);
-            // A bookmark in the middle of the book, and one beyond its end.
+            // A bookmark in the middle of the book, one beyond its end, and a text position in the
+            // middle.
             qint64 middle = 0;
             for (int i = 0; i < single.pageCount / 2; ++i)
                 middle += single.pages[static_cast<size_t>(i)].size();
-            const qint64 bookmark = page.width == 23 ? middle + 5 : (page.width == 9 ? middle * 3 : 0);
-            const Outcome reference =
-                bookmark ? layOut(c.text, page.width, page.linesPerPage, 0, bookmark) : single;
+            const PageTarget bookmark = page.width == 23  ? PageTarget::ofCount(middle + 5)
+                                        : page.width == 9 ? PageTarget::ofCount(middle * 3)
+                                                          : PageTarget::ofTextPosition(c.text.size() / 2);
+            const Outcome reference = layOut(c.text, page.width, page.linesPerPage, 0, bookmark);
+            ASSERT_GT(reference.target, 0);
             for (int threads : {2, 3, 8}) {
                 const std::string what = std::string(c.name) + ", width " + std::to_string(page.width) +
                                          ", budget " + std::to_string(page.linesPerPage) + ", " +
@@ -147,7 +150,7 @@ TEST(ThreadedLayout, SamePagesAsTheSingleThreadEngine) {
 TEST(ThreadedLayout, OneThreadMakesNoWorker) {
     auto record = std::make_shared<GridLineBreaker::Record>();
     const QString text = paragraphs(5000, "\r\n", 20);
-    const Outcome one = layOut(text, 30, 10, 1, 0, record);
+    const Outcome one = layOut(text, 30, 10, 1, PageTarget(), record);
     expectSameLayout(one, layOut(text, 30, 10, 0), "one thread");
     EXPECT_EQ(record->copiesMade, 0);
     EXPECT_EQ(one.stats.workers, 0);
@@ -159,7 +162,7 @@ TEST(ThreadedLayout, OneHugeParagraphIsTheCallersAndNeverWaitedFor) {
     auto record = std::make_shared<GridLineBreaker::Record>();
     const QString text = words(200000, 1);
     ASSERT_GT(text.size(), 1000000);
-    const Outcome threaded = layOut(text, 60, 40, 8, 0, record);
+    const Outcome threaded = layOut(text, 60, 40, 8, PageTarget(), record);
     expectSameLayout(threaded, layOut(text, 60, 40, 0), "one huge paragraph");
     EXPECT_EQ(threaded.stats.waits, 0);
     EXPECT_EQ(threaded.stats.paragraphsFromWorkers, 0);
@@ -173,7 +176,7 @@ TEST(ThreadedLayout, LinesBrokenAheadAreUsed) {
     auto record = std::make_shared<GridLineBreaker::Record>();
     record->ownLineDelay = std::chrono::microseconds(20);
     const QString text = paragraphs(6000, "\r\n", 12, 5);
-    const Outcome threaded = layOut(text, 40, 30, 4, 0, record);
+    const Outcome threaded = layOut(text, 40, 30, 4, PageTarget(), record);
     expectSameLayout(threaded, layOut(text, 40, 30, 0), "slow caller");
     const qint64 beyond = text.mid(ThreadedPageLayoutEngine::kCallerPart).count("\r\n");
     EXPECT_GT(threaded.stats.paragraphsFromWorkers, beyond / 2);
@@ -187,7 +190,7 @@ TEST(ThreadedLayout, WorkersGoOnFromTheFirstSpread) {
     record->ownLineDelay = std::chrono::microseconds(20);
     const QString text = paragraphs(6000, "\r\n", 12, 5);
     const int width = 40, lines = 30;
-    const Outcome threaded = layOut(text, width, lines, 4, 0, record);
+    const Outcome threaded = layOut(text, width, lines, 4, PageTarget(), record);
     expectSameLayout(threaded, layOut(text, width, lines, 0), "slow caller");
     // Three pages of full lines lie beyond the end of the first spread.
     const qsizetype spreadEnd = 3 * width * lines;

@@ -48,34 +48,36 @@ TEST(ReaderOptions, KeepsALastPlaceForEachBookPath) {
     const QString odd = "/books/a=b [c]/\u00E9t\u00E9 \"d\";e.txt";  // no character of a path is a key's
     {
         ReaderOptions options(path);
-        EXPECT_EQ(options.lastPlace(odd), 0);
-        options.setLastPlace(odd, 16592);
-        options.setLastPlace("/books/other.txt", 7);
-        options.setLastPlace("/books/other.txt", 0);  // forgotten
+        EXPECT_EQ(options.lastPlace(odd), PagePlace());
+        options.setLastPlace(odd, PagePlace{16592, true, 15873});
+        options.setLastPlace("/books/other.txt", PagePlace{7, false, 3});
+        options.setLastPlace("/books/other.txt", PagePlace{});  // forgotten
     }
     ReaderOptions again(path);
-    EXPECT_EQ(again.lastPlace(odd), 16592);
-    EXPECT_EQ(again.lastPlace("/books/other.txt"), 0);
-    EXPECT_EQ(again.lastPlace("/books/a=b [c]/ete \"d\";e.txt"), 0);
+    EXPECT_EQ(again.lastPlace(odd), (PagePlace{16592, true, 15873}));
+    EXPECT_EQ(again.lastPlace("/books/other.txt"), PagePlace());
+    EXPECT_EQ(again.lastPlace("/books/a=b [c]/ete \"d\";e.txt"), PagePlace());
 }
 
-TEST(ReaderOptions, KeepsWhetherALastPlaceWasCountedInJoinedLines) {
+TEST(ReaderOptions, KeepsWhereEachBookmarkWasPlaced) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/tomelet.conf";
+    const QString book = "/books/war and peace [1].txt";
     {
         ReaderOptions options(path);
-        options.setLastPlace("/books/joined.txt", 500, true);
-        options.setLastPlace("/books/plain.txt", 600);
-        EXPECT_FALSE(options.lastPlaceJoined("/books/none.txt"));
+        EXPECT_EQ(options.bookmarkPlace(book), PagePlace());
+        options.setBookmarkPlace(book, PagePlace{16592, true, 15873});
+        options.setBookmarkPlace("/books/other.txt", PagePlace{7, false, 3});
+        options.setBookmarkPlace("/books/other.txt", PagePlace{});  // forgotten
+        options.setLastPlace(book, PagePlace{99, false, 40});       // a place of its own
     }
     ReaderOptions again(path);
-    EXPECT_EQ(again.lastPlace("/books/joined.txt"), 500);
-    EXPECT_TRUE(again.lastPlaceJoined("/books/joined.txt"));
-    EXPECT_FALSE(again.lastPlaceJoined("/books/plain.txt"));
-    again.setLastPlace("/books/joined.txt", 700, false);
-    EXPECT_FALSE(again.lastPlaceJoined("/books/joined.txt"));
-    again.setLastPlace("/books/joined.txt", 0, true);  // forgotten, with its mode
-    EXPECT_FALSE(again.lastPlaceJoined("/books/joined.txt"));
+    EXPECT_EQ(again.bookmarkPlace(book), (PagePlace{16592, true, 15873}));
+    EXPECT_EQ(again.bookmarkPlace("/books/other.txt"), PagePlace());
+    EXPECT_EQ(again.lastPlace(book).count, 99);
+    EXPECT_TRUE(again.bookmarkPlace("/books/war and peace [2].txt") == PagePlace());
+    // Kept in the settings file.
+    EXPECT_TRUE(readBytes(path).contains("count=16592"));
 }
 
 TEST(ReaderOptions, TheSettingsFileLiesInTheXdgConfigDirectory) {

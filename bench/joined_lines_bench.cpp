@@ -1,0 +1,181 @@
+// The cost of "Join wrapped lines" to a layout: the joining of a book's lines (core/pages/
+// line_joining.h) against the threaded engine's layout of the book, and the layout of the joined text
+// against that of the book's own text. The goal: joining War and Peace's lines adds at most 5 % to the
+// threaded engine's layout time. See README.md.
+#include "joined_lines_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QFile>
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "core/opening/text_decoding.h"
+#include "core/pages/line_joining.h"
+#include "core/pages/page_layout.h"
+#include "core/pages/threaded_page_layout.h"
+#include "ui/pages/page_metrics.h"
+#include "ui/pages/text_layout_box.h"
+
+namespace tomelet::bench {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// The page of the layout benchmark: 472 x 655 pixels in the design font.
+constexpr int kPageHeight = 655;
+
+struct Book {
+    QString text;
+    QFont font;
+    qreal lineWidth = 0;
+    int linesPerPage = 0;
+    QString spaces = QStringLiteral("                         ");
+};
+
+Book loadBook(const QString& path, double lineWidth) {
+    Book book;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s (the shared corpus, ../shared/corpus beside the checkout)\n",
+                     qPrintable(path));
+        std::exit(2);
+    }
+    book.text = decodeText(file.readAll());
+    QFont upright(QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    upright.setPointSizeF(8.25);
+    QFont italic = upright;
+    italic.setItalic(true);
+    book.font = measuringFont(italic, upright);
+    book.lineWidth = lineWidth;
+    book.linesPerPage = linesPerPageFor(kPageHeight, QFontMetrics(upright).height());
+    return book;
+}
+
+class FirstPagesHooks : public PageLayoutHooks {
+public:
+    explicit FirstPagesHooks(Clock::time_point start) : m_start(start) {}
+    void pageMade(int pageCount, int) override {
+        if (pageCount == 2) firstTwoPages = millisecondsSince(m_start);
+    }
+    bool letEventsRun() override { return true; }
+    double firstTwoPages = -1;
+
+private:
+    Clock::time_point m_start;
+};
+
+struct Run {
+    double total = 0;          // from the start to the last page, the joining included
+    double join = 0;           // of it, the joining
+    double firstTwoPages = 0;  // from the start, the joining included
+    int pages = 0;
+};
+
+// A layout as the reader makes one: with `join`, the book's lines are joined first and the joined
+// text is laid out.
+[[gnu::noinline]] Run layOut(const Book& book, bool join) {
+    Run run;
+    std::vector<QString> pages;
+    const Clock::time_point start = Clock::now();
+    QString text = book.text;
+    if (join) {
+        JoinedText joined = joinWrappedLines(text);
+        text = std::move(joined.text);
+        run.join = millisecondsSince(start);
+        benchmark::DoNotOptimize(joined.map);
+    }
+    TextLayoutBox box(book.font, book.lineWidth);
+    ThreadedPageLayoutEngine engine(box, pages, run.pages);
+    FirstPagesHooks hooks(start);
+    engine.run(text, book.linesPerPage, book.spaces, 0, hooks);
+    run.total = millisecondsSince(start);
+    run.firstTwoPages = hooks.firstTwoPages;
+    return run;
+}
+
+}  // namespace
+
+void joinedLinesReport(const QString& bookPath, int rounds, double lineWidth) {
+    const Book book = loadBook(bookPath, lineWidth);
+    {
+        const JoinedText j = joinWrappedLines(book.text);
+        std::printf(
+            "\nJoin wrapped lines: %s, %lld characters, %lld lines -> %lld characters, %lld lines (usual "
+            "width "
+            "%d, %lld line breaks joined)\n",
+            qPrintable(bookPath.section(u'/', -1)), static_cast<long long>(book.text.size()),
+            static_cast<long long>(book.text.count(u'\n') + 1), static_cast<long long>(j.text.size()),
+            static_cast<long long>(j.text.count(u'\n') + 1), j.wrapping.usualWidth,
+            static_cast<long long>(j.breaks[0]));
+    }
+    // Warm both: fonts, caches, the first allocations of the process.
+    layOut(book, false);
+    layOut(book, true);
+    std::vector<double> own, joinedTotal, joins, ownFirst, joinedFirst;
+    int ownPages = 0, joinedPages = 0;
+    std::printf("%-6s %16s %15s %16s %18s %18s\n", "round", "own text (ms)", "joining (ms)",
+                "joined, all (ms)", "own first 2 (ms)", "joined first 2 (ms)");
+    for (int round = 0; round < rounds; ++round) {
+        // Interleaved, each first in turn, so that drift in the machine's speed falls on both.
+        Run a, b;
+        if (round % 2 == 0) {
+            a = layOut(book, false);
+            b = layOut(book, true);
+        } else {
+            b = layOut(book, true);
+            a = layOut(book, false);
+        }
+        own.push_back(a.total);
+        joinedTotal.push_back(b.total);
+        joins.push_back(b.join);
+        ownFirst.push_back(a.firstTwoPages);
+        joinedFirst.push_back(b.firstTwoPages);
+        ownPages = a.pages;
+        joinedPages = b.pages;
+        std::printf("%-6d %16.1f %15.2f %16.1f %18.3f %18.3f\n", round + 1, a.total, b.join, b.total,
+                    a.firstTwoPages, b.firstTwoPages);
+    }
+    const double ownMedian = median(own), joinMedian = median(joins), joinedMedian = median(joinedTotal);
+    std::printf(
+        "median: threaded engine over the book's own text %.1f ms (%d pages); joining its lines %.2f ms; "
+        "joining and the threaded engine over the joined text %.1f ms (%d pages)\n",
+        ownMedian, ownPages, joinMedian, joinedMedian, joinedPages);
+    std::printf("joining / threaded layout of the own text: %.1f %% (goal 5 %% or less)\n",
+                100.0 * joinMedian / ownMedian);
+    std::printf("a layout with the option on / one with it off: %.3f\n", joinedMedian / ownMedian);
+    std::printf("first two pages: %.3f ms off, %.3f ms on (the joining of the whole book comes first)\n",
+                median(ownFirst), median(joinedFirst));
+}
+
+namespace {
+
+void BM_JoinWrappedLines(benchmark::State& state) {
+    static const QString text =
+        loadBook(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"), 462).text;
+    for (auto _ : state) {
+        JoinedText joined = joinWrappedLines(text);
+        benchmark::DoNotOptimize(joined);
+    }
+}
+BENCHMARK(BM_JoinWrappedLines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+}  // namespace tomelet::bench

@@ -1,0 +1,363 @@
+// "Join wrapped lines": off by default, the pages of a plain-text book are made of its own text; on,
+// of its joined text, and switching it lays the open book out again. The page count, the label, the
+// slider and the index follow the joined pages, and a bookmark placed in one mode lands on the same
+// text in the other. Real windows, offscreen.
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/notes/bookmark.h"
+#include "core/pages/line_joining.h"
+#include "core/shell/reader_options.h"
+#include "support/corpus.h"
+#include "support/form_driver.h"
+#include "support/program_dir.h"
+#include "support/scripted_prompts.h"
+#include "support/shelf_fixture.h"
+#include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
+#include "ui/pages/book_pages.h"
+#include "ui/pages/page_slider.h"
+#include "ui/shelf/book_list_form.h"
+#include "ui/shell/book_main.h"
+#include "ui/shell/reader_shell.h"
+#include "ui/shell/rich_text_control.h"
+
+using namespace tomelet;
+using namespace tomelet::testing;
+
+namespace {
+
+using Option = ReaderOptions::Option;
+
+// A hard-wrapped book: paragraphs of lines wrapped at 64 columns, an empty line between them. The
+// words "Prince Andrew" come in every paragraph, in one paragraph of seven within a line, in the
+// others parted by the wrap: "Prince" ends a line, "Andrew" begins the next.
+QString wrappedBook(int paragraphs) {
+    static const QStringList words = QString(
+                                         "the old prince walked to the window and looked out at the "
+                                         "snow that lay on the road to the village beyond the river")
+                                         .split(u' ');
+    QStringList lines;
+    for (int p = 0; p < paragraphs; ++p) {
+        QString line;
+        const int length = 30 + (p * 7) % 60;
+        bool named = false;
+        for (int w = 0; w < length; ++w) {
+            const QString word = words[(w * 3 + p) % words.size()];
+            if (line.size() + 1 + word.size() > 64) {
+                lines << line;
+                line.clear();
+            }
+            line += (line.isEmpty() ? "" : " ") + word;
+            if (named || w < length / 3) continue;
+            if (p % 7 == 0 && line.size() < 40) {
+                line += " Prince Andrew";
+                named = true;
+            } else if (p % 7 != 0 && line.size() >= 50 && line.size() < 57) {
+                lines << line + " Prince";
+                line = "Andrew";
+                named = true;
+            }
+        }
+        lines << line << "";
+    }
+    return lines.join("\r\n");
+}
+
+QString withoutEndingBreaks(QString text) {
+    while (text.endsWith("\r\n")) text.chop(2);
+    return text;
+}
+
+// The text of a page string: without its leading line break (but on the closing page), the gap and
+// the footer.
+QString pageText(const std::vector<QString>& pages, int page) {
+    const QString& s = pages[static_cast<size_t>(page - 1)];
+    const qsizetype lead = page == static_cast<int>(pages.size()) ? 0 : 2;
+    return s.mid(lead, s.lastIndexOf("\r\n\r\n") - lead);
+}
+
+QString allPageText(const std::vector<QString>& pages) {
+    QString text;
+    for (int p = 1; p <= static_cast<int>(pages.size()); ++p) text += pageText(pages, p);
+    return text;
+}
+
+QString withoutBlanks(QString text) {
+    text.remove(u' ');
+    text.remove(u'\r');
+    text.remove(u'\n');
+    return text;
+}
+
+// The last characters that are no blanks of page `page`: what a reader saw last on the left page.
+QString lastWords(const std::vector<QString>& pages, int page) {
+    return withoutBlanks(pageText(pages, page)).right(16);
+}
+
+// Whether the spread of `left` shows `words`, the last of them at least (when the words run over
+// from the previous spread, the spread begins with their end).
+bool spreadShows(const std::vector<QString>& pages, int left, const QString& words) {
+    QString spread = withoutBlanks(pageText(pages, left));
+    if (left + 1 <= static_cast<int>(pages.size())) spread += withoutBlanks(pageText(pages, left + 1));
+    if (spread.contains(words)) return true;
+    for (qsizetype k = words.size() - 1; k >= 1; --k)
+        if (spread.startsWith(words.right(k))) return true;
+    return false;
+}
+
+// The pages of each spread of the index's entry for `word`, from the pages on display.
+QString expectedEntry(const ReaderState& state, const QString& word) {
+    QStringList runs;
+    int first = 0, last = 0;
+    for (int p = 1; p <= state.PageCount; ++p) {
+        if (!state.Pages[static_cast<size_t>(p - 1)].contains(word, Qt::CaseInsensitive)) continue;
+        if (first && p == last + 1) {
+            last = p;
+            continue;
+        }
+        if (first) runs << (first == last ? QString::number(first) : QString("%1-%2").arg(first).arg(last));
+        first = last = p;
+    }
+    if (first) runs << (first == last ? QString::number(first) : QString("%1-%2").arg(first).arg(last));
+    return word + " - " + runs.join(", ");
+}
+
+// A reader with one listed book, books/book.txt holding `text` (BK0.PRF, with `indexWords`).
+struct ListedBook {
+    ShelfFixture shelf{{"The Book", "book.txt", 5}};
+    std::unique_ptr<BookMain> main;
+
+    ListedBook(ScriptedPrompts& prompts, const QString& text, QSize size,
+               const QStringList& indexWords = {}) {
+        shelf.dir.write("books/book.txt", text.toUtf8());
+        shelf.dir.write("BK0.PRF", crlf(bookPrfLines("The Book", shelf.bookPath(0), "BK0.PRF",
+                                                     QStringLiteral("Bookmark = 0"), {}, indexWords)));
+        main = startReader(prompts, size);
+    }
+    void start(ScriptedPrompts& prompts, QSize size) {
+        main.reset();
+        main = startReader(prompts, size);
+    }
+    void open() {
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        QVERIFY(main->state().BookIsOpen);
+        QVERIFY(main->state().BookIsListed);
+    }
+    ReaderState& state() const { return main->state(); }
+    ReaderOptions& options() const { return main->options(); }
+    // A click on the slider at `percent` of its width, as a reader would: the spread there shows.
+    void clickSlider(int percent) {
+        auto* slider = main->findChild<PageSlider*>("PageSlider");
+        QVERIFY(slider && slider->isVisible());
+        QTest::mouseClick(slider, Qt::LeftButton, {},
+                          QPoint(slider->width() * percent / 100, slider->height() / 2));
+    }
+    // The pages' label, as "7 of 240".
+    QString label() const { return main->findChild<QLabel*>("PageLabel")->text(); }
+};
+
+}  // namespace
+
+class JoinedLinesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void cleanup() {
+        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
+        m_prompts.clear();
+    }
+
+    // Off by default: the pages hold the book's own text, every line break of it. On, they hold its
+    // joined text; off again, the same pages as before.
+    void offByDefaultOnTheJoinedTextSwitchingLaysOutAgain() {
+        const QString text = wrappedBook(300);
+        ListedBook book(m_prompts, text, QSize(1000, 700));
+        QVERIFY(book.main);
+        QVERIFY(!book.options().isOn(Option::JoinWrappedLines));
+        book.open();
+        const std::vector<QString> own = book.state().Pages;
+        const int ownCount = book.state().PageCount;
+        QCOMPARE(withoutEndingBreaks(allPageText(own)), withoutEndingBreaks(text));
+        QVERIFY(!book.main->pages().laidOutText().joined);
+
+        QSignalSpy started(&book.main->pages(), &BookPages::layoutStarted);
+        QSignalSpy ended(&book.main->shell(), &ReaderShell::layoutEnded);
+        book.options().set(Option::JoinWrappedLines, true);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(ended.count(), 1);
+        const ReaderState& s = book.state();
+        QCOMPARE(withoutEndingBreaks(allPageText(s.Pages)), withoutEndingBreaks(joinWrappedLines(text).text));
+        QVERIFY(s.PageCount < ownCount);
+        QCOMPARE(book.label(), QString("1 of %1").arg(s.PageCount));
+        QVERIFY(book.main->findChild<PageSlider*>("PageSlider")->isVisible());
+        // The book keeps its own text; only its pages are joined.
+        QCOMPARE(book.main->RTFPage().text(), text);
+        // The slider's hint counts the joined pages: near its end, near their last.
+        auto* slider = book.main->findChild<PageSlider*>("PageSlider");
+        QTest::mouseMove(slider, QPoint(slider->width() - 2, slider->height() / 2));
+        const int hint = book.main->findChild<QLabel*>("GotoLabel1")->text().toInt();
+        QVERIFY2(hint > s.PageCount * 95 / 100 && hint <= s.PageCount, qPrintable(QString::number(hint)));
+
+        book.options().set(Option::JoinWrappedLines, false);
+        QCOMPARE(started.count(), 2);
+        QCOMPARE(book.state().Pages, own);
+        QCOMPARE(book.state().PageCount, ownCount);
+    }
+
+    // The index's pages are those of the pages on display: words the wrap put on two lines are found
+    // where the joined pages show them together.
+    void theIndexFollowsTheJoinedPages() {
+        ListedBook book(m_prompts, wrappedBook(300), QSize(1000, 700), {"Prince Andrew"});
+        QVERIFY(book.main);
+        book.open();
+        IndexForm& index = book.main->indexForm();
+        QTRY_COMPARE(index.indexList()->count(), 1);
+        const QString own = expectedEntry(book.state(), "Prince Andrew");
+        QCOMPARE(index.indexList()->item(0)->text(), own);
+        book.options().set(Option::JoinWrappedLines, true);
+        const QString joined = expectedEntry(book.state(), "Prince Andrew");
+        QVERIFY(joined != own);
+        QTRY_COMPARE(index.indexList()->item(0)->text(), joined);
+    }
+
+    // RTF books are left as they are, and so is a text that is not hard-wrapped (a paragraph to a
+    // line): the option lays neither out again.
+    void booksThatAreNotHardWrappedStayAsTheyAre_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("bytes");
+        QByteArray rtf = "{\\rtf1\\ansi ";
+        QByteArray longLines;
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray paragraph = "A paragraph of its own on a line of its own, " +
+                                         QByteArray::number(i) +
+                                         QByteArray(" and more of it").repeated(1 + i % 40);
+            rtf += paragraph + "\\line\n";
+            rtf += QByteArray(i % 5 ? "" : "\\par\n");
+            longLines += paragraph + "\r\n\r\n";
+        }
+        QTest::newRow("rtf") << "book.rtf" << rtf + "}";
+        QTest::newRow("a paragraph to a line") << "book.txt" << longLines;
+    }
+    void booksThatAreNotHardWrappedStayAsTheyAre() {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, bytes);
+        ProgramDir dir;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QDir(dir.path()).mkdir("books");
+        dir.write("books/" + file, bytes);
+        main->OpenFromOutside(dir.path() + "books/" + file);
+        QVERIFY(main->state().BookIsOpen);
+        QVERIFY(main->state().PageCount > 2);
+        const std::vector<QString> pages = main->state().Pages;
+        QSignalSpy started(&main->pages(), &BookPages::layoutStarted);
+        main->options().set(Option::JoinWrappedLines, true);
+        QCOMPARE(started.count(), 0);
+        QCOMPARE(main->state().Pages, pages);
+        // Laid out again for another reason, they are what they were.
+        main->pages().LoadPageArray();
+        QCOMPARE(main->state().Pages, pages);
+    }
+
+    // A bookmark placed in one mode of War and Peace lands, in the other, on the spread that shows
+    // the words its left-hand page ended with: after the switch (which lays the book out again and
+    // turns to the bookmark, as a font change does) and after a restart in the other mode. Read in
+    // the mode it was placed in it is the spread it was placed on.
+    void warAndPeaceBookmarksLandOnTheSameTextInTheOtherMode_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("placedJoined");
+        QTest::newRow("designed size, placed on wrapped lines") << QSize(618, 400) << false;
+        QTest::newRow("designed size, placed joined") << QSize(618, 400) << true;
+        QTest::newRow("large, placed on wrapped lines") << QSize(1600, 950) << false;
+        QTest::newRow("large, placed joined") << QSize(1600, 950) << true;
+    }
+    void warAndPeaceBookmarksLandOnTheSameTextInTheOtherMode() {
+        SKIP_WITHOUT_CORPUS();
+        QFETCH(QSize, size);
+        QFETCH(bool, placedJoined);
+        ListedBook book(m_prompts, corpusBook("pg2600-war-and-peace.txt"), size);
+        QVERIFY(book.main);
+        book.options().set(Option::JoinWrappedLines, placedJoined);
+        book.open();
+        const int count = book.state().PageCount;
+        QVERIFY(count > 100);
+        for (const int share : {3, 50, 97}) {
+            book.clickSlider(share);
+            const int left = book.state().CurrentPage;
+            QVERIFY(left > 1 && left < count);
+            clickToolbar(*book.main, "bookmark");
+            const std::vector<QString> placed = book.state().Pages;
+            const QString words = lastWords(placed, left);
+            const QString what = QString("%1 %, spread %2, \"%3\"").arg(share).arg(left).arg(words);
+
+            // Switched: laid out again in the other mode, at the spread with the same words.
+            book.options().set(Option::JoinWrappedLines, !placedJoined);
+            const int landed = book.state().CurrentPage;
+            QVERIFY2(landed % 2 == 1, qPrintable(what));
+            QVERIFY2(spreadShows(book.state().Pages, landed, words),
+                     qPrintable(what + QString(" not on spread %1").arg(landed)));
+            // Switched back: the bookmark's own mode, its own spread.
+            book.options().set(Option::JoinWrappedLines, placedJoined);
+            QCOMPARE(book.state().CurrentPage, left);
+            QCOMPARE(book.state().Pages, placed);
+
+            // Restarted in the other mode, the book opens at the same words.
+            book.options().set(Option::JoinWrappedLines, !placedJoined);
+            book.start(m_prompts, size);
+            QVERIFY(book.main);
+            QCOMPARE(book.options().isOn(Option::JoinWrappedLines), !placedJoined);
+            book.open();
+            QCOMPARE(book.state().CurrentPage, landed);
+            // Restarted in its own mode, at its own spread.
+            book.options().set(Option::JoinWrappedLines, placedJoined);
+            book.start(m_prompts, size);
+            QVERIFY(book.main);
+            book.open();
+            QCOMPARE(book.state().CurrentPage, left);
+        }
+    }
+
+    // A bookmark kept by a reader without the option (only its count, in BK0.PRF) counts pages of
+    // the book's own text: read with the option on, the pages of its own text are made up to it to
+    // find its words, and the joined pages turn to them. Read with the option off it is the count.
+    void aBookmarkOfAnEarlierReaderLandsOnItsTextInJoinedPages() {
+        ListedBook book(m_prompts, wrappedBook(600), QSize(800, 600));
+        QVERIFY(book.main);
+        book.open();
+        const int left = (book.state().PageCount * 2 / 3) | 1;
+        const qint64 total = bookmarkTotal(book.state().Pages, left);
+        const QString words = lastWords(book.state().Pages, left);
+        book.shelf.dir.write("BK0.PRF", crlf(bookPrfLines("The Book", book.shelf.bookPath(0), "BK0.PRF",
+                                                          QString("BookMark = %1").arg(total))));
+        book.open();
+        QCOMPARE(book.state().CurrentPage, left);
+        QCOMPARE(book.options().bookmarkPlace(book.shelf.bookPath(0)), PagePlace());
+
+        book.options().set(Option::JoinWrappedLines, true);
+        const int landed = book.state().CurrentPage;
+        QVERIFY(landed < left);
+        QVERIFY2(spreadShows(book.state().Pages, landed, words), qPrintable(words));
+        // Its text is kept for the next layouts, with the count it belongs to.
+        const PagePlace kept = book.options().bookmarkPlace(book.shelf.bookPath(0));
+        QCOMPARE(kept.count, total);
+        QVERIFY(!kept.joined);
+        QVERIFY(kept.textPosition > 0);
+        book.open();
+        QCOMPARE(book.state().CurrentPage, landed);
+        // A new bookmark of the file (the notes form's reset, another program) is not the kept one's.
+        book.shelf.dir.write("BK0.PRF", crlf(bookPrfLines("The Book", book.shelf.bookPath(0), "BK0.PRF",
+                                                          QString("BookMark = %1").arg(total + 1))));
+        book.options().set(Option::JoinWrappedLines, false);
+        QCOMPARE(book.state().CurrentPage, left);
+    }
+
+private:
+    ScriptedPrompts m_prompts;
+};
+
+QTEST_MAIN(JoinedLinesTest)
+#include "joined_lines_test.moc"
