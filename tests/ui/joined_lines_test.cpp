@@ -355,6 +355,41 @@ private slots:
         QCOMPARE(book.state().CurrentPage, left);
     }
 
+    // "Open where I left off" keeps its place as a bookmark does: left in one mode, the book opens
+    // again in the other at the same words, and in its own mode at its own spread.
+    void theLastPlaceLandsOnItsTextInTheOtherMode_data() {
+        QTest::addColumn<bool>("leftJoined");
+        QTest::newRow("left on wrapped lines") << false;
+        QTest::newRow("left joined") << true;
+    }
+    void theLastPlaceLandsOnItsTextInTheOtherMode() {
+        QFETCH(bool, leftJoined);
+        ListedBook book(m_prompts, wrappedBook(600), QSize(800, 600));
+        QVERIFY(book.main);
+        book.options().set(Option::OpenWhereLeftOff, true);
+        book.options().set(Option::JoinWrappedLines, leftJoined);
+        book.open();
+        book.clickSlider(60);
+        const int left = book.state().CurrentPage;
+        QVERIFY(left > 1);
+        const QString words = lastWords(book.state().Pages, left);
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        book.main->CloseCurrentBook(false);
+        QVERIFY(!book.state().BookIsOpen);
+
+        book.options().set(Option::JoinWrappedLines, !leftJoined);
+        book.open();
+        const int landed = book.state().CurrentPage;
+        QVERIFY2(landed != left, qPrintable(QString::number(landed)));
+        QVERIFY2(spreadShows(book.state().Pages, landed, words),
+                 qPrintable(words + QString(" not on spread %1").arg(landed)));
+        book.options().set(Option::JoinWrappedLines, leftJoined);
+        book.start(m_prompts, QSize(800, 600));
+        QVERIFY(book.main);
+        book.open();
+        QCOMPARE(book.state().CurrentPage, left);
+    }
+
 private:
     ScriptedPrompts m_prompts;
 };
