@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QFile>
 
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 #include "silent_prompts.h"
+#include "ui/base/rich_text_control.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/rich_text_control.h"
 
 namespace tomelet::bench {
 namespace {

@@ -28,9 +28,9 @@
 #include "core/index/index_update.h"
 #include "core/index/page_word_search.h"
 #include "core/index/search_slices.h"
-#include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "core/shell/files.h"
+#include "core/shell/text_decoding.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 

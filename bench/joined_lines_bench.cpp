@@ -15,10 +15,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/opening/text_decoding.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
+#include "core/shell/text_decoding.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 

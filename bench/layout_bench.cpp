@@ -22,9 +22,9 @@
 #include <thread>
 #include <vector>
 
-#include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
+#include "core/shell/text_decoding.h"
 #include "index_bench.h"
 #include "joined_lines_bench.h"
 #include "ui/pages/page_metrics.h"

@@ -12,8 +12,8 @@
 
 #include "convert_file_bench.h"
 #include "core/opening/markup_conversion.h"
-#include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet::bench {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/shell/prompts.h"
+#include "ui/base/prompts.h"
 
 namespace tomelet::bench {
 

@@ -10,17 +10,17 @@
 #include <cstdio>
 #include <vector>
 
-#include "core/opening/text_decoding.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
+#include "core/shell/text_decoding.h"
 #include "silent_prompts.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/rich_text_control.h"
+#include "ui/base/twips.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/rich_text_control.h"
-#include "ui/shell/twips.h"
 
 namespace tomelet::bench {
 namespace {

@@ -16,8 +16,8 @@
 #include <cstdlib>
 
 #include "core/opening/markup_conversion.h"
-#include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
+#include "core/shell/text_decoding.h"
 
 using namespace tomelet;
 

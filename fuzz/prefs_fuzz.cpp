@@ -14,12 +14,12 @@
 
 #include "core/notes/bookmark.h"
 #include "core/notes/notes_block.h"
-#include "core/opening/code_pages.h"
-#include "core/opening/text_decoding.h"
 #include "core/shelf/book_list_file.h"
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/pref_lines.h"
+#include "core/shell/code_pages.h"
 #include "core/shell/files.h"
+#include "core/shell/text_decoding.h"
 
 using namespace tomelet;
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "core/opening/rtf_reader.h"
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cstdio>
 
 #include "core/shell/program_home.h"
+#include "ui/base/qt_prompts.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/command_line.h"
-#include "ui/shell/qt_prompts.h"
 #include "ui/shell/window_icon.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QHash>
 
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet::testing {
 

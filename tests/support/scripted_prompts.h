@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "ui/shell/prompts.h"
+#include "ui/base/prompts.h"
 
 namespace tomelet::testing {
 

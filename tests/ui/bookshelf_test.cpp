@@ -17,6 +17,8 @@
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/base/rich_text_control.h"
+#include "ui/base/wrapping_option.h"
 #include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
@@ -26,8 +28,6 @@
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/rich_text_control.h"
-#include "ui/shell/wrapping_option.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

@@ -15,10 +15,10 @@
 #include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "ui/base/wrapping_option.h"
 #include "ui/opening/book_opening.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/wrapping_option.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

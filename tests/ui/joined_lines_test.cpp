@@ -17,13 +17,13 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/base/reader_shell.h"
+#include "ui/base/rich_text_control.h"
 #include "ui/index/index_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/reader_shell.h"
-#include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

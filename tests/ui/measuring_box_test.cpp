@@ -19,6 +19,8 @@
 #include "support/plain_text_edit_box.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/twips.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
@@ -26,8 +28,6 @@
 #include "ui/pages/text_layout_box.h"
 #include "ui/shelf/display_font.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/twips.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

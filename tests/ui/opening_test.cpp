@@ -18,8 +18,8 @@
 #include "core/opening/book_file_size.h"
 #include "core/opening/epub_zip_writer.h"
 #include "core/opening/markup_conversion.h"
-#include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
+#include "core/shell/text_decoding.h"
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
@@ -27,14 +27,14 @@
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/rich_text_control.h"
+#include "ui/base/twips.h"
+#include "ui/base/wrapping_option.h"
 #include "ui/opening/book_opening.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/rich_text_control.h"
-#include "ui/shell/twips.h"
-#include "ui/shell/wrapping_option.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

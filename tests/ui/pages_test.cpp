@@ -16,12 +16,12 @@
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "ui/base/rich_text_control.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/display_font.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

@@ -29,12 +29,12 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
 #include "support/toolbar_actions.h"
+#include "ui/base/wrapping_option.h"
 #include "ui/opening/book_opening.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/wrapping_option.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

@@ -1,5 +1,5 @@
 // The hidden control that loads book files: what opens, what fails quietly and keeps the text held.
-#include "ui/shell/rich_text_control.h"
+#include "ui/base/rich_text_control.h"
 
 #include <QTest>
 

@@ -25,13 +25,13 @@
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
+#include "ui/base/qt_prompts.h"
+#include "ui/base/rich_text_control.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/qt_prompts.h"
 #include "ui/shell/reader_instance.h"
-#include "ui/shell/rich_text_control.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

@@ -12,12 +12,12 @@
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
+#include "ui/base/rich_text_control.h"
+#include "ui/base/twips.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/rich_text_control.h"
-#include "ui/shell/twips.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;

@@ -5,10 +5,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/pages/laid_out_text.h"
 #include "core/pages/line_box.h"
 #include "core/pages/page_layout.h"
-#include "core/pages/page_place.h"
 #include "core/shelf/rewrite_cycle.h"
+#include "core/shell/page_place.h"
 
 // The bookmark of a listed book: a count of characters of page text from page 1 up to and including
 // the left-hand page on display, kept in the bookmark line of the book preference file. 0 is no

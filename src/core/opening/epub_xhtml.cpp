@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/opening/markup_conversion.h"
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <utility>
 
-#include "core/opening/code_pages.h"
 #include "core/opening/free_book_path.h"
 #include "core/opening/html_entities.h"
 #include "core/opening/path_names.h"
-#include "core/opening/text_decoding.h"
+#include "core/shell/code_pages.h"
 #include "core/shell/files.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 

@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/opening/code_pages.h"
-#include "core/opening/text_decoding.h"
+#include "core/shell/code_pages.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 

@@ -12,8 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/opening/text_decoding.h"
 #include "core/shell/file_system_calls.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 

@@ -4,7 +4,7 @@
 #include <QSettings>
 #include <QString>
 
-#include "core/pages/page_place.h"
+#include "core/shell/page_place.h"
 
 namespace tomelet {
 

@@ -19,13 +19,13 @@
 #include "core/shelf/pref_lines.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/dialog_window.h"
+#include "ui/base/reader_shell.h"
+#include "ui/base/twips.h"
+#include "ui/base/window_placement.h"
+#include "ui/base/wrapping_button.h"
 #include "ui/pages/book_pages.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/dialog_window.h"
-#include "ui/shell/reader_shell.h"
-#include "ui/shell/twips.h"
-#include "ui/shell/window_placement.h"
-#include "ui/shell/wrapping_button.h"
 
 namespace tomelet {
 

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "ui/shell/prompts.h"
+#include "ui/base/prompts.h"
 
 class QPlainTextEdit;
 

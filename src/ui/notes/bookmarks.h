@@ -2,7 +2,8 @@
 
 #include <QtGlobal>
 
-#include "core/pages/page_place.h"
+#include "core/pages/laid_out_text.h"
+#include "core/shell/page_place.h"
 
 namespace tomelet {
 

@@ -10,13 +10,13 @@
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "core/shell/files.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/reader_shell.h"
+#include "ui/base/rich_text_control.h"
 #include "ui/index/index_form.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/reader_shell.h"
-#include "ui/shell/rich_text_control.h"
 
 namespace tomelet {
 

@@ -4,8 +4,8 @@
 #include <functional>
 #include <memory>
 
-#include "core/pages/page_place.h"
-#include "ui/shell/reader_shell.h"
+#include "core/shell/page_place.h"
+#include "ui/base/reader_shell.h"
 
 namespace tomelet {
 

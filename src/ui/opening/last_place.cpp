@@ -4,8 +4,8 @@
 
 #include "core/notes/bookmark.h"
 #include "core/shell/reader_options.h"
+#include "ui/base/reader_shell.h"
 #include "ui/pages/book_pages.h"
-#include "ui/shell/reader_shell.h"
 
 namespace tomelet {
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/pages/page_place.h"
+#include "core/shell/page_place.h"
 
 namespace tomelet {
 

@@ -1,11 +1,11 @@
 #include "ui/opening/move_copy_form.h"
 
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/dialog_window.h"
-#include "ui/shell/modal_form.h"
-#include "ui/shell/reader_shell.h"
-#include "ui/shell/twips.h"
-#include "ui/shell/wrapping_option.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/dialog_window.h"
+#include "ui/base/modal_form.h"
+#include "ui/base/reader_shell.h"
+#include "ui/base/twips.h"
+#include "ui/base/wrapping_option.h"
 
 namespace tomelet {
 

@@ -15,13 +15,13 @@
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/rounding.h"
+#include "ui/base/reader_shell.h"
+#include "ui/base/rich_text_control.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/text_layout_box.h"
 #include "ui/pages/turn_arrow.h"
-#include "ui/shell/reader_shell.h"
-#include "ui/shell/rich_text_control.h"
 
 namespace tomelet {
 

@@ -6,8 +6,9 @@
 #include <array>
 #include <memory>
 
+#include "core/pages/laid_out_text.h"
 #include "core/pages/page_layout.h"
-#include "core/pages/page_place.h"
+#include "core/shell/page_place.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -7,14 +7,14 @@
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/dialog_window.h"
+#include "ui/base/modal_form.h"
+#include "ui/base/reader_shell.h"
+#include "ui/base/twips.h"
+#include "ui/base/wrapping_button.h"
 #include "ui/shelf/book_list_access.h"
 #include "ui/shelf/book_list_box.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/dialog_window.h"
-#include "ui/shell/modal_form.h"
-#include "ui/shell/reader_shell.h"
-#include "ui/shell/twips.h"
-#include "ui/shell/wrapping_button.h"
 
 namespace tomelet {
 

@@ -2,20 +2,21 @@
 
 #include <QFontDatabase>
 #include <QWidget>
+#include <utility>
 
 #include "core/shelf/book_list_file.h"
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shell/files.h"
 #include "core/shell/rounding.h"
-#include "ui/pages/book_pages.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/reader_shell.h"
 #include "ui/shelf/book_list_access.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/reader_shell.h"
 
 namespace tomelet {
 
-DisplayFont::DisplayFont(ReaderShell& shell, BookPages& pages, const std::array<QWidget*, 5>& controls)
-    : m_shell(shell), m_pages(pages), m_controls(controls) {}
+DisplayFont::DisplayFont(ReaderShell& shell, std::function<void()> layOutAgain,
+                         const std::array<QWidget*, 5>& controls)
+    : m_shell(shell), m_layOutAgain(std::move(layOutAgain)), m_controls(controls) {}
 
 void DisplayFont::apply(const QString& face, double size) {
     for (QWidget* w : m_controls) {
@@ -99,7 +100,7 @@ void DisplayFont::ChangeUserFont() {
     if (roundHalfEven(size) <= 0) return;
     apply(face, size);
     SavePreferences();
-    if (m_shell.state().BookIsOpen) m_pages.LoadPageArray();
+    if (m_shell.state().BookIsOpen) m_layOutAgain();
 }
 
 }  // namespace tomelet

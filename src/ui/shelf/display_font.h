@@ -2,12 +2,12 @@
 
 #include <QString>
 #include <array>
+#include <functional>
 
 class QWidget;
 
 namespace tomelet {
 
-class BookPages;
 class ReaderShell;
 
 // The display font: the face and size of the pages, the measuring box and the two measuring labels,
@@ -15,7 +15,9 @@ class ReaderShell;
 class DisplayFont {
 public:
     // `controls`: Page(0), Page(1), Page(2), WidthTestLabel, HeightTestLabel; Page(2) stays italic.
-    DisplayFont(ReaderShell& shell, BookPages& pages, const std::array<QWidget*, 5>& controls);
+    // `layOutAgain` lays the open book out again in the font chosen.
+    DisplayFont(ReaderShell& shell, std::function<void()> layOutAgain,
+                const std::array<QWidget*, 5>& controls);
 
     // Applies the font remembered in Book.prf, or writes a new Book.prf with the font in use.
     void SetUpPreferences();
@@ -31,7 +33,7 @@ private:
     void writeNewBookList();
 
     ReaderShell& m_shell;
-    BookPages& m_pages;
+    std::function<void()> m_layOutAgain;
     std::array<QWidget*, 5> m_controls;
 };
 

@@ -9,10 +9,10 @@
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/reader_shell.h"
 #include "ui/shelf/book_list_access.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/reader_shell.h"
 
 namespace tomelet {
 

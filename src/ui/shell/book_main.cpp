@@ -12,6 +12,10 @@
 #include <QPlainTextEdit>
 
 #include "core/shell/files.h"
+#include "ui/base/modal_form.h"
+#include "ui/base/rich_text_control.h"
+#include "ui/base/twips.h"
+#include "ui/base/window_placement.h"
 #include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
@@ -26,11 +30,7 @@
 #include "ui/shelf/display_font.h"
 #include "ui/shelf/shelf_changes.h"
 #include "ui/shell/accessible_controls.h"
-#include "ui/shell/modal_form.h"
 #include "ui/shell/reader_instance.h"
-#include "ui/shell/rich_text_control.h"
-#include "ui/shell/twips.h"
-#include "ui/shell/window_placement.h"
 
 namespace tomelet {
 
@@ -257,10 +257,10 @@ void BookMain::buildUi() {
     m_indexForm->addToShelf = [this] { return m_shelfChanges->AddItToTheList(); };
     m_opening =
         std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_c.rtfPage, *m_indexForm);
-    m_displayFont =
-        std::make_unique<DisplayFont>(*m_shell, *m_pages,
-                                      std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2],
-                                                              m_c.widthTestLabel, m_c.heightTestLabel});
+    m_displayFont = std::make_unique<DisplayFont>(
+        *m_shell, [this] { m_pages->LoadPageArray(); },
+        std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2], m_c.widthTestLabel,
+                                m_c.heightTestLabel});
     m_displayFont->apply(designFace(), kDesignFontSize);
     m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
     m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, *m_pages);

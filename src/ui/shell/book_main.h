@@ -15,10 +15,10 @@
 #include "core/shell/program_dir_lock.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/reader_state.h"
+#include "ui/base/design_sizes.h"
+#include "ui/base/prompts.h"
+#include "ui/base/reader_shell.h"
 #include "ui/pages/book_pages.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/prompts.h"
-#include "ui/shell/reader_shell.h"
 
 class QAction;
 

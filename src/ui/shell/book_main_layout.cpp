@@ -6,13 +6,13 @@
 #include "core/shell/files.h"
 #include "core/shell/layout_file.h"
 #include "core/shell/rounding.h"
+#include "ui/base/rich_text_control.h"
+#include "ui/base/twips.h"
+#include "ui/base/window_placement.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/rich_text_control.h"
-#include "ui/shell/twips.h"
-#include "ui/shell/window_placement.h"
 
 namespace tomelet {
 

@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "ui/base/design_sizes.h"
 #include "ui/pages/page_options.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/design_sizes.h"
 
 namespace tomelet {
 

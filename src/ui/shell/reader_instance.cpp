@@ -17,10 +17,10 @@
 #include <QtEndian>
 #include <memory>
 
+#include "ui/base/design_sizes.h"
+#include "ui/base/modal_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/book_main.h"
-#include "ui/shell/design_sizes.h"
-#include "ui/shell/modal_form.h"
 
 namespace tomelet {
 

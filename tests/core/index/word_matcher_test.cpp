@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/corpus.h"
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 #include "qt_printers.h"
 
 namespace tomelet {

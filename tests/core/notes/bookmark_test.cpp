@@ -7,10 +7,10 @@
 #include <QTemporaryDir>
 
 #include "core/corpus.h"
-#include "core/opening/text_decoding.h"
 #include "core/pages/grid_line_breaker.h"
 #include "core/pages/line_joining.h"
 #include "core/shelf/book_prf_file.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 namespace {

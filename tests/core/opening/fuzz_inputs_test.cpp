@@ -8,7 +8,7 @@
 #include <QString>
 
 #include "core/opening/rtf_reader.h"
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 namespace {

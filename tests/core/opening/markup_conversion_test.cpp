@@ -10,8 +10,8 @@
 
 #include "core/corpus.h"
 #include "core/opening/html_entities.h"
-#include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
+#include "core/shell/text_decoding.h"
 #include "core/test_files.h"
 
 namespace tomelet {

@@ -7,7 +7,7 @@
 #include <random>
 
 #include "core/corpus.h"
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 namespace {

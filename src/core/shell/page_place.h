@@ -1,9 +1,6 @@
 #pragma once
 
 #include <QtGlobal>
-#include <memory>
-
-#include "core/pages/line_joining.h"
 
 namespace tomelet {
 
@@ -18,14 +15,6 @@ struct PagePlace {
     qint64 textPosition = -1;
 
     bool operator==(const PagePlace&) const = default;
-};
-
-// The text a layout made its pages of: the book's own text, or its joined text.
-struct LaidOutText {
-    bool joined = false;
-    qsizetype length = 0;  // characters of the text laid out
-    // When joined: offsets between the book's own text and the joined one.
-    std::shared_ptr<const LineJoinMap> map;
 };
 
 }  // namespace tomelet

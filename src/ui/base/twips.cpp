@@ -1,4 +1,4 @@
-#include "ui/shell/twips.h"
+#include "ui/base/twips.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,8 +1,8 @@
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 
 #include <QStringDecoder>
 
-#include "core/opening/code_pages.h"
+#include "core/shell/code_pages.h"
 
 namespace tomelet {
 

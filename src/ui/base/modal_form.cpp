@@ -1,4 +1,4 @@
-#include "ui/shell/modal_form.h"
+#include "ui/base/modal_form.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/shell/reader_shell.h"
-#include "ui/shell/window_placement.h"
+#include "ui/base/reader_shell.h"
+#include "ui/base/window_placement.h"
 
 namespace tomelet {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/qt_prompts.h"
+#include "ui/base/qt_prompts.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,10 +1,10 @@
-#include "ui/shell/rich_text_control.h"
+#include "ui/base/rich_text_control.h"
 
 #include "core/opening/book_file_size.h"
 #include "core/opening/rtf_reader.h"
-#include "core/opening/text_decoding.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
+#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/window_placement.h"
+#include "ui/base/window_placement.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "ui/shell/design_sizes.h"
+#include "ui/base/design_sizes.h"
 
 #include <QFont>
 #include <QFontDatabase>

@@ -1,4 +1,4 @@
-#include "core/opening/code_pages.h"
+#include "core/shell/code_pages.h"
 
 #include <iconv.h>
 

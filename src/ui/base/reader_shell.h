@@ -4,7 +4,7 @@
 #include <QString>
 
 #include "core/shell/reader_state.h"
-#include "ui/shell/prompts.h"
+#include "ui/base/prompts.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "ui/shell/dialog_window.h"
+#include "ui/base/dialog_window.h"
 
 #include <QWidget>
 

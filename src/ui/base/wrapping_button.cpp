@@ -1,4 +1,4 @@
-#include "ui/shell/wrapping_button.h"
+#include "ui/base/wrapping_button.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

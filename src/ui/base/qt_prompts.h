@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/shell/prompts.h"
+#include "ui/base/prompts.h"
 
 namespace tomelet {
 

@@ -1,4 +1,4 @@
-#include "ui/shell/wrapping_option.h"
+#include "ui/base/wrapping_option.h"
 
 #include <QStyleOptionButton>
 #include <QStylePainter>

@@ -1,4 +1,4 @@
-#include "core/opening/text_decoding.h"
+#include "core/shell/text_decoding.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/corpus.h"
-#include "core/opening/code_pages.h"
+#include "core/shell/code_pages.h"
 
 namespace tomelet {
 namespace {
