@@ -4,11 +4,6 @@
 
 namespace tomelet {
 
-// The caption of the main window with no book open.
-inline const QString kProgramCaption = QStringLiteral("Tomelet 1.81");
-// The title of the reader's message boxes.
-inline const QString kMessageTitle = QStringLiteral("Tomelet");
-
 // The design font: the system's sans-serif face at 8.25 points.
 QString designFace();
 inline constexpr double kDesignFontSize = 8.25;

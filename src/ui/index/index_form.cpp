@@ -22,6 +22,7 @@
 #include "ui/base/design_sizes.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"
 #include "ui/base/wrapping_button.h"
@@ -58,8 +59,6 @@ enum CommandIndex : int {
 void place(QWidget* w, double left, double top, double width, double height) {
     setGeometryInTwips(*w, left, top, width, height);
 }
-
-const QString kMissingPrf = QStringLiteral("The preference file is missing!");
 
 QString refusedWordMessage(const QString& word) {
     return u'\'' + word + QStringLiteral("' cannot be an index word.");
@@ -450,7 +449,7 @@ void IndexForm::SaveListToPrfFile() {
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
     const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
     if (!book || !FileIsReadable(path)) {
-        tell(kMissingPrf, MessageButtons::Ok);
+        tell(kMissingPrfText, MessageButtons::Ok);
         return;
     }
     const RewriteResult result = saveIndexEntries(path, state.TempFile, entries());
@@ -458,7 +457,7 @@ void IndexForm::SaveListToPrfFile() {
         case RewriteOutcome::Written:
             break;
         case RewriteOutcome::Missing:
-            tell(kMissingPrf, MessageButtons::Ok);
+            tell(kMissingPrfText, MessageButtons::Ok);
             break;
         case RewriteOutcome::Refused:
             tell(refusedWordMessage(unstorableWord()), MessageButtons::Ok);

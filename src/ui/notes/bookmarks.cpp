@@ -4,8 +4,8 @@
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/reader_options.h"
-#include "ui/base/design_sizes.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 
 namespace tomelet {
 

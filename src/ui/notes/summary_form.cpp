@@ -14,14 +14,11 @@
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 #include "ui/base/twips.h"
 #include "ui/shelf/book_list_access.h"
 
 namespace tomelet {
-
-namespace {
-const QString kMissing = QStringLiteral("The preference file is missing!");
-}
 
 SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent)
     : QDialog(parent), m_shell(shell), m_bookshelf(bookshelf) {
@@ -124,7 +121,7 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
     const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
     const auto lines = FileIsReadable(prfPath) ? readTextLines(prfPath) : std::nullopt;
     if (!lines) {
-        tell(kMissing);
+        tell(kMissingPrfText);
         return;
     }
     // What an incomplete file holds is still shown; saving it is refused.
@@ -199,7 +196,7 @@ void SummaryForm::SaveButtonClick() {
     const int row = m_selectionLabel->text().toInt(&isNumber);
     const BookEntry* book = isNumber ? state.bookAt(row) : nullptr;
     if (!book) {
-        tell(kMissing);
+        tell(kMissingPrfText);
         return;
     }
     const QString title = oneLine(m_titleText->text());
@@ -212,7 +209,7 @@ void SummaryForm::SaveButtonClick() {
     edit.notes = m_noteText->toPlainText();
     const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
     if (prfPath.isEmpty()) {
-        tell(kMissing);
+        tell(kMissingPrfText);
         return;
     }
     // Book.prf must be there to take the new title; one that cannot be read is left alone.
@@ -227,7 +224,7 @@ void SummaryForm::SaveButtonClick() {
         case SummarySaveOutcome::Saved:
             break;
         case SummarySaveOutcome::Missing:
-            tell(kMissing);
+            tell(kMissingPrfText);
             return;
         case SummarySaveOutcome::Damaged:
             tell(QStringLiteral("The preference file %1 is incomplete: the notes were not saved.")

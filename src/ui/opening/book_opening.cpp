@@ -10,8 +10,8 @@
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "core/shell/files.h"
-#include "ui/base/design_sizes.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 #include "ui/base/rich_text_control.h"
 #include "ui/index/index_form.h"
 #include "ui/opening/move_copy_form.h"
@@ -53,8 +53,7 @@ void BookOpening::OpenFromOutside(const QString& path) {
     // Taken as "Browse Drive" takes a file: it must be readable, it is opened as an unlisted book
     // (even when it is on the shelf), and the book open before is closed without asking.
     if (!FileIsReadable(path)) {
-        m_shell.prompts().message(QStringLiteral("Can't find the specified file."), MessageButtons::Ok,
-                                  kMessageTitle);
+        m_shell.prompts().message(kFileNotFoundText, MessageButtons::Ok, kMessageTitle);
         return;
     }
     state.CurrentFile = path;

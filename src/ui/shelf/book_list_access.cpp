@@ -1,8 +1,8 @@
 #include "ui/shelf/book_list_access.h"
 
 #include "core/shell/files.h"
-#include "ui/base/design_sizes.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 
 namespace tomelet {
 

@@ -11,16 +11,13 @@
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 #include "ui/base/twips.h"
 #include "ui/base/wrapping_button.h"
 #include "ui/shelf/book_list_access.h"
 #include "ui/shelf/book_list_box.h"
 
 namespace tomelet {
-
-namespace {
-const QString kTitle = QStringLiteral("Tomelet");
-}
 
 BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
     : QDialog(parent), m_shell(shell), m_state(shell.state()) {
@@ -109,7 +106,7 @@ void BookListForm::tellIgnoredEntries() {
                      lines.size() == 1 ? QStringLiteral("s") : QString(),
                      lines.size() == 1 ? QStringLiteral("its") : QStringLiteral("their")) +
             lines.join(u'\r'),
-        MessageButtons::Ok, kTitle);
+        MessageButtons::Ok, kMessageTitle);
 }
 
 QString BookListForm::OfferBookList() {
@@ -150,7 +147,7 @@ void BookListForm::OpeningAFile() {
     if (!FileIsReadable(path)) {
         const auto answer = m_shell.prompts().message(
             QStringLiteral("The file ") + path + QStringLiteral(" seems to be missing.\rShall I delete it?"),
-            MessageButtons::YesNo, kTitle);
+            MessageButtons::YesNo, kMessageTitle);
         if (answer == MessageAnswer::Yes) TitleButtonClick(3);
         return;
     }
@@ -175,7 +172,7 @@ bool BookListForm::GetNewFileName() {
         m_shell.CloseCurrentBook(true);
         return true;
     }
-    m_shell.prompts().message(QStringLiteral("Can't find the specified file."), MessageButtons::Ok, kTitle);
+    m_shell.prompts().message(kFileNotFoundText, MessageButtons::Ok, kMessageTitle);
     return false;
 }
 

@@ -8,8 +8,8 @@
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shell/files.h"
 #include "core/shell/rounding.h"
-#include "ui/base/design_sizes.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 #include "ui/shelf/book_list_access.h"
 
 namespace tomelet {

@@ -13,6 +13,7 @@
 
 #include "core/shell/files.h"
 #include "ui/base/modal_form.h"
+#include "ui/base/reader_texts.h"
 #include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"

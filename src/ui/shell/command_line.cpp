@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/base/design_sizes.h"
+#include "ui/base/reader_texts.h"
 #include "ui/pages/page_options.h"
 #include "ui/shell/book_main.h"
 

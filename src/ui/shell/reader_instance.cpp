@@ -17,8 +17,8 @@
 #include <QtEndian>
 #include <memory>
 
-#include "ui/base/design_sizes.h"
 #include "ui/base/modal_form.h"
+#include "ui/base/reader_texts.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/book_main.h"
 
