@@ -19,7 +19,6 @@
 #include "core/shelf/pref_lines.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
-#include "ui/base/design_sizes.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
@@ -46,15 +45,6 @@ constexpr double kButtonWidth = 975;
 constexpr double kButtonHeight = 495;
 constexpr double kFirstButtonLeft = 120;
 constexpr double kButtonStep = 1080;
-
-enum CommandIndex : int {
-    AddCommand,
-    RemoveSelectionCommand,
-    RemoveAllCommand,
-    UpdateSelectionCommand,
-    UpdateAllCommand,
-    CloseCommand
-};
 
 void place(QWidget* w, double left, double top, double width, double height) {
     setGeometryInTwips(*w, left, top, width, height);
@@ -83,14 +73,9 @@ IndexForm::IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPla
 
 void IndexForm::buildUi() {
     setObjectName(QStringLiteral("IndexForm"));
-    setFixedDialogWindow(*this);
-    setModal(false);
+    setUpDialog(*this, kFormWidth, kFormHeight);
     // Closing the form only hides it; it never ends the program.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFixedSize(toPixels(kFormWidth), toPixels(kFormHeight));
-    QFont small = font();
-    small.setPointSizeF(kDesignFontSize);
-    setFont(small);
 
     m_label2 = new QLabel(QStringLiteral("Index Entries:"), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
@@ -123,7 +108,7 @@ void IndexForm::buildUi() {
 
     const char* captions[] = {"Add",  "Remove Selection", "Remove All", "Update Selection", "Update All",
                               "Close"};
-    for (int i = 0; i < 6; ++i) {
+    for (int i = AddCommand; i <= CloseCommand; ++i) {
         auto* button = new WrappingButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("Command%1").arg(i));
         button->setAutoDefault(false);

@@ -26,6 +26,16 @@ class ReaderShell;
 class IndexForm : public QDialog {
     Q_OBJECT
 public:
+    // Command(0) to Command(5).
+    enum CommandIndex : int {
+        AddCommand,
+        RemoveSelectionCommand,
+        RemoveAllCommand,
+        UpdateSelectionCommand,
+        UpdateAllCommand,
+        CloseCommand
+    };
+
     // `pageBoxes`: Page(0) and Page(1) of the main window, where a double-click proposes a word.
     IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPlainTextEdit*, 2>& pageBoxes,
               QWidget* parent = nullptr);

@@ -10,7 +10,6 @@
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
-#include "ui/base/design_sizes.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
@@ -22,14 +21,13 @@ namespace tomelet {
 
 SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent)
     : QDialog(parent), m_shell(shell), m_bookshelf(bookshelf) {
+    buildUi();
+}
+
+void SummaryForm::buildUi() {
     setObjectName(QStringLiteral("SummaryForm"));
     setWindowTitle(QStringLiteral("Notes on this Book"));
-    setFixedDialogWindow(*this);
-    setModal(false);
-    setFixedSize(toPixels(5775), toPixels(6030));
-    QFont small = font();
-    small.setPointSizeF(kDesignFontSize);
-    setFont(small);
+    setUpDialog(*this, 5775, 6030);
 
     addLabel("Label1", "Title:", 120, 120, 735, 255);
     m_titleText = addLineEdit("TitleText", 120, 360, 5535, 285);

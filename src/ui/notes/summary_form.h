@@ -41,6 +41,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildUi();
     void enterEditMode();
     void tell(const QString& text);
     QLabel* addLabel(const char* name, const char* caption, int left, int top, int width, int height);

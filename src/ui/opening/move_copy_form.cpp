@@ -1,6 +1,5 @@
 #include "ui/opening/move_copy_form.h"
 
-#include "ui/base/design_sizes.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
@@ -14,24 +13,28 @@ namespace {
 // The heading's font: the design face at 9.75 points, bold.
 constexpr double kHeadingFontSize = 9.75;
 
+// The designed size in twips: the room the controls are placed in (OK ends 180 twips above its bottom).
+constexpr double kFormWidth = 6015;
+constexpr double kFormHeight = 4035;
+
 }  // namespace
 
 MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent), m_shell(shell) {
+    buildUi();
+    prepare();
+}
+
+void MoveCopyForm::buildUi() {
     setObjectName(QStringLiteral("MoveCopyForm"));
     setWindowTitle(QStringLiteral("Move, copy or leave file?"));
-    setFixedDialogWindow(*this);
-    setModal(false);
-    QFont small = font();
-    small.setFamily(designFace());
-    small.setPointSizeF(kDesignFontSize);
-    setFont(small);
+    setUpDialog(*this, kFormWidth, kFormHeight);
 
     m_label2 =
         new QLabel(QStringLiteral("The file you've selected is not in Tomelet's own book directory."), this);
     m_label2->setObjectName(QStringLiteral("Label2"));
     m_label2->setWordWrap(true);
     m_label2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    QFont heading = small;
+    QFont heading = font();
     heading.setPointSizeF(kHeadingFontSize);
     heading.setBold(true);
     m_label2->setFont(heading);
@@ -52,7 +55,7 @@ MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent
     // An option whose caption needs more lines than its designed height holds is made taller, and
     // what lies below it moves down as far: every word of the warning under "leave" is shown.
     int grown = 0;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = MoveOption; i <= LeaveOption; ++i) {
         auto* option = new WrappingOption(QString::fromLatin1(captions[i]), m_frame);
         option->setObjectName(QStringLiteral("MoveCopyOption%1").arg(i));
         setGeometryInTwips(*option, 360, tops[i], 4215, heights[i]);
@@ -76,10 +79,7 @@ MoveCopyForm::MoveCopyForm(ReaderShell& shell, QWidget* parent) : QDialog(parent
     connect(m_okButton, &QPushButton::clicked, this, &MoveCopyForm::OKButtonClick);
 
     m_frame->resize(m_frame->width(), m_frame->height() + grown);
-    // The designed size is the room the controls are placed in: OK ends 180 twips above its bottom.
-    setFixedSize(toPixels(6015), toPixels(4035) + grown);
-
-    prepare();
+    setFixedHeight(toPixels(kFormHeight) + grown);
 }
 
 CopyMoveChoice MoveCopyForm::offer() {
@@ -106,7 +106,7 @@ void MoveCopyForm::prepare() {
 }
 
 int MoveCopyForm::chosenOption() const {
-    for (int i = 0; i < 3; ++i)
+    for (int i = MoveOption; i <= LeaveOption; ++i)
         if (m_option[static_cast<size_t>(i)]->isChecked()) return i;
     return -1;
 }

@@ -18,6 +18,13 @@ class WrappingOption;
 class MoveCopyForm : public QDialog {
     Q_OBJECT
 public:
+    // MoveCopyOption(0) to MoveCopyOption(2), numbered as the choices they answer.
+    enum MoveCopyOptionIndex : int {
+        MoveOption = static_cast<int>(CopyMoveChoice::Move),
+        CopyOption = static_cast<int>(CopyMoveChoice::Copy),
+        LeaveOption = static_cast<int>(CopyMoveChoice::Leave),
+    };
+
     explicit MoveCopyForm(ReaderShell& shell, QWidget* parent = nullptr);
 
     // Shows the offer over the main form and waits until it is left. OK answers the option chosen;
@@ -41,6 +48,8 @@ public:
     void reject() override;
 
 private:
+    void buildUi();
+
     ReaderShell& m_shell;
     QLabel* m_label2 = nullptr;
     QGroupBox* m_frame = nullptr;

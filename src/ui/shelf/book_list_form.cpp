@@ -7,7 +7,6 @@
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
-#include "ui/base/design_sizes.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
@@ -21,15 +20,13 @@ namespace tomelet {
 
 BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
     : QDialog(parent), m_shell(shell), m_state(shell.state()) {
+    buildUi();
+}
+
+void BookListForm::buildUi() {
     setObjectName(QStringLiteral("BookListForm"));
     setWindowTitle(QStringLiteral("Bookshelf"));
-    setFixedDialogWindow(*this);
-    setModal(false);
-    setFixedSize(toPixels(6735), toPixels(6495));
-    // The dialog's controls use the design size, which its narrow buttons are made for.
-    QFont small = font();
-    small.setPointSizeF(kDesignFontSize);
-    setFont(small);
+    setUpDialog(*this, 6735, 6495);
 
     m_bookList = new BookListBox(this);
     m_bookList->setObjectName(QStringLiteral("BookList"));
@@ -45,14 +42,14 @@ BookListForm::BookListForm(ReaderShell& shell, QWidget* parent)
     connect(m_bookList, &QListWidget::itemDoubleClicked, this, [this] { BookListDblClick(); });
 
     const char* captions[] = {"Open", "Summary Information", "Browse Drive", "Unlist a Book", "Cancel"};
-    for (int i = 0; i < 5; ++i) {
+    for (int i = OpenButton; i <= CancelButton; ++i) {
         auto* button = new WrappingButton(QString::fromLatin1(captions[i]), this);
         button->setObjectName(QStringLiteral("TitleButton%1").arg(i));
         setGeometryInTwips(*button, 240 + 1320 * i, 5880, 975, 495);
         connect(button, &QPushButton::clicked, this, [this, i] { TitleButtonClick(i); });
         m_titleButton[static_cast<size_t>(i)] = button;
     }
-    m_titleButton[4]->setDefault(true);
+    m_titleButton[CancelButton]->setDefault(true);
 }
 
 int BookListForm::LoadBookListForm() {
@@ -112,9 +109,9 @@ void BookListForm::tellIgnoredEntries() {
 QString BookListForm::OfferBookList() {
     const int count = LoadBookListForm();
     m_state.LastBookIndex = count - 1;
-    m_titleButton[4]->setText(QStringLiteral("Cancel"));
-    for (int i : {0, 1, 3}) m_titleButton[static_cast<size_t>(i)]->setEnabled(false);
-    m_titleButton[4]->setDefault(true);
+    m_titleButton[CancelButton]->setText(QStringLiteral("Cancel"));
+    setRowButtonsEnabled(false);
+    m_titleButton[CancelButton]->setDefault(true);
     m_bookList->blockSignals(true);
     m_bookList->clear();
     for (int row = 0; row < count; ++row)
@@ -148,7 +145,7 @@ void BookListForm::OpeningAFile() {
         const auto answer = m_shell.prompts().message(
             QStringLiteral("The file ") + path + QStringLiteral(" seems to be missing.\rShall I delete it?"),
             MessageButtons::YesNo, kMessageTitle);
-        if (answer == MessageAnswer::Yes) TitleButtonClick(3);
+        if (answer == MessageAnswer::Yes) TitleButtonClick(UnlistButton);
         return;
     }
     m_state.CurrentBookNumber = row;
@@ -177,13 +174,13 @@ bool BookListForm::GetNewFileName() {
 }
 
 void BookListForm::TitleButtonClick(int index) {
-    m_titleButton[4]->setText(QStringLiteral("Close"));
+    m_titleButton[CancelButton]->setText(QStringLiteral("Close"));
     m_state.ListChoiceMade = false;
     switch (index) {
-        case 0:
+        case OpenButton:
             OpeningAFile();
             break;
-        case 1: {
+        case SummaryButton: {
             const int row = selectedRow();
             if (row < 0) break;
             setEnabled(false);
@@ -192,17 +189,17 @@ void BookListForm::TitleButtonClick(int index) {
             activateWindow();
             break;
         }
-        case 2: {
+        case BrowseButton: {
             const bool chosen = GetNewFileName();
             m_state.ListChoiceMade = chosen;
             m_state.ListDialogDone = chosen;
             break;
         }
-        case 3:
+        case UnlistButton:
             UnlistSelection();
             m_shell.EnableButtons();
             break;
-        case 4:
+        case CancelButton:
             endWithoutChoice();
             m_shell.EnableButtons();
             break;
@@ -212,8 +209,19 @@ void BookListForm::TitleButtonClick(int index) {
 }
 
 void BookListForm::BookListClick() {
-    for (int i : {0, 1, 3}) m_titleButton[static_cast<size_t>(i)]->setEnabled(true);
-    m_titleButton[0]->setDefault(true);
+    setRowButtonsEnabled(true);
+    m_titleButton[OpenButton]->setDefault(true);
+}
+
+void BookListForm::setRowButtonsEnabled(bool enabled) {
+    for (TitleButtonIndex i : {OpenButton, SummaryButton, UnlistButton}) titleButton(i)->setEnabled(enabled);
+}
+
+void BookListForm::removeRow(int row) {
+    delete m_bookList->takeItem(row);
+    m_bookList->clearSelection();
+    m_bookList->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    setRowButtonsEnabled(false);
 }
 
 void BookListForm::BookListDblClick() { OpeningAFile(); }

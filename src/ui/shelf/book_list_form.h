@@ -17,6 +17,9 @@ struct ReaderState;
 class BookListForm : public QDialog {
     Q_OBJECT
 public:
+    // TitleButton(0) to TitleButton(4).
+    enum TitleButtonIndex : int { OpenButton, SummaryButton, BrowseButton, UnlistButton, CancelButton };
+
     explicit BookListForm(ReaderShell& shell, QWidget* parent = nullptr);
 
     // Fills BookTable from Book.prf (writing a default Book.prf when it is missing); returns the
@@ -35,6 +38,9 @@ public:
     // The selected row of the list (a row of BookTable), -1 when none is selected.
     int selectedRow() const;
     QPushButton* titleButton(int index) const { return m_titleButton[static_cast<size_t>(index)]; }
+    // Takes row `row` out of the list once its book has left the shelf: no row is selected
+    // afterwards, and the buttons that act on one are off.
+    void removeRow(int row);
 
     // Runs for "Unlist a Book": takes the selected book off the shelf.
     std::function<void()> UnlistSelection = [] {};
@@ -48,6 +54,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void buildUi();
+    // Open, Summary Information and Unlist a Book: the buttons that act on the selected row.
+    void setRowButtonsEnabled(bool enabled);
     void endWithoutChoice();
     // Says once for each entry of the shelf just read whose preference file name is none the shelf
     // gives (a path, say) that the entry's bookmark, notes and index are ignored.
