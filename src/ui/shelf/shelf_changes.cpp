@@ -119,11 +119,7 @@ void ShelfChanges::UnlistSelection() {
         else if (state.CurrentBookNumber > row)
             --state.CurrentBookNumber;
     }
-    QListWidget* list = m_bookList.bookList();
-    delete list->takeItem(row);
-    list->clearSelection();
-    list->selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
-    for (int i : {0, 1, 3}) m_bookList.titleButton(i)->setEnabled(false);
+    m_bookList.removeRow(row);
 }
 
 }  // namespace tomelet
