@@ -206,6 +206,8 @@ std::vector<QString> IndexForm::currentPages() const {
                                 state.Pages.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
+void IndexForm::newBookLoaded() { emptyLists(); }
+
 void IndexForm::emptyLists() {
     ++m_book;
     // Words asked for in the book that is going away.

@@ -65,9 +65,13 @@ public:
     // Writes the words of the entries into the open book's preference file. An unlisted book is
     // offered the shelf first.
     void SaveListToPrfFile();
-    // Fills the entries from the open book's preference file and computes their pages.
+    // What opening a book does to the index, in its two steps. `newBookLoaded`: the new book's text
+    // is in, and its pages are about to be laid out; the entries of the book before go, and no search
+    // or word asked for in it carries over. `LoadPreviousIndex`, once the pages are laid out: fills the
+    // entries from the open book's preference file (a listed book's) and computes their pages.
+    void newBookLoaded();
     void LoadPreviousIndex();
-    // Empties both lists: a new book is being opened.
+    // Empties both lists, dropping the searches and words under way.
     void emptyLists();
 
     // Handlers of the form's controls and of a double-click on a page box.

@@ -115,7 +115,7 @@ void BookOpening::LoadChosenBook(const QString& path) {
     m_shell.UpdateProcessLabel(QStringLiteral("Opening Book"));
     if (SuccessfullyOpenedFile(state.CurrentFile, state.FileKind)) {
         m_shell.DisableButtons();
-        m_index.emptyLists();
+        m_index.newBookLoaded();
         const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
         m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, book && !book->title.isEmpty()
                                                                    ? book->title.trimmed()
