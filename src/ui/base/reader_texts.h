@@ -12,8 +12,8 @@ inline const QString kProgramCaption = QStringLiteral("Tomelet 1.81");
 inline const QString kMessageTitle = QStringLiteral("Tomelet");
 
 // A book's preference file is not there (or cannot be read) where the notes or the index need it.
-inline const QString kMissingPrfText = QStringLiteral("The preference file is missing!");
+inline const QString kMissingPrf = QStringLiteral("The preference file is missing!");
 // A file chosen or handed to the reader cannot be read.
-inline const QString kFileNotFoundText = QStringLiteral("Can't find the specified file.");
+inline const QString kFileNotFound = QStringLiteral("Can't find the specified file.");
 
 }  // namespace tomelet

@@ -436,7 +436,7 @@ void IndexForm::SaveListToPrfFile() {
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
     const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
     if (!book || !FileIsReadable(path)) {
-        tell(kMissingPrfText, MessageButtons::Ok);
+        tell(kMissingPrf, MessageButtons::Ok);
         return;
     }
     const RewriteResult result = saveIndexEntries(path, state.TempFile, entries());
@@ -444,7 +444,7 @@ void IndexForm::SaveListToPrfFile() {
         case RewriteOutcome::Written:
             break;
         case RewriteOutcome::Missing:
-            tell(kMissingPrfText, MessageButtons::Ok);
+            tell(kMissingPrf, MessageButtons::Ok);
             break;
         case RewriteOutcome::Refused:
             tell(refusedWordMessage(unstorableWord()), MessageButtons::Ok);

@@ -119,7 +119,7 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
     const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
     const auto lines = FileIsReadable(prfPath) ? readTextLines(prfPath) : std::nullopt;
     if (!lines) {
-        tell(kMissingPrfText);
+        tell(kMissingPrf);
         return;
     }
     // What an incomplete file holds is still shown; saving it is refused.
@@ -194,7 +194,7 @@ void SummaryForm::SaveButtonClick() {
     const int row = m_selectionLabel->text().toInt(&isNumber);
     const BookEntry* book = isNumber ? state.bookAt(row) : nullptr;
     if (!book) {
-        tell(kMissingPrfText);
+        tell(kMissingPrf);
         return;
     }
     const QString title = oneLine(m_titleText->text());
@@ -207,7 +207,7 @@ void SummaryForm::SaveButtonClick() {
     edit.notes = m_noteText->toPlainText();
     const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
     if (prfPath.isEmpty()) {
-        tell(kMissingPrfText);
+        tell(kMissingPrf);
         return;
     }
     // Book.prf must be there to take the new title; one that cannot be read is left alone.
@@ -222,7 +222,7 @@ void SummaryForm::SaveButtonClick() {
         case SummarySaveOutcome::Saved:
             break;
         case SummarySaveOutcome::Missing:
-            tell(kMissingPrfText);
+            tell(kMissingPrf);
             return;
         case SummarySaveOutcome::Damaged:
             tell(QStringLiteral("The preference file %1 is incomplete: the notes were not saved.")

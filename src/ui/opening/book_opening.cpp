@@ -53,7 +53,7 @@ void BookOpening::OpenFromOutside(const QString& path) {
     // Taken as "Browse Drive" takes a file: it must be readable, it is opened as an unlisted book
     // (even when it is on the shelf), and the book open before is closed without asking.
     if (!FileIsReadable(path)) {
-        m_shell.prompts().message(kFileNotFoundText, MessageButtons::Ok, kMessageTitle);
+        m_shell.prompts().message(kFileNotFound, MessageButtons::Ok, kMessageTitle);
         return;
     }
     state.CurrentFile = path;

@@ -169,7 +169,7 @@ bool BookListForm::GetNewFileName() {
         m_shell.CloseCurrentBook(true);
         return true;
     }
-    m_shell.prompts().message(kFileNotFoundText, MessageButtons::Ok, kMessageTitle);
+    m_shell.prompts().message(kFileNotFound, MessageButtons::Ok, kMessageTitle);
     return false;
 }
 
