@@ -228,22 +228,17 @@ QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
     return lines;
 }
 
-bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
-                          QString* error, QString* failedPath) {
-    return replaceFileWithBytes(path, tempPath, encodeTextLines(lines), error, failedPath);
+WriteResult replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines) {
+    return replaceFileWithBytes(path, tempPath, encodeTextLines(lines));
 }
 
-std::optional<QByteArray> readFileBytes(const QString& path) { return readRegularFile(path); }
-
-bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes,
-                          QString* error, QString* failedPath) {
+WriteResult replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes) {
     const QByteArray tempName = QFile::encodeName(tempPath);
     bool tempCreated = false;
     const auto fail = [&](const QString& file, const QString& why) {
         if (tempCreated) ::unlink(tempName.constData());
-        if (error) *error = why;
-        if (failedPath) *failedPath = file;
-        return false;
+        // An empty scratch path (or target) names nothing: the failure is the file's own.
+        return WriteResult::failure(file.isEmpty() ? path : file, why);
     };
 
     // The file the lines go to: a symbolic link is written through, so the link stays a link.
@@ -323,9 +318,7 @@ bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QB
                     QStringLiteral("The file was replaced, but the disk may not keep the change: %1")
                         .arg(writeErrorText(syncError)));
     }
-    if (error) error->clear();
-    if (failedPath) failedPath->clear();
-    return true;
+    return {};
 }
 
 QByteArray textFileBytes(const QStringList& lines) {
