@@ -333,41 +333,31 @@ QByteArray textFileBytes(const QStringList& lines) {
     return text.toUtf8();
 }
 
-bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
+WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
     // A QSaveFile that is not committed takes its scratch file away with it.
     QSaveFile file(path);
-    const auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-    if (!file.commit()) return fail(file.errorString());
-    if (error) error->clear();
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return WriteResult::failure(path, file.errorString());
+    return {};
 }
 
-bool copyFileWhole(const QString& source, const QString& target, QString* error) {
-    const auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (QFileInfo(source).isDir()) return fail(QString::fromLocal8Bit(std::strerror(EISDIR)));
+WriteResult copyFileWhole(const QString& source, const QString& target) {
+    if (QFileInfo(source).isDir())
+        return WriteResult::failure(source, QString::fromLocal8Bit(std::strerror(EISDIR)));
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
+    if (!in.open(QIODevice::ReadOnly)) return WriteResult::failure(source, in.errorString());
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+    if (!out.open(QIODevice::WriteOnly)) return WriteResult::failure(target, out.errorString());
     // Read until the end rather than by the size: files of /proc and pipes tell no size.
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 got = in.read(chunk.data(), chunk.size());
-        if (got < 0) return fail(in.errorString());
+        if (got < 0) return WriteResult::failure(source, in.errorString());
         if (got == 0) break;
-        if (out.write(chunk.constData(), got) != got) return fail(out.errorString());
+        if (out.write(chunk.constData(), got) != got) return WriteResult::failure(target, out.errorString());
     }
-    if (!out.commit()) return fail(out.errorString());
-    if (error) error->clear();
-    return true;
+    if (!out.commit()) return WriteResult::failure(target, out.errorString());
+    return {};
 }
 
 QString oneLine(const QString& text) {

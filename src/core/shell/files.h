@@ -76,12 +76,13 @@ QByteArray textFileBytes(const QStringList& lines);
 
 // Writes `bytes` as the file `path`, replacing a file of that name whole or not at all: they go to a
 // scratch file in the same directory, which is flushed to disk and then renamed over `path`. On
-// failure `path` is left as it was, no scratch file stays, and `error` (when given) says why.
-bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// failure `path` is left as it was, no scratch file stays, and the result names `path`.
+WriteResult writeFileWhole(const QString& path, const QByteArray& bytes);
 
 // Copies the file `source` to `target` in the way writeFileWhole writes (a file named `target` is
-// replaced whole or not at all). The source is never changed. On failure `error` (when given) says why.
-bool copyFileWhole(const QString& source, const QString& target, QString* error = nullptr);
+// replaced whole or not at all). The source is never changed. A failure names `source` when it cannot
+// be read, else `target`.
+WriteResult copyFileWhole(const QString& source, const QString& target);
 
 // Plain words for why a file could not be written (an errno value), for a message that already names
 // the file: "The disk is full.", "The disk is read-only.", ...
