@@ -292,7 +292,7 @@ ConvertedTextFile writeConvertedText(const QStringList& text, const QString& new
     // Another book that stands at the text file's name is never replaced: a free numbered name is
     // taken instead. A file there that holds this very text already is kept as it is.
     ConvertedTextFile result;
-    const QByteArray textBytes = textFileBytes(text);
+    const QByteArray textBytes = encodeTextLines(text);
     result.textPath =
         freeBookPath(newFileName, [&](const QString& path) { return fileHoldsBytes(path, textBytes); });
     if (result.textPath.isEmpty()) {

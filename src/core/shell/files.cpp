@@ -321,18 +321,6 @@ WriteResult replaceFileWithBytes(const QString& path, const QString& tempPath, c
     return {};
 }
 
-QByteArray textFileBytes(const QStringList& lines) {
-    qsizetype size = 0;
-    for (const QString& line : lines) size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString& line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return text.toUtf8();
-}
-
 WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
     // A QSaveFile that is not committed takes its scratch file away with it.
     QSaveFile file(path);

@@ -71,9 +71,6 @@ WriteResult replaceFileWithLines(const QString& path, const QString& tempPath, c
 // Replaces the file `path` by `bytes` in the same way, whole or not at all.
 WriteResult replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes);
 
-// The bytes of a text file holding `lines`: UTF-8 without BOM, CR LF after every line.
-QByteArray textFileBytes(const QStringList& lines);
-
 // Writes `bytes` as the file `path`, replacing a file of that name whole or not at all: they go to a
 // scratch file in the same directory, which is flushed to disk and then renamed over `path`. On
 // failure `path` is left as it was, no scratch file stays, and the result names `path`.
