@@ -231,7 +231,7 @@ struct StoredWords {
         lines += words;
         lines.append(QStringLiteral("Index End:"));
         path = dir.path() + QStringLiteral("/BK0.PRF");
-        if (!writeFileWhole(path, textFileBytes(lines))) {
+        if (writeFileWhole(path, encodeTextLines(lines)).failed) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
             std::exit(2);
         }

@@ -7,31 +7,30 @@ namespace tomelet {
 
 SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, const QString& tempFile, int row,
                         const BookEntry& entry, const SummaryEdit& edit) {
-    if (!canStoreNoteText(edit.notes)) return {SummarySaveOutcome::NoteRefused, QString(), QString()};
-    if (!FileIsReadable(prfPath)) return {SummarySaveOutcome::Missing, QString(), QString()};
-    const auto oldBytes = readFileBytes(prfPath);
+    if (!canStoreNoteText(edit.notes)) return {SummarySaveOutcome::NoteRefused, {}};
+    if (!FileIsReadable(prfPath)) return {SummarySaveOutcome::Missing, {}};
+    const auto oldBytes = readRegularFile(prfPath);
     const auto lines = readTextLines(prfPath);
-    if (!oldBytes || !lines) return {SummarySaveOutcome::Missing, QString(), QString()};
+    if (!oldBytes || !lines) return {SummarySaveOutcome::Missing, {}};
     const auto prfLines = withSummary(*lines, edit);
-    if (!prfLines) return {SummarySaveOutcome::Damaged, QString(), QString()};
+    if (!prfLines) return {SummarySaveOutcome::Damaged, {}};
 
     const FileState listState = fileState(bookListFile);
-    if (listState == FileState::Unreadable) return {SummarySaveOutcome::ListUnreadable, QString(), QString()};
-    if (listState != FileState::Readable) return {SummarySaveOutcome::ListChanged, QString(), QString()};
+    if (listState == FileState::Unreadable) return {SummarySaveOutcome::ListUnreadable, {}};
+    if (listState != FileState::Readable) return {SummarySaveOutcome::ListChanged, {}};
     const auto list = readTextLines(bookListFile);
-    if (!list) return {SummarySaveOutcome::ListUnreadable, QString(), QString()};
+    if (!list) return {SummarySaveOutcome::ListUnreadable, {}};
     const auto listLines = withRowEntryReplaced(*list, row, entry);
-    if (!listLines) return {SummarySaveOutcome::ListChanged, QString(), QString()};
+    if (!listLines) return {SummarySaveOutcome::ListChanged, {}};
 
-    QString error, failedPath;
-    if (!replaceFileWithLines(prfPath, tempFile, *prfLines, &error, &failedPath))
-        return {SummarySaveOutcome::Failed, failedPath.isEmpty() ? prfPath : failedPath, error};
-    if (!replaceFileWithLines(bookListFile, tempFile, *listLines, &error, &failedPath)) {
+    if (WriteResult prf = replaceFileWithLines(prfPath, tempFile, *prfLines); prf.failed)
+        return {SummarySaveOutcome::Failed, std::move(prf)};
+    if (WriteResult listWrite = replaceFileWithLines(bookListFile, tempFile, *listLines); listWrite.failed) {
         // The title would differ between the two files: the preference file goes back as it was.
         replaceFileWithBytes(prfPath, tempFile, *oldBytes);
-        return {SummarySaveOutcome::Failed, failedPath.isEmpty() ? bookListFile : failedPath, error};
+        return {SummarySaveOutcome::Failed, std::move(listWrite)};
     }
-    return {SummarySaveOutcome::Saved, QString(), QString()};
+    return {SummarySaveOutcome::Saved, {}};
 }
 
 }  // namespace tomelet

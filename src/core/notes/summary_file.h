@@ -3,6 +3,7 @@
 #include <QString>
 
 #include "core/notes/notes_block.h"
+#include "core/shell/files.h"
 #include "core/shell/reader_state.h"
 
 // Saving the notes form: the book preference file and the book's entry line in Book.prf.
@@ -22,8 +23,7 @@ enum class SummarySaveOutcome {
 
 struct SummarySave {
     SummarySaveOutcome outcome = SummarySaveOutcome::Missing;
-    QString failedPath;  // with Failed: the file that could not be written
-    QString error;       // with Failed: why
+    WriteResult write;  // with Failed: the file that could not be written, and why
 };
 
 // Saves `edit` into the book preference file `prfPath` (withSummary) and replaces the entry line of

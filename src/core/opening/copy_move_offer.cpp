@@ -73,8 +73,10 @@ CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString&
     if (sameFile(currentPath, target)) return outcome;
     // A file standing at the free name holds this book's bytes already: it is the copy.
     const bool copyThere = QFileInfo::exists(target);
-    if (!copyThere && !copyFileWhole(currentPath, target, &outcome.error)) {
+    if (const WriteResult copy = copyThere ? WriteResult() : copyFileWhole(currentPath, target);
+        copy.failed) {
         outcome.copyFailed = true;
+        outcome.error = copy.error;
         return outcome;
     }
     outcome.newPath = target;

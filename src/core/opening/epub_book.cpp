@@ -182,9 +182,9 @@ EpubConversion convertEpubFile(const QString& epubPath, const QString& newFileNa
     result.text.lines = QStringList();
     const ConvertedTextFile written = writeConvertedText(lines, newFileName);
     result.textPath = written.textPath;
-    if (!written.written) {
+    if (written.write.failed) {
         result.text.outcome = EpubOutcome::TextUnwritable;
-        result.text.error = written.error;
+        result.text.error = written.write.error;
         return result;
     }
     result.textLines = lines.size();

@@ -292,16 +292,16 @@ ConvertedTextFile writeConvertedText(const QStringList& text, const QString& new
     // Another book that stands at the text file's name is never replaced: a free numbered name is
     // taken instead. A file there that holds this very text already is kept as it is.
     ConvertedTextFile result;
-    const QByteArray textBytes = textFileBytes(text);
+    const QByteArray textBytes = encodeTextLines(text);
     result.textPath =
         freeBookPath(newFileName, [&](const QString& path) { return fileHoldsBytes(path, textBytes); });
     if (result.textPath.isEmpty()) {
         result.textPath = newFileName;
-        result.error = QStringLiteral("Every name for it in the book directory is taken.");
+        result.write = WriteResult::failure(
+            newFileName, QStringLiteral("Every name for it in the book directory is taken."));
         return result;
     }
-    result.written =
-        QFileInfo::exists(result.textPath) || writeFileWhole(result.textPath, textBytes, &result.error);
+    if (!QFileInfo::exists(result.textPath)) result.write = writeFileWhole(result.textPath, textBytes);
     return result;
 }
 
@@ -330,9 +330,9 @@ MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& ne
 
     const ConvertedTextFile written = writeConvertedText(text, newFileName);
     result.textPath = written.textPath;
-    if (!written.written) {
+    if (written.write.failed) {
         result.outcome = MarkupConversionOutcome::TextUnwritable;
-        result.error = written.error;
+        result.error = written.write.error;
         return result;
     }
     result.textLines = text.size();

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/shell/files.h"
+
 namespace tomelet {
 
 // The text of `text` with its character references decoded, in one reading from left to right (what
@@ -58,9 +60,8 @@ QString convertedTextPath(const QString& markupPath, const QString& bookDir);
 
 // Where the text lines of a converted book were written.
 struct ConvertedTextFile {
-    bool written = false;
-    QString textPath;  // the file written, or the one that could not be
-    QString error;     // why it could not be written
+    QString textPath;   // the file written, or the one that could not be
+    WriteResult write;  // whether it could not be, and why
 };
 
 // Writes `text` as the text file of a converted book, `newFileName`: in UTF-8 with CR LF after every

@@ -167,7 +167,7 @@ BookListRead LoadBookList(const QString& bookListFile, const QString& tempFile) 
     const FileState state = fileState(bookListFile);
     if (state == FileState::Missing || state == FileState::Empty) {
         read.outcome = BookListRead::Outcome::Defaulted;
-        replaceFileWithLines(bookListFile, tempFile, defaultBookListLines(), &read.error, &read.failedPath);
+        read.write = replaceFileWithLines(bookListFile, tempFile, defaultBookListLines());
         return read;
     }
     const auto lines = state == FileState::Readable ? readTextLines(bookListFile) : std::nullopt;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/shelf/pref_lines.h"
+#include "core/shell/files.h"
 #include "core/shell/reader_state.h"
 
 // Book.prf: the display font in lines 1 and 2, then the bookshelf between "Books in list:" and
@@ -109,14 +110,13 @@ std::optional<QStringList> withRowEntryReplaced(const QStringList& lines, int ro
 struct BookListRead {
     enum class Outcome {
         Read,        // `entries` is the shelf of Book.prf
-        Defaulted,   // Book.prf was missing or empty: a default file was written (or `error` says why
+        Defaulted,   // Book.prf was missing or empty: a default file was written (or `write` says why
                      // not) and the shelf is empty
         Unreadable,  // Book.prf is there but cannot be read: nothing written, `entries` empty
     };
     Outcome outcome = Outcome::Read;
     std::vector<BookEntry> entries;
-    QString error;       // with Defaulted: why the default file could not be written, else empty
-    QString failedPath;  // the file that failed then (temp.tmp or Book.prf)
+    WriteResult write;  // with Defaulted: how writing the default file went
 };
 
 // Reads the shelf from Book.prf. A missing or empty Book.prf is replaced by the default file and the

@@ -5,20 +5,20 @@
 #include <functional>
 #include <optional>
 
+#include "core/shell/files.h"
+
 namespace tomelet {
 
 enum class RewriteOutcome {
     Written,  // the file now holds the changed lines
     Missing,  // the file is not readable (missing, empty, a directory, no permission): nothing written
     Refused,  // the change refused these lines: nothing written
-    Failed,   // writing failed: the file is as it was, `error` says why and `path` names the file
+    Failed,   // writing failed: the file is as it was, `write` names the file that failed and says why
 };
 
 struct RewriteResult {
     RewriteOutcome outcome = RewriteOutcome::Missing;
-    QString error;
-    QString path;  // when writing failed, the file that failed: the scratch file, the file itself, or
-                   // the file a link leads to (see replaceFileWithLines)
+    WriteResult write;  // with Failed: the failure (see replaceFileWithLines)
 };
 
 // The rewrite cycle of an existing preference file: reads its lines, hands them to `change`, and

@@ -21,8 +21,6 @@ std::optional<QStringList> bookListLines(const QString& bookListFile) {
     return std::nullopt;
 }
 
-ShelfWrite failed(const QString& path, const QString& error) { return {false, path, error}; }
-
 const QString kUnreadable = QStringLiteral("The file cannot be read.");
 
 }  // namespace
@@ -47,33 +45,26 @@ QString newShelfPrfName(const QString& prfDir, const QString& bookListFile,
     return NextFreePrfName(prfDir, taken);
 }
 
-ShelfWrite addShelfEntry(const QString& bookListFile, const QString& tempFile, const QString& prfPath,
-                         const BookEntry& entry, const QString& face, double size) {
-    QString error, failedPath;
+WriteResult addShelfEntry(const QString& bookListFile, const QString& tempFile, const QString& prfPath,
+                          const BookEntry& entry, const QString& face, double size) {
     const auto listLines = bookListLines(bookListFile);
-    if (!listLines) return failed(bookListFile, kUnreadable);
+    if (!listLines) return WriteResult::failure(bookListFile, kUnreadable);
     const QStringList prfLines = newBookPrfLines(entry.title, entry.path, entry.prfName, face, size);
-    if (!replaceFileWithLines(prfPath, tempFile, prfLines, &error, &failedPath))
-        return failed(failedPath.isEmpty() ? prfPath : failedPath, error);
-    if (!replaceFileWithLines(bookListFile, tempFile, withNewEntry(*listLines, entry), &error, &failedPath)) {
-        // The shelf does not know the book: its new file would only take the number of the next one.
-        QFile::remove(prfPath);
-        return failed(failedPath.isEmpty() ? bookListFile : failedPath, error);
-    }
-    return {true, QString(), QString()};
+    if (WriteResult prf = replaceFileWithLines(prfPath, tempFile, prfLines); prf.failed) return prf;
+    WriteResult list = replaceFileWithLines(bookListFile, tempFile, withNewEntry(*listLines, entry));
+    // The shelf does not know the book: its new file would only take the number of the next one.
+    if (list.failed) QFile::remove(prfPath);
+    return list;
 }
 
-ShelfWrite removeShelfEntry(const QString& bookListFile, const QString& tempFile,
-                            const std::vector<BookEntry>& table, const QString& prfPath) {
-    QString error, failedPath;
+WriteResult removeShelfEntry(const QString& bookListFile, const QString& tempFile,
+                             const std::vector<BookEntry>& table, const QString& prfPath) {
     const auto listLines = bookListLines(bookListFile);
-    if (!listLines) return failed(bookListFile, kUnreadable);
-    if (!replaceFileWithLines(bookListFile, tempFile, withRebuiltList(*listLines, table), &error,
-                              &failedPath))
-        return failed(failedPath.isEmpty() ? bookListFile : failedPath, error);
+    if (!listLines) return WriteResult::failure(bookListFile, kUnreadable);
+    WriteResult list = replaceFileWithLines(bookListFile, tempFile, withRebuiltList(*listLines, table));
     // A file that cannot be deleted stays behind; no entry names it, and its number is not offered again.
-    if (!prfPath.isEmpty()) QFile::remove(prfPath);
-    return {true, QString(), QString()};
+    if (!list.failed && !prfPath.isEmpty()) QFile::remove(prfPath);
+    return list;
 }
 
 }  // namespace tomelet

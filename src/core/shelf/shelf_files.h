@@ -3,19 +3,13 @@
 #include <QString>
 #include <vector>
 
+#include "core/shell/files.h"
 #include "core/shell/reader_state.h"
 
 // Putting a book on the shelf and taking it off, in the files: Book.prf and the book's own preference
 // file change together, or neither does.
 
 namespace tomelet {
-
-// What a change of the shelf's files came to.
-struct ShelfWrite {
-    bool written = false;
-    QString failedPath;  // the file that could not be written, when nothing was
-    QString error;       // why
-};
 
 // True when `prfName` names a book preference file the shelf made: "BK", decimal digits, ".PRF" (any
 // letter case), no directory. Only such a file is ever opened, written or deleted, so that a damaged or
@@ -37,14 +31,15 @@ QString newShelfPrfName(const QString& prfDir, const QString& bookListFile,
 // Puts a book on the shelf: writes its new preference file `prfPath` (the eleven lines of a new file,
 // with `face` and `size`) and appends the entry's line to Book.prf, after its other entries. A Book.prf
 // that cannot be read (missing, empty) counts as the default file the bookshelf writes. When Book.prf
-// cannot be written the new preference file is removed again.
-ShelfWrite addShelfEntry(const QString& bookListFile, const QString& tempFile, const QString& prfPath,
-                         const BookEntry& entry, const QString& face, double size);
+// cannot be written the new preference file is removed again. A Book.prf that is there but cannot be
+// read fails as Book.prf itself, and nothing is written.
+WriteResult addShelfEntry(const QString& bookListFile, const QString& tempFile, const QString& prfPath,
+                          const BookEntry& entry, const QString& face, double size);
 
 // Takes a book off the shelf: rebuilds the list of Book.prf from `table`, the shelf without the book
 // (every line up to "Books in list:" kept), then deletes `prfPath` unless it is empty. A Book.prf that
 // cannot be read counts as the default file. Nothing is deleted when Book.prf cannot be written.
-ShelfWrite removeShelfEntry(const QString& bookListFile, const QString& tempFile,
-                            const std::vector<BookEntry>& table, const QString& prfPath);
+WriteResult removeShelfEntry(const QString& bookListFile, const QString& tempFile,
+                             const std::vector<BookEntry>& table, const QString& prfPath);
 
 }  // namespace tomelet

@@ -228,22 +228,17 @@ QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
     return lines;
 }
 
-bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
-                          QString* error, QString* failedPath) {
-    return replaceFileWithBytes(path, tempPath, encodeTextLines(lines), error, failedPath);
+WriteResult replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines) {
+    return replaceFileWithBytes(path, tempPath, encodeTextLines(lines));
 }
 
-std::optional<QByteArray> readFileBytes(const QString& path) { return readRegularFile(path); }
-
-bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes,
-                          QString* error, QString* failedPath) {
+WriteResult replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes) {
     const QByteArray tempName = QFile::encodeName(tempPath);
     bool tempCreated = false;
     const auto fail = [&](const QString& file, const QString& why) {
         if (tempCreated) ::unlink(tempName.constData());
-        if (error) *error = why;
-        if (failedPath) *failedPath = file;
-        return false;
+        // An empty scratch path (or target) names nothing: the failure is the file's own.
+        return WriteResult::failure(file.isEmpty() ? path : file, why);
     };
 
     // The file the lines go to: a symbolic link is written through, so the link stays a link.
@@ -323,58 +318,34 @@ bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QB
                     QStringLiteral("The file was replaced, but the disk may not keep the change: %1")
                         .arg(writeErrorText(syncError)));
     }
-    if (error) error->clear();
-    if (failedPath) failedPath->clear();
-    return true;
+    return {};
 }
 
-QByteArray textFileBytes(const QStringList& lines) {
-    qsizetype size = 0;
-    for (const QString& line : lines) size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString& line : lines) {
-        text += line;
-        text += u"\r\n";
-    }
-    return text.toUtf8();
-}
-
-bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error) {
+WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
     // A QSaveFile that is not committed takes its scratch file away with it.
     QSaveFile file(path);
-    const auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly)) return fail(file.errorString());
-    if (file.write(bytes) != bytes.size()) return fail(file.errorString());
-    if (!file.commit()) return fail(file.errorString());
-    if (error) error->clear();
-    return true;
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        return WriteResult::failure(path, file.errorString());
+    return {};
 }
 
-bool copyFileWhole(const QString& source, const QString& target, QString* error) {
-    const auto fail = [&](const QString& why) {
-        if (error) *error = why;
-        return false;
-    };
-    if (QFileInfo(source).isDir()) return fail(QString::fromLocal8Bit(std::strerror(EISDIR)));
+WriteResult copyFileWhole(const QString& source, const QString& target) {
+    if (QFileInfo(source).isDir())
+        return WriteResult::failure(source, QString::fromLocal8Bit(std::strerror(EISDIR)));
     QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) return fail(in.errorString());
+    if (!in.open(QIODevice::ReadOnly)) return WriteResult::failure(source, in.errorString());
     QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return fail(out.errorString());
+    if (!out.open(QIODevice::WriteOnly)) return WriteResult::failure(target, out.errorString());
     // Read until the end rather than by the size: files of /proc and pipes tell no size.
     QByteArray chunk(1 << 16, Qt::Uninitialized);
     for (;;) {
         const qint64 got = in.read(chunk.data(), chunk.size());
-        if (got < 0) return fail(in.errorString());
+        if (got < 0) return WriteResult::failure(source, in.errorString());
         if (got == 0) break;
-        if (out.write(chunk.constData(), got) != got) return fail(out.errorString());
+        if (out.write(chunk.constData(), got) != got) return WriteResult::failure(target, out.errorString());
     }
-    if (!out.commit()) return fail(out.errorString());
-    if (error) error->clear();
-    return true;
+    if (!out.commit()) return WriteResult::failure(target, out.errorString());
+    return {};
 }
 
 QString oneLine(const QString& text) {

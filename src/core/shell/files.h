@@ -41,6 +41,18 @@ std::optional<QStringList> readTextLines(const QString& path);
 // gives no empty line after it unless `lastLineAfterBreak` is set (then "a\r\n" is "a" and "").
 QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false);
 
+// How writing one of the reader's files ended. A failure always names a file: the one that failed
+// (the scratch file, the file a link leads to, the directory), or the file being written itself when
+// nothing more specific failed. The error says why in plain words, as "Could not write <path>: <error>"
+// shows it ("The disk is full.").
+struct WriteResult {
+    bool failed = false;
+    QString path;   // with `failed`: the file that could not be written
+    QString error;  // with `failed`: why
+
+    static WriteResult failure(const QString& path, const QString& error) { return {true, path, error}; }
+};
+
 // Writes `lines` to `path`, each followed by CR LF, in UTF-8 without BOM. The file is replaced whole
 // or not at all: the lines go to `tempPath` first, which is flushed and then renamed over `path`, and
 // the directory is synced after the rename.
@@ -50,31 +62,24 @@ QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false)
 //   the target lies on another file system the lines are staged beside it instead of in `tempPath`.)
 // - An old file keeps its permission bits. One the user may not write (no write bit, or access()
 //   refuses) is not replaced, and neither is a directory or anything else that is no regular file.
-// On failure the file is left as it was, `tempPath` is removed (unless it was refused), `error` (when
-// given) says why in plain words ("The disk is full.") and `failedPath` (when given) names the file
-// that failed: `tempPath`, `path` or the file a link at `path` leads to. Should the directory fail to
-// sync after the rename, the file holds the new lines and the failure names the directory.
-bool replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines,
-                          QString* error = nullptr, QString* failedPath = nullptr);
+// On failure the file is left as it was, `tempPath` is removed (unless it was refused), and the result
+// names the file that failed: `tempPath`, `path` or the file a link at `path` leads to. Should the
+// directory fail to sync after the rename, the file holds the new lines and the failure names the
+// directory.
+WriteResult replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines);
 
 // Replaces the file `path` by `bytes` in the same way, whole or not at all.
-bool replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes,
-                          QString* error = nullptr, QString* failedPath = nullptr);
-
-// The bytes of a regular file, as readRegularFile.
-std::optional<QByteArray> readFileBytes(const QString& path);
-
-// The bytes of a text file holding `lines`: UTF-8 without BOM, CR LF after every line.
-QByteArray textFileBytes(const QStringList& lines);
+WriteResult replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes);
 
 // Writes `bytes` as the file `path`, replacing a file of that name whole or not at all: they go to a
 // scratch file in the same directory, which is flushed to disk and then renamed over `path`. On
-// failure `path` is left as it was, no scratch file stays, and `error` (when given) says why.
-bool writeFileWhole(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// failure `path` is left as it was, no scratch file stays, and the result names `path`.
+WriteResult writeFileWhole(const QString& path, const QByteArray& bytes);
 
 // Copies the file `source` to `target` in the way writeFileWhole writes (a file named `target` is
-// replaced whole or not at all). The source is never changed. On failure `error` (when given) says why.
-bool copyFileWhole(const QString& source, const QString& target, QString* error = nullptr);
+// replaced whole or not at all). The source is never changed. A failure names `source` when it cannot
+// be read, else `target`.
+WriteResult copyFileWhole(const QString& source, const QString& target);
 
 // Plain words for why a file could not be written (an errno value), for a message that already names
 // the file: "The disk is full.", "The disk is read-only.", ...

@@ -269,7 +269,10 @@ QStringList decodeTextLines(const QByteArray& bytes) {
 }
 
 QByteArray encodeTextLines(const QStringList& lines) {
+    qsizetype size = 0;
+    for (const QString& line : lines) size += line.size() + 2;
     QByteArray bytes;
+    bytes.reserve(size);  // enough for ASCII lines; a whole book's text grows no more than it must
     for (const QString& line : lines) {
         bytes += line.toUtf8();
         bytes += "\r\n";

@@ -16,7 +16,7 @@ void Bookmarks::AddABookMark() {
     // A name that is no preference file name of the shelf gives no path: the file counts as missing.
     const QString path = bookPrfPath(state.PrfDir, book->prfName);
     const qint64 total = bookmarkTotal(state.Pages, state.CurrentPage);
-    const RewriteResult result = path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, QString(), QString()}
+    const RewriteResult result = path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, {}}
                                                 : placeBookmark(path, state.TempFile, total);
     // Where the bookmark stands in the text, for the pages of the other mode of "Join wrapped lines".
     if (result.outcome == RewriteOutcome::Written && m_options)
@@ -30,7 +30,7 @@ void Bookmarks::AddABookMark() {
             QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
             MessageButtons::Ok, kMessageTitle);
     else if (result.outcome == RewriteOutcome::Failed)
-        m_shell.tellWriteFailure(result.path.isEmpty() ? path : result.path, result.error);
+        m_shell.tellWriteFailure(result.write.path, result.write.error);
 }
 
 qint64 Bookmarks::GetBookMark(int bookNumber) const {

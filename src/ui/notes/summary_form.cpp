@@ -243,7 +243,7 @@ void SummaryForm::SaveButtonClick() {
                      .arg(state.BookListFile));
             return;
         case SummarySaveOutcome::Failed:
-            m_shell.tellWriteFailure(save.failedPath, save.error);
+            m_shell.tellWriteFailure(save.write.path, save.write.error);
             return;
     }
     state.BookTable[static_cast<size_t>(row)] = shelfEntry(saved.path, saved.title, saved.prfName);

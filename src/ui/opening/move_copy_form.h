@@ -41,7 +41,6 @@ public:
 
     WrappingOption* moveCopyOption(int index) const { return m_option[static_cast<size_t>(index)]; }
     QPushButton* okButton() const { return m_okButton; }
-    QLabel* label2() const { return m_label2; }
     QGroupBox* frame() const { return m_frame; }
 
     // The close box and Escape: whatever option was marked is dropped.

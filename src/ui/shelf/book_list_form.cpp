@@ -66,9 +66,7 @@ int BookListForm::LoadBookListForm() {
         markBookListUnreadable(m_shell);
         return keepLastShelf();
     }
-    if (!read.error.isEmpty())
-        m_shell.tellWriteFailure(read.failedPath.isEmpty() ? m_state.BookListFile : read.failedPath,
-                                 read.error);
+    if (read.write.failed) m_shell.tellWriteFailure(read.write.path, read.write.error);
     m_state.BookTable = std::move(read.entries);
     tellIgnoredEntries();
     return static_cast<int>(m_state.BookTable.size());

@@ -65,10 +65,9 @@ void DisplayFont::writeNewBookList() {
     // Only a missing or empty Book.prf is written new.
     if (refuseUnreadableBookList(m_shell) || FileIsReadable(state.BookListFile)) return;
     const QFont f = m_controls[0]->font();
-    QString error, failedPath;
-    if (!replaceFileWithLines(state.BookListFile, state.TempFile,
-                              newBookListLines(f.family(), f.pointSizeF()), &error, &failedPath))
-        m_shell.tellWriteFailure(failedPath.isEmpty() ? state.BookListFile : failedPath, error);
+    const WriteResult write = replaceFileWithLines(state.BookListFile, state.TempFile,
+                                                   newBookListLines(f.family(), f.pointSizeF()));
+    if (write.failed) m_shell.tellWriteFailure(write.path, write.error);
 }
 
 void DisplayFont::SavePreferences() {
@@ -83,7 +82,7 @@ void DisplayFont::SavePreferences() {
     if (result.outcome == RewriteOutcome::Missing)
         writeNewBookList();
     else if (result.outcome == RewriteOutcome::Failed)
-        m_shell.tellWriteFailure(result.path.isEmpty() ? state.BookListFile : result.path, result.error);
+        m_shell.tellWriteFailure(result.write.path, result.write.error);
 }
 
 void DisplayFont::ChangeUserFont() {

@@ -58,15 +58,15 @@ bool ShelfChanges::AddItToTheList() {
     const BookEntry entry{state.CurrentFile, title,
                           newShelfPrfName(state.PrfDir, state.BookListFile, state.BookTable)};
     const QFont font = m_leftPage.font();
-    const ShelfWrite write =
+    const WriteResult write =
         addShelfEntry(state.BookListFile, state.TempFile, bookPrfPath(state.PrfDir, entry.prfName), entry,
                       font.family(), font.pointSizeF());
-    if (!write.written) {
+    if (write.failed) {
         // Book.prf turned unreadable since it was looked at: it is left alone from now on.
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);
         else
-            m_shell.tellWriteFailure(write.failedPath, write.error);
+            m_shell.tellWriteFailure(write.path, write.error);
         return false;
     }
     state.BookTable.push_back(shelfEntry(entry.path, entry.title, entry.prfName));
@@ -101,13 +101,13 @@ void ShelfChanges::UnlistSelection() {
     const QString prfPath = bookPrfPath(state.PrfDir, removed.prfName);
     const bool deletable = !prfPath.isEmpty() && onlyRowNaming(table, removed.prfName) &&
                            FileIsReadable(prfPath) && !sameFile(prfPath, removed.path);
-    const ShelfWrite write =
+    const WriteResult write =
         removeShelfEntry(state.BookListFile, state.TempFile, table, deletable ? prfPath : QString());
-    if (!write.written) {
+    if (write.failed) {
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);
         else
-            m_shell.tellWriteFailure(write.failedPath, write.error);
+            m_shell.tellWriteFailure(write.path, write.error);
         return;
     }
 

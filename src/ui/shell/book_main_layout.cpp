@@ -173,10 +173,9 @@ void BookMain::SaveCurrentLayout() {
     const auto fields = layoutFields();
     for (size_t i = 0; i < fields.size() && i < values.size(); ++i) values[i] = fields[i].get();
     // The rest of shutdown goes on whatever happens here; the next start then computes the layout.
-    QString error, failedPath;
-    if (!replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values), &error,
-                              &failedPath))
-        tellWriteFailure(failedPath.isEmpty() ? m_state.LayoutFile : failedPath, error);
+    const WriteResult write =
+        replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values));
+    if (write.failed) tellWriteFailure(write.path, write.error);
 }
 
 void BookMain::SetupPreviousLayout() {

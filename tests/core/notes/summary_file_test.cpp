@@ -192,8 +192,8 @@ TEST(SaveSummary, WhenTheBookListCannotBeWrittenThePreferenceFileGoesBack) {
     }
     EXPECT_EQ(save.outcome, SummarySaveOutcome::Failed);
     // What failed is the scratch file that was to become the new Book.prf.
-    EXPECT_TRUE(save.failedPath.endsWith("/temp.tmp")) << save.failedPath.toStdString();
-    EXPECT_FALSE(save.error.isEmpty());
+    EXPECT_TRUE(save.write.path.endsWith("/temp.tmp")) << save.write.path.toStdString();
+    EXPECT_FALSE(save.write.error.isEmpty());
     EXPECT_EQ(readBytes(d.prf), prf);
     EXPECT_EQ(readBytes(d.list), crlf(list));
     EXPECT_FALSE(QFile::exists(d.temp));

@@ -294,7 +294,7 @@ TEST(Shelf, MissingBookListIsWrittenAsTheDefaultFile) {
     BookListRead read = LoadBookList(path, temp);
     EXPECT_EQ(read.outcome, BookListRead::Outcome::Defaulted);
     EXPECT_TRUE(read.entries.empty());
-    EXPECT_TRUE(read.error.isEmpty());
+    EXPECT_TRUE(read.write.error.isEmpty());
     EXPECT_EQ(readBytes(path), defaults);
     // An empty file counts as missing.
     writeBytes(path, QByteArray());
@@ -308,14 +308,14 @@ TEST(Shelf, MissingBookListIsWrittenAsTheDefaultFile) {
     // Where the default file cannot be written, the reason is given, with the file that failed.
     read = LoadBookList(dir.path() + "/no/such/dir/Book.prf", temp);
     EXPECT_TRUE(read.entries.empty());
-    EXPECT_FALSE(read.error.isEmpty());
-    EXPECT_EQ(read.failedPath, dir.path() + "/no/such/dir/Book.prf");
+    EXPECT_FALSE(read.write.error.isEmpty());
+    EXPECT_EQ(read.write.path, dir.path() + "/no/such/dir/Book.prf");
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir(dir.path()).mkdir("temp.tmp"));
     read = LoadBookList(path, temp);
     EXPECT_TRUE(read.entries.empty());
-    EXPECT_FALSE(read.error.isEmpty());
-    EXPECT_EQ(read.failedPath, temp);
+    EXPECT_FALSE(read.write.error.isEmpty());
+    EXPECT_EQ(read.write.path, temp);
     EXPECT_FALSE(QFile::exists(path));
 }
 

@@ -25,15 +25,16 @@ protected:
     void rewrite(const QString& name,
                  const std::function<std::optional<QStringList>(const QStringList&)>& change) {
         const RewriteResult result = rewriteFileLines(path(name), path("temp.tmp"), change);
-        ASSERT_EQ(result.outcome, RewriteOutcome::Written) << result.error.toStdString();
+        ASSERT_EQ(result.outcome, RewriteOutcome::Written) << result.write.error.toStdString();
         EXPECT_FALSE(QFile::exists(path("temp.tmp")));
     }
     QTemporaryDir m_dir;
 };
 
 TEST_F(PrfExamples, BookListWithTwoBooks) {
-    ASSERT_TRUE(
-        replaceFileWithLines(path("Book.prf"), path("temp.tmp"), newBookListLines("Times New Roman", 12)));
+    ASSERT_FALSE(
+        replaceFileWithLines(path("Book.prf"), path("temp.tmp"), newBookListLines("Times New Roman", 12))
+            .failed);
     rewrite("Book.prf", [](const QStringList& lines) {
         return withNewEntry(lines, {"/reader/books/sample.txt", "A Sample Book", "BK0.PRF"});
     });
@@ -59,9 +60,10 @@ TEST_F(PrfExamples, BookListWithTwoBooks) {
 }
 
 TEST_F(PrfExamples, BookPreferenceFileAsCreatedAndAfterNotesBookmarkAndIndex) {
-    ASSERT_TRUE(replaceFileWithLines(
-        path("BK0.PRF"), path("temp.tmp"),
-        newBookPrfLines("A Sample Book", "/reader/books/sample.txt", "BK0.PRF", "Times New Roman", 12)));
+    ASSERT_FALSE(replaceFileWithLines(path("BK0.PRF"), path("temp.tmp"),
+                                      newBookPrfLines("A Sample Book", "/reader/books/sample.txt", "BK0.PRF",
+                                                      "Times New Roman", 12))
+                     .failed);
     const QByteArray created =
         "Title = A Sample Book\r\n"
         "Author = \r\n"
@@ -139,8 +141,9 @@ TEST_F(PrfExamples, AMixedEncodingFileKeepsEveryLineThroughARewrite) {
 }
 
 TEST_F(PrfExamples, ARefusedChangeWritesNothing) {
-    ASSERT_TRUE(replaceFileWithLines(path("BK0.PRF"), path("temp.tmp"),
-                                     newBookPrfLines("T", "/p", "BK0.PRF", "Serif", 12)));
+    ASSERT_FALSE(replaceFileWithLines(path("BK0.PRF"), path("temp.tmp"),
+                                      newBookPrfLines("T", "/p", "BK0.PRF", "Serif", 12))
+                     .failed);
     const QByteArray before = bytes("BK0.PRF");
     const RewriteResult result =
         rewriteFileLines(path("BK0.PRF"), path("temp.tmp"),

@@ -75,9 +75,9 @@ TEST(AddShelfEntry, WritesTheNewFileAndAppendsTheEntry) {
     d.write("Book.prf", crlf({"Font = Serif", "Font size =12", "Books in list:",
                               "/b/a.txt-792ff-BK0.PRF-792ff-A", "End of book list.", "left behind"}));
     const BookEntry entry{"/b/new.txt", "  New  ", "BK1.PRF"};
-    const ShelfWrite w =
+    const WriteResult w =
         addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK1.PRF"), entry, "Serif", 9.75);
-    ASSERT_TRUE(w.written) << w.error.toStdString();
+    ASSERT_FALSE(w.failed) << w.error.toStdString();
     EXPECT_EQ(readBytes(d.path("Book.prf")),
               crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
                     "/b/new.txt-792ff-BK1.PRF-792ff-  New  ", "End of book list."}));
@@ -90,9 +90,9 @@ TEST(AddShelfEntry, WritesTheNewFileAndAppendsTheEntry) {
 
 TEST(AddShelfEntry, AMissingBookListIsTheDefaultOne) {
     ShelfDir d;
-    const ShelfWrite w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK0.PRF"),
-                                       {"/b/a.txt", "A", "BK0.PRF"}, "Serif", 12);
-    ASSERT_TRUE(w.written);
+    const WriteResult w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK0.PRF"),
+                                        {"/b/a.txt", "A", "BK0.PRF"}, "Serif", 12);
+    ASSERT_FALSE(w.failed);
     EXPECT_EQ(readBytes(d.path("Book.prf")), crlf({"Font = Default", "Font size = Default", "Books in list:",
                                                    "/b/a.txt-792ff-BK0.PRF-792ff-A", "End of book list."}));
 }
@@ -100,10 +100,10 @@ TEST(AddShelfEntry, AMissingBookListIsTheDefaultOne) {
 TEST(AddShelfEntry, ABookListThatCannotBeWrittenLeavesNoNewFile) {
     ShelfDir d;
     d.block("Book.prf");
-    const ShelfWrite w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK0.PRF"),
-                                       {"/b/a.txt", "A", "BK0.PRF"}, "Serif", 12);
-    EXPECT_FALSE(w.written);
-    EXPECT_EQ(w.failedPath, d.path("Book.prf"));
+    const WriteResult w = addShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), d.path("BK0.PRF"),
+                                        {"/b/a.txt", "A", "BK0.PRF"}, "Serif", 12);
+    EXPECT_TRUE(w.failed);
+    EXPECT_EQ(w.path, d.path("Book.prf"));
     EXPECT_FALSE(w.error.isEmpty());
     EXPECT_FALSE(QFile::exists(d.path("BK0.PRF")));
     EXPECT_FALSE(QFile::exists(d.path("temp.tmp")));
@@ -116,9 +116,9 @@ TEST(RemoveShelfEntry, RebuildsTheListThenDeletesTheFile) {
                   "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list.", "left behind"}));
     d.write("BK0.PRF", "Title = A\r\n");
     d.write("BK1.PRF", "Title = B\r\n");
-    const ShelfWrite w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"),
-                                          {{"/b/b.txt", " B ", "BK1.PRF"}}, d.path("BK0.PRF"));
-    ASSERT_TRUE(w.written);
+    const WriteResult w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"),
+                                           {{"/b/b.txt", " B ", "BK1.PRF"}}, d.path("BK0.PRF"));
+    ASSERT_FALSE(w.failed);
     EXPECT_EQ(readBytes(d.path("Book.prf")), crlf({"Font = Serif", "Font size =12", "Books in list:",
                                                    "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list."}));
     EXPECT_FALSE(QFile::exists(d.path("BK0.PRF")));
@@ -129,9 +129,9 @@ TEST(RemoveShelfEntry, NothingIsDeletedWhenTheBookListCannotBeWritten) {
     ShelfDir d;
     d.block("Book.prf");
     d.write("BK0.PRF", "Title = A\r\n");
-    const ShelfWrite w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), {}, d.path("BK0.PRF"));
-    EXPECT_FALSE(w.written);
-    EXPECT_EQ(w.failedPath, d.path("Book.prf"));
+    const WriteResult w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), {}, d.path("BK0.PRF"));
+    EXPECT_TRUE(w.failed);
+    EXPECT_EQ(w.path, d.path("Book.prf"));
     EXPECT_EQ(readBytes(d.path("BK0.PRF")), QByteArray("Title = A\r\n"));
 }
 

@@ -41,10 +41,10 @@ protected:
     // Replaces Book.prf, expecting a failure for `file` whose reason holds `reason`; Book.prf keeps
     // its old bytes.
     void expectFailure(const QString& file, const QString& reason) {
-        QString error, failed;
-        EXPECT_FALSE(replaceFileWithLines(book(), temp(), kNewLines, &error, &failed));
-        EXPECT_EQ(failed, file);
-        EXPECT_TRUE(error.contains(reason, Qt::CaseInsensitive)) << error.toStdString();
+        const WriteResult write = replaceFileWithLines(book(), temp(), kNewLines);
+        EXPECT_TRUE(write.failed);
+        EXPECT_EQ(write.path, file);
+        EXPECT_TRUE(write.error.contains(reason, Qt::CaseInsensitive)) << write.error.toStdString();
         EXPECT_EQ(readBytes(book()), kOldBytes);
     }
 
@@ -53,11 +53,12 @@ protected:
 
 TEST_F(ReplaceFile, WritesCrLfLinesAndLeavesNoScratchFile) {
     writeBytes(book(), "old\n");
-    ASSERT_TRUE(replaceFileWithLines(book(), temp(), {"Font = X", QString::fromUtf8("\xc3\xa9"), ""}));
+    ASSERT_FALSE(
+        replaceFileWithLines(book(), temp(), {"Font = X", QString::fromUtf8("\xc3\xa9"), ""}).failed);
     EXPECT_EQ(readBytes(book()), QByteArray("Font = X\r\n\xc3\xa9\r\n\r\n"));
     EXPECT_FALSE(QFile::exists(temp()));
     // A new file gets the usual permission bits.
-    ASSERT_TRUE(replaceFileWithLines(path("New.prf"), temp(), {"x"}));
+    ASSERT_FALSE(replaceFileWithLines(path("New.prf"), temp(), {"x"}).failed);
     const mode_t mask = ::umask(0);
     ::umask(mask);
     EXPECT_EQ(mode(path("New.prf")), 0666u & ~mask);
@@ -100,8 +101,8 @@ TEST_F(ReplaceFile, AStaleScratchFileIsRemovedFirstEvenWhenItSharesAnotherFilesD
     // would change that file.
     ASSERT_EQ(::link(QFile::encodeName(path("victim")).constData(), QFile::encodeName(temp()).constData()),
               0);
-    QString error;
-    ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
+    const WriteResult write = replaceFileWithLines(book(), temp(), kNewLines);
+    ASSERT_FALSE(write.failed) << write.error.toStdString();
     EXPECT_EQ(readBytes(book()), kNewBytes);
     EXPECT_EQ(readBytes(path("victim")), "victim\r\n");
     EXPECT_FALSE(QFile::exists(temp()));
@@ -114,8 +115,8 @@ TEST_F(ReplaceFile, KeepsThePermissionBitsOfTheOldFile) {
         SCOPED_TRACE(m);
         writeBytes(book(), kOldBytes);
         setMode(book(), m);
-        QString error;
-        ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
+        const WriteResult write = replaceFileWithLines(book(), temp(), kNewLines);
+        ASSERT_FALSE(write.failed) << write.error.toStdString();
         EXPECT_EQ(readBytes(book()), kNewBytes);
         EXPECT_EQ(mode(book()), m);
     }
@@ -149,8 +150,8 @@ TEST_F(ReplaceFile, WritesThroughALinkToItsTargetAndKeepsTheLink) {
                                 QFile::encodeName(path(names[i])).constData()),
                       0);
         }
-        QString error;
-        ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
+        const WriteResult write = replaceFileWithLines(book(), temp(), kNewLines);
+        ASSERT_FALSE(write.failed) << write.error.toStdString();
         for (const QString& name : names) EXPECT_TRUE(isLink(path(name))) << name.toStdString();
         EXPECT_EQ(readBytes(c.target), kNewBytes);
         if (c.targetExists) {
@@ -172,8 +173,8 @@ TEST_F(ReplaceFile, WritesThroughALinkToAnotherFileSystem) {
     writeBytes(target, kOldBytes);
     setMode(target, 0600);
     ASSERT_TRUE(QFile::link(target, book()));
-    QString error;
-    ASSERT_TRUE(replaceFileWithLines(book(), temp(), kNewLines, &error)) << error.toStdString();
+    const WriteResult write = replaceFileWithLines(book(), temp(), kNewLines);
+    ASSERT_FALSE(write.failed) << write.error.toStdString();
     EXPECT_TRUE(isLink(book()));
     EXPECT_EQ(readBytes(target), kNewBytes);
     EXPECT_EQ(mode(target), 0600u);
@@ -194,9 +195,9 @@ TEST_F(ReplaceFile, RefusesAFileTheUserMayNotWrite) {
     writeBytes(path("synced/Other.prf"), "other\r\n");
     setMode(path("synced/Other.prf"), 0400);
     ASSERT_TRUE(QFile::link(path("synced/Other.prf"), path("Link.prf")));
-    QString error, failed;
-    EXPECT_FALSE(replaceFileWithLines(path("Link.prf"), temp(), kNewLines, &error, &failed));
-    EXPECT_EQ(failed, path("synced/Other.prf"));
+    const WriteResult write = replaceFileWithLines(path("Link.prf"), temp(), kNewLines);
+    EXPECT_TRUE(write.failed);
+    EXPECT_EQ(write.path, path("synced/Other.prf"));
     EXPECT_EQ(readBytes(path("synced/Other.prf")), "other\r\n");
     EXPECT_TRUE(isLink(path("Link.prf")));
     // The same refusal comes back through the rewrite cycle.
@@ -204,16 +205,26 @@ TEST_F(ReplaceFile, RefusesAFileTheUserMayNotWrite) {
         return std::optional<QStringList>(lines + QStringList{"x"});
     });
     EXPECT_EQ(result.outcome, RewriteOutcome::Failed);
-    EXPECT_EQ(result.path, book());
+    EXPECT_EQ(result.write.path, book());
+    EXPECT_EQ(readBytes(book()), kOldBytes);
+}
+
+TEST_F(ReplaceFile, AFailureWithoutAScratchPathNamesTheFileItself) {
+    // No scratch file to name: the message names the file being written, never an empty path.
+    writeBytes(book(), kOldBytes);
+    const WriteResult write = replaceFileWithLines(book(), QString(), kNewLines);
+    EXPECT_TRUE(write.failed);
+    EXPECT_EQ(write.path, book());
+    EXPECT_FALSE(write.error.isEmpty());
     EXPECT_EQ(readBytes(book()), kOldBytes);
 }
 
 TEST_F(ReplaceFile, RefusesToReplaceSomethingThatIsNoFile) {
     QDir(m_dir.path()).mkdir("Book.prf");
-    QString error, failed;
-    EXPECT_FALSE(replaceFileWithLines(book(), temp(), kNewLines, &error, &failed));
-    EXPECT_EQ(failed, book());
-    EXPECT_TRUE(error.contains("folder")) << error.toStdString();
+    const WriteResult write = replaceFileWithLines(book(), temp(), kNewLines);
+    EXPECT_TRUE(write.failed);
+    EXPECT_EQ(write.path, book());
+    EXPECT_TRUE(write.error.contains("folder")) << write.error.toStdString();
     EXPECT_TRUE(QFileInfo(book()).isDir());
     EXPECT_FALSE(QFile::exists(temp()));
 }
@@ -251,7 +262,7 @@ TEST_F(ReplaceFile, SyncsTheDirectoryOfTheFileAfterTheRename) {
         g_synced.clear();
         g_watched = file;
         fileSystemCalls().fsync = watchingFsync;
-        ASSERT_TRUE(replaceFileWithLines(path(name), temp(), kNewLines));
+        ASSERT_FALSE(replaceFileWithLines(path(name), temp(), kNewLines).failed);
         useRealFileSystemCalls();
         struct stat dir {};
         ASSERT_EQ(::stat(QFile::encodeName(QFileInfo(file).absolutePath()).constData(), &dir), 0);
@@ -321,8 +332,8 @@ TEST_F(ReplaceFile, AFailedWriteNamesTheFileThatFailedAndSaysWhy) {
     });
     useRealFileSystemCalls();
     EXPECT_EQ(result.outcome, RewriteOutcome::Failed);
-    EXPECT_EQ(result.path, temp());
-    EXPECT_EQ(result.error, "The disk is full.");
+    EXPECT_EQ(result.write.path, temp());
+    EXPECT_EQ(result.write.error, "The disk is full.");
     EXPECT_EQ(readBytes(book()), kOldBytes);
 }
 
