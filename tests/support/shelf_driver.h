@@ -4,14 +4,14 @@
 
 #include "support/form_driver.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 namespace tomelet::testing {
 
 // Acts on the bookshelf of `main` once it shows.
 struct ShelfDriver : FormDriver<BookListForm> {
     ShelfDriver(BookMain& main, std::function<void(BookListForm&)> act)
-        : FormDriver(main.bookListForm(), std::move(act)) {}
+        : FormDriver(parts(main).bookListForm(), std::move(act)) {}
 };
 
 }  // namespace tomelet::testing

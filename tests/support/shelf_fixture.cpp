@@ -9,7 +9,7 @@
 #include "support/toolbar_actions.h"
 #include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 namespace tomelet::testing {
 
@@ -63,7 +63,7 @@ void clickListRow(BookListForm& form, int row, bool twice) {
 }
 
 void onShelf(BookMain& main, const std::function<void(BookListForm&)>& act) {
-    FormDriver<BookListForm> driver(main.bookListForm(), act);
+    FormDriver<BookListForm> driver(parts(main).bookListForm(), act);
     clickToolbar(main, "open");
     QVERIFY2(driver.acted(), "the bookshelf was not shown");
 }
