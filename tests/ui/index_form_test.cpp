@@ -140,7 +140,6 @@ void openFromShelf(BookMain& main, int row = 0) {
         if (form.isVisible()) form.hide();
     });
     clickToolbar(main, "open");
-    QVERIFY(driver.acted());
 }
 
 void openFromDrive(BookMain& main, ScriptedPrompts& prompts, const QString& path) {
@@ -149,7 +148,6 @@ void openFromDrive(BookMain& main, ScriptedPrompts& prompts, const QString& path
         QTest::mouseClick(form.titleButton(2), Qt::LeftButton);
     });
     clickToolbar(main, "open");
-    QVERIFY(driver.acted());
 }
 
 // Replaces the layout by hand-made pages: page n holds "page n" and `word` where `on` says.

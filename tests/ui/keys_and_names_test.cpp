@@ -286,7 +286,6 @@ private slots:
             QTest::mouseClick(shelf.titleButton(4), Qt::LeftButton);
         });
         press(r.widget("Page0"), "Ctrl+O");
-        QTRY_VERIFY(driver.acted());
         QVERIFY(acted);
         QCOMPARE(m_prompts.records().size(), size_t(0));
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prfBefore);

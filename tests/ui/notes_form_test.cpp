@@ -113,7 +113,7 @@ private slots:
         const QByteArray bk0 = shelf.dir.read("BK0.PRF");
         if (trigger == "BookmarkCheck") m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            const bool shown = onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QCOMPARE(form.windowTitle(), QString("Notes on this Book"));
                 QVERIFY(inViewMode(form));
                 QCOMPARE(titleText(form)->text(), QString("War = Peace"));
@@ -162,7 +162,6 @@ private slots:
                     QTest::mouseClick(okButton(form), Qt::LeftButton);
                 QVERIFY(!form.isVisible());
             });
-            QVERIFY(shown);
             SummaryForm& form = parts(*main).summaryForm();
             QVERIFY(inViewMode(form));
             QVERIFY(titleText(form)->text().isEmpty());
@@ -517,25 +516,28 @@ private slots:
         if (when == "open" && opens) m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& bookshelf) {
             if (when == "open") damage();
-            const bool shown = onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
-                if (when == "open") {
-                    QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
-                    QVERIFY(m_prompts.records().back().text.contains("incomplete"));
-                    QCOMPARE(titleText(form)->text(), QString("War = Peace"));
-                }
-                if (when == "save") damage();
-                typeInto(authorText(form), "Leo");
-                QTest::mouseClick(saveButton(form), Qt::LeftButton);
-                const auto& told = m_prompts.records().back();
-                QCOMPARE(told.owner, QString("SummaryForm"));
-                if (damaged.isEmpty())
-                    QCOMPARE(told.text, kMissing);
-                else
-                    QVERIFY2(told.text.contains("incomplete"), qPrintable(told.text));
-                QVERIFY(form.isVisible());
-                QCOMPARE(authorText(form)->text(), QString("Leo"));
-                QTest::mouseClick(okButton(form), Qt::LeftButton);
-            });
+            const bool shown = onSummary(
+                bookshelf, parts(*main).summaryForm(), 0,
+                [&](SummaryForm& form) {
+                    if (when == "open") {
+                        QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
+                        QVERIFY(m_prompts.records().back().text.contains("incomplete"));
+                        QCOMPARE(titleText(form)->text(), QString("War = Peace"));
+                    }
+                    if (when == "save") damage();
+                    typeInto(authorText(form), "Leo");
+                    QTest::mouseClick(saveButton(form), Qt::LeftButton);
+                    const auto& told = m_prompts.records().back();
+                    QCOMPARE(told.owner, QString("SummaryForm"));
+                    if (damaged.isEmpty())
+                        QCOMPARE(told.text, kMissing);
+                    else
+                        QVERIFY2(told.text.contains("incomplete"), qPrintable(told.text));
+                    QVERIFY(form.isVisible());
+                    QCOMPARE(authorText(form)->text(), QString("Leo"));
+                    QTest::mouseClick(okButton(form), Qt::LeftButton);
+                },
+                IfNeverShown::Allow);
             QCOMPARE(shown, opens);
             if (!opens) {
                 QCOMPARE(m_prompts.records().back().text, kMissing);

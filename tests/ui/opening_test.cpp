@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <source_location>
 
 #include "core/opening/book_file_size.h"
 #include "core/opening/epub_zip_writer.h"
@@ -43,8 +44,10 @@ namespace {
 
 // Acts on the copy-or-move offer once it shows.
 struct OfferDriver : FormDriver<MoveCopyForm> {
-    OfferDriver(BookMain& main, std::function<void(MoveCopyForm&)> act)
-        : FormDriver(parts(main).opening().moveCopyForm(), std::move(act)) {}
+    OfferDriver(BookMain& main, std::function<void(MoveCopyForm&)> act,
+                IfNeverShown ifNeverShown = IfNeverShown::Fail,
+                std::source_location made = std::source_location::current())
+        : FormDriver(parts(main).opening().moveCopyForm(), std::move(act), ifNeverShown, made) {}
 };
 
 // Chooses `path` through "Browse Drive" on the bookshelf; `answers` queues the answers to the
@@ -60,7 +63,6 @@ void browse(BookMain& main, ScriptedPrompts& prompts, const QString& path,
         QFAIL("the shelf stayed up after Browse Drive");
     });
     clickToolbar(main, "open");
-    QVERIFY(driver.acted());
 }
 
 QStringList entriesOf(const QString& dir) {
@@ -169,7 +171,8 @@ private slots:
         const QString path = s.outside(name, markup);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "a converted markup file lies in the book directory: no offer");
         const ReaderState& st = parts(*main).state();
@@ -273,7 +276,6 @@ private slots:
                 QTest::mouseClick(form.okButton(), Qt::LeftButton);
             });
             clickToolbar(*main, "open");
-            QVERIFY(leave.acted());
             QVERIFY(parts(*main).state().BookIsOpen);
         }
         // Taken away after the shelf found it readable, before it is converted.
@@ -288,7 +290,8 @@ private slots:
         parts(*main).bookListForm().installEventFilter(&gone);
         const QStringList booksBefore = entriesOf(s.bookDir());
 
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, markup, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
         parts(*main).bookListForm().removeEventFilter(&gone);
         QVERIFY(!offer.acted());
@@ -391,7 +394,6 @@ private slots:
             form.close();
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
     }
 
     void offerMakesRoomForEveryCaption() {
@@ -417,7 +419,6 @@ private slots:
             form.close();
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
     }
 
     void okIsEnabledOnceAnOptionIsChosen_data() {
@@ -469,7 +470,6 @@ private slots:
             QVERIFY(!form.isVisible());
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
         QCOMPARE(parts(*main).state().CurrentFile, path);
         QVERIFY(entriesOf(s.bookDir()).isEmpty());
     }
@@ -519,7 +519,6 @@ private slots:
             if (result)
                 m_prompts.answerMessage(MessageAnswer::Ok, [&] { mainEnabledWhileTold = main->isEnabled(); });
         });
-        QVERIFY(offer.acted());
         const ReaderState& st = parts(*main).state();
         QVERIFY(main->isEnabled());
         QVERIFY(st.BookIsOpen);
@@ -573,7 +572,6 @@ private slots:
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
         });
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-        QVERIFY(offer.acted());
         const QString bookDir = shelf.dir.path() + "books/";
         QCOMPARE(m_prompts.records().back().text, "'" + opened.section('.', 0, 0) + "' has been " +
                                                       (option == 1 ? "copied" : "moved") + " to " + bookDir);
@@ -611,7 +609,6 @@ private slots:
         browse(*main, m_prompts, dir.path() + "elsewhere/story.txt", [&] {
             m_prompts.answerMessage(MessageAnswer::Ok, [&] { enabledWhileTold = enabledToolbarKeys(*main); });
         });
-        QVERIFY(offer.acted());
         QCOMPARE(enabledWhileTold, QString());
         QCOMPARE(parts(*main).state().CurrentFile, dir.path() + "books/story.TXT");
         QCOMPARE(enabledToolbarKeys(*main), "open close addtolist changefont quit");
@@ -639,10 +636,13 @@ private slots:
         const QByteArray text = shelf.dir.read("books/novel.txt");
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) {
-            QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
-            QTest::mouseClick(form.okButton(), Qt::LeftButton);
-        });
+        OfferDriver offer(
+            *main,
+            [](MoveCopyForm& form) {
+                QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
+                QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            },
+            IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "the book lies in the book directory already");
         QCOMPARE(parts(*main).state().CurrentFile, path);
@@ -668,7 +668,6 @@ private slots:
                 QTest::mouseClick(form.okButton(), Qt::LeftButton);
             });
             browse(*main, m_prompts, first, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-            QVERIFY(offer.acted());
         }
         OfferDriver again(*main, [](MoveCopyForm& form) {
             QCOMPARE(form.chosenOption(), -1);
@@ -680,7 +679,6 @@ private slots:
             QCOMPARE(form.chosenOption(), -1);
         });
         browse(*main, m_prompts, second);
-        QVERIFY(again.acted());
         QCOMPARE(parts(*main).state().CurrentFile, second);
         QCOMPARE(entriesOf(s.bookDir()), QStringList{"first.TXT"});
     }
@@ -705,7 +703,8 @@ private slots:
         }
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         if (listed) {
             ShelfDriver shelf(*main, [](BookListForm& form) {
                 QListWidget* list = form.bookList();
@@ -717,7 +716,6 @@ private slots:
                 QFAIL("the listed book did not open");
             });
             clickToolbar(*main, "open");
-            QVERIFY(shelf.acted());
         } else {
             browse(*main, m_prompts, path);
         }
@@ -747,7 +745,6 @@ private slots:
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
         });
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-        QVERIFY(offer.acted());
         const auto& record = m_prompts.records().back();
         const QString expected = "Could not copy " + path + " to " + s.bookDir() + ": ";
         QVERIFY2(record.text.startsWith(expected), qPrintable(record.text));
@@ -788,7 +785,6 @@ private slots:
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
         if (!kernelFile)
             QFile::setPermissions(s.elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(offer.acted());
         const auto& record = m_prompts.records().back();
         const QString told = "'" + inBooks.section('.', 0, 0) + "' has been copied to " + s.bookDir() +
                              "\rThe original could not be deleted: ";
@@ -837,7 +833,8 @@ private slots:
             QVERIFY(parts(*main).state().BookIsOpen);
         }
         const QStringList booksBefore = entriesOf(s.bookDir());
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
         QVERIFY(!offer.acted());
         const auto& record = m_prompts.records().back();
@@ -888,7 +885,6 @@ private slots:
             main->close();
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
         QVERIFY(main->hasEnded());
         QVERIFY(!parts(*main).opening().moveCopyForm().isVisible());
         QCOMPARE(s.dir.read("elsewhere/Story.txt"), kStory);
@@ -905,7 +901,8 @@ private slots:
         const QString path = s.outside("Moby Dick.EPUB", epub);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "a converted EPUB book lies in the book directory: no offer");
         const ReaderState& st = parts(*main).state();
@@ -953,7 +950,8 @@ private slots:
         QVERIFY(main);
         QString statusWhileTold;
         auto* status = main->findChild<QLabel*>("CurrentProcessLabel");
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path, [&] {
             m_prompts.answerMessage(MessageAnswer::Ok, [&] { statusWhileTold = status->text(); });
         });
@@ -986,7 +984,8 @@ private slots:
         Setting s;
         auto main = startReader(m_prompts, QSize(1100, 760));
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY(!offer.acted());
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - moby-dick"));
@@ -1026,7 +1025,8 @@ private slots:
         Setting s;
         auto main = startReader(m_prompts, QSize(1100, 760));
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY(!offer.acted());
         const QString shortName = QFileInfo(path).completeBaseName();

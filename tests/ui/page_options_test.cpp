@@ -315,7 +315,6 @@ private slots:
             QTest::mouseClick(shelf.titleButton(4), Qt::LeftButton);
         });
         clickToolbar(*r.main, "open");
-        QTRY_VERIFY(driver.acted());
         QVERIFY(pressed);
         for (const Option option : kOptions) QVERIFY(!r.options().isOn(option));
         QTRY_VERIFY(r.main->isEnabled());

@@ -239,7 +239,6 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Ok);  // 'Story' has been copied to ...
         QVERIFY(startSecond(m_prompts, path));
         QVERIFY(runUntil([&] { return parts(*main).state().BookIsOpen; }));
-        QVERIFY(offer.acted());
         QVERIFY(mainDisabled);
         QCOMPARE(m_prompts.records().back().text, "'Story' has been copied to " + dir.path() + "books/");
         QCOMPARE(parts(*main).state().CurrentFile, dir.path() + "books/Story.TXT");
@@ -333,7 +332,6 @@ private slots:
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
         clickToolbar(*main, "open");
-        QVERIFY(shelf.acted());
         QVERIFY(stillUp);
         QCOMPARE(m_prompts.records().size(), size_t(1));
         QCOMPARE(m_prompts.records()[0].text, "Tomelet cannot open " + book +

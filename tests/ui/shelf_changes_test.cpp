@@ -45,13 +45,12 @@ QStringList titlesOnShelf(const BookListForm& form) {
 
 // From the bookshelf on screen: gives row `row` the title `title` in the notes form and saves.
 void saveTitle(BookListForm& shelf, SummaryForm& notes, int row, const QString& title) {
-    const bool shown = onSummary(shelf, notes, row, [&](SummaryForm& form) {
+    onSummary(shelf, notes, row, [&](SummaryForm& form) {
         auto* box = form.findChild<QLineEdit*>("TitleText");
         box->selectAll();
         QTest::keyClicks(box, title);
         QTest::mouseClick(form.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
     });
-    QVERIFY2(shown, "the notes form was not shown");
 }
 
 }  // namespace
@@ -282,7 +281,7 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& form) {
             shelf.dir.write("Book.prf", crlf(changed));
-            const bool shown = onSummary(form, parts(*main).summaryForm(), 1, [&](SummaryForm& notes) {
+            onSummary(form, parts(*main).summaryForm(), 1, [&](SummaryForm& notes) {
                 auto* box = notes.findChild<QLineEdit*>("TitleText");
                 box->selectAll();
                 QTest::keyClicks(box, "B2");
@@ -295,7 +294,6 @@ private slots:
                 QVERIFY(notes.isVisible());  // what was typed is still there
                 QTest::mouseClick(notes.findChild<QPushButton*>("OKButton"), Qt::LeftButton);
             });
-            QVERIFY(shown);
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(changed));

@@ -581,7 +581,6 @@ private slots:
             form.reject();
         });
         clickToolbar(*main, "open");
-        QVERIFY(shelf.acted());
         QCOMPARE(listed, 0);
         const QString face = otherFace(designFace());
         if (!face.isEmpty()) {
