@@ -150,6 +150,17 @@ void openFromDrive(BookMain& main, ScriptedPrompts& prompts, const QString& path
     clickToolbar(main, "open");
 }
 
+// How most tests start, on an IndexShelf: the reader started, the book opened from the shelf and its
+// index shown. Null, the test having failed, when one of those did not happen.
+std::unique_ptr<BookMain> startOnIndex(ScriptedPrompts& prompts, QSize innerSize = QSize(1000, 700)) {
+    auto main = startReader(prompts, innerSize);
+    if (!main) return nullptr;
+    openFromShelf(*main);
+    clickToolbar(*main, "index");
+    if (QTest::currentTestFailed()) return nullptr;
+    return main;
+}
+
 // Replaces the layout by hand-made pages: page n holds "page n" and `word` where `on` says.
 void layOutByHand(BookMain& main, int count, const QString& word, const std::vector<int>& on) {
     ReaderState& s = parts(main).state();
@@ -285,10 +296,8 @@ private slots:
         QFETCH(QString, word);
         QFETCH(int, place);
         IndexShelf shelf({"whale", "Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         m_prompts.answerInput(word);
         QTest::mouseClick(form.command(0), Qt::LeftButton);
@@ -390,10 +399,8 @@ private slots:
     void duplicateAsksBeforeReplacing() {
         QFETCH(bool, yes);
         IndexShelf shelf({"whale", "Ahab"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         const QStringList before = form.entries();
         QCOMPARE(before, QStringList({expectedEntry(*main, "Ahab"), expectedEntry(*main, "whale")}));
@@ -424,10 +431,8 @@ private slots:
 
     void theWindowsGetTheirTurnWhileTheBookIsSearched() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         int ticksWhileSearching = 0;
         QTimer tick;
@@ -462,10 +467,8 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, message);
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         const QStringList before = form.entries();
         const QByteArray prf = shelf.dir.read("BK0.PRF");
@@ -484,10 +487,8 @@ private slots:
 
     void removeSelectionTakesTheEntryOutAndSaves() {
         IndexShelf shelf({"whale", "Ahab", "Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         clickRow(form.indexList(), 1);
         QCOMPARE(form.pageList()->count(), qsizetype(entryPageList(expectedEntry(*main, "Starbuck")).size()));
@@ -510,10 +511,8 @@ private slots:
         QFETCH(QStringList, words);
         QFETCH(int, answer);
         IndexShelf shelf(words);
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         if (!words.isEmpty()) clickRow(form.indexList(), 0);
         const QStringList before = form.entries();
@@ -554,10 +553,8 @@ private slots:
         QFETCH(QString, word);
         QFETCH(bool, lost);
         IndexShelf shelf({"Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         form.indexList()->insertItem(int(sortedPlace(form.entries(), stale)), stale);
         const QByteArray prf = shelf.dir.read("BK0.PRF");
@@ -578,10 +575,8 @@ private slots:
 
     void updateAllDropsALostWordAndKeepsTheListItsOwn() {
         IndexShelf shelf({"whale", "Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         // Entries from another layout, and one whose word is gone from the book.
         form.indexList()->item(0)->setText("Starbuck - 1");
@@ -620,10 +615,8 @@ private slots:
 
     void aLayoutEndingDuringUpdateAllMakesItStartOver() {
         IndexShelf shelf({"whale", "Starbuck", "Zeus"});
-        auto main = startReader(m_prompts, QSize(1000, 700));
+        auto main = startOnIndex(m_prompts, QSize(1000, 700));
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         const QStringList before = form.entries();
         const int pagesBefore = parts(*main).state().PageCount;
@@ -677,10 +670,8 @@ private slots:
 
     void aSearchOverTakenByAnotherBookAddsNothingToIt() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         const QByteArray prf = shelf.dir.read("BK0.PRF");
         // While the book is searched for "Whale", another book is opened from the drive.
@@ -763,10 +754,8 @@ private slots:
         QFETCH(bool, yes);
         QFETCH(bool, listed);
         IndexShelf shelf({"Ahab"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         QCOMPARE(form.indexList()->count(), 1);
         // The form stays up while another book opens, one that is not on the shelf.
@@ -851,10 +840,8 @@ private slots:
 
     void openingAnotherBookEmptiesTheLists() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         clickRow(form.indexList(), 0);
         QVERIFY(form.pageList()->count() > 0);
@@ -958,10 +945,8 @@ private slots:
 
     void aWordIsTakenWithoutTheBlanksAroundIt() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         // "whale " would miss the whale at the end of a line: it is looked for as "whale", and it
         // is the word already listed.
@@ -990,10 +975,8 @@ private slots:
 
     void thePageColumnShowsFiveDigitsBesideItsScrollBar() {
         IndexShelf shelf;
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         // An entry of a long book: pages 9001, 9003, ... 10481, too many to show without a scroll bar.
         QStringList pages;
@@ -1030,10 +1013,8 @@ private slots:
     void nothingIsSearchedWhileThePagesAreLaidOut() {
         QFETCH(QString, action);
         IndexShelf shelf({"whale", "Starbuck", "Zeus"}, longBookText());
-        auto main = startReader(m_prompts, QSize(1000, 700));
+        auto main = startOnIndex(m_prompts, QSize(1000, 700));
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                               expectedEntry(*main, "Zeus")}));
@@ -1109,10 +1090,8 @@ private slots:
     void aNewLayoutRenumbersTheIndex() {
         QFETCH(QString, how);
         IndexShelf shelf({"whale", "Starbuck", "Zeus"});
-        auto main = startReader(m_prompts, QSize(1000, 700));
+        auto main = startOnIndex(m_prompts, QSize(1000, 700));
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
         IndexForm& form = parts(*main).indexForm();
         clickRow(form.indexList(), 0);
         const QStringList before = form.entries();
