@@ -254,7 +254,6 @@ private slots:
         ProgramDir dir;
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        const QByteArray before = dir.read("Book.prf");
         QFile::remove(dir.path() + "Book.prf");
 
         m_prompts.cancelFont();
@@ -268,7 +267,6 @@ private slots:
         clickToolbar(*main, "changefont");
         QVERIFY(!QFileInfo::exists(dir.path() + "Book.prf"));
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 8.25);
-        Q_UNUSED(before);
     }
 
     void fontDialogChangeAppliesSavesAndLaysOutAgain() {
