@@ -66,6 +66,7 @@ SummaryForm::SummaryForm(ReaderShell& shell, QWidget& bookshelf, QWidget* parent
         hidden->setEnabled(false);
         hidden->hide();
     }
+    // Never connected: the book's font is only carried through a save, never chosen in this form.
     addButton("FontButton", "Change Font", 120, 6600, 1455, 255)->hide();
     m_okButton->setDefault(true);
 
