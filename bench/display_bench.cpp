@@ -8,7 +8,7 @@
 #include "silent_prompts.h"
 #include "ui/base/rich_text_control.h"
 #include "ui/pages/book_pages.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 namespace tomelet::bench {
 namespace {
@@ -22,19 +22,19 @@ void BM_DisplayPages(benchmark::State& state) {
     const bool shown = state.range(0) == 1;
     if (shown) main.show();
     state.SetLabel(shown ? "window shown, with painting" : "window hidden, no painting");
-    main.SizeAndPosition();
+    parts(main).SizeAndPosition();
     QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"));
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("War and Peace is missing: the shared corpus is not at " TOMELET_CORPUS_DIR);
         return;
     }
-    main.RTFPage().setText(decodeText(file.readAll()));
-    main.state().BookIsOpen = true;
-    main.pages().LoadPageArray();
-    const int count = main.state().PageCount;
+    parts(main).RTFPage().setText(decodeText(file.readAll()));
+    parts(main).state().BookIsOpen = true;
+    parts(main).pages().LoadPageArray();
+    const int count = parts(main).state().PageCount;
     int page = 1;
     for (auto _ : state) {
-        main.pages().DisplayPages(page);
+        parts(main).pages().DisplayPages(page);
         page += 2;
         if (page > count) page = 1;
     }

@@ -20,7 +20,7 @@
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 namespace tomelet::bench {
 namespace {
@@ -53,26 +53,26 @@ void settle(BookMain& main) {
 
 void measure(const char* name, BookMain& main, const QString& text, int rounds) {
     settle(main);
-    main.SizeAndPosition();
+    parts(main).SizeAndPosition();
     QCoreApplication::processEvents();
     std::vector<double> window, engineThreaded, engineSingle;
     int pages = 0;
     // The page size and font of the window, for the engine alone.
-    main.RTFPage().setText(text);
-    main.state().BookIsOpen = true;
-    main.pages().LoadPageArray();
+    parts(main).RTFPage().setText(text);
+    parts(main).state().BookIsOpen = true;
+    parts(main).pages().LoadPageArray();
     int lines = 0;
     QString spaces;
-    main.pages().GetPageDim(lines, spaces);
+    parts(main).pages().GetPageDim(lines, spaces);
     auto* page0 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
     auto* page2 = main.findChild<QPlainTextEdit*>(QStringLiteral("Page2"));
     const auto inWindow = [&] {
-        main.RTFPage().setText(text);
-        main.state().BookIsOpen = true;
-        main.state().BookIsListed = false;
+        parts(main).RTFPage().setText(text);
+        parts(main).state().BookIsOpen = true;
+        parts(main).state().BookIsListed = false;
         QElapsedTimer clock;
         clock.start();
-        main.pages().LoadPageArray();
+        parts(main).pages().LoadPageArray();
         window.push_back(clock.nsecsElapsed() / 1e6);
     };
     const auto alone = [&](int threads) {
@@ -102,7 +102,7 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         if (engineThreaded.back() > 0) roundRatios.push_back(window.back() / engineThreaded.back());
         alone(1);
     }
-    pages = main.state().PageCount;
+    pages = parts(main).state().PageCount;
     if (roundRatios.empty()) roundRatios.push_back(0);
     const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));

@@ -9,7 +9,7 @@
 #include "support/toolbar_actions.h"
 #include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 namespace tomelet::testing {
 
@@ -62,15 +62,14 @@ void clickListRow(BookListForm& form, int row, bool twice) {
     if (twice) QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
 }
 
-void onShelf(BookMain& main, const std::function<void(BookListForm&)>& act) {
-    FormDriver<BookListForm> driver(main.bookListForm(), act);
+void onShelf(BookMain& main, const std::function<void(BookListForm&)>& act, std::source_location made) {
+    FormDriver<BookListForm> driver(parts(main).bookListForm(), act, IfNeverShown::Fail, made);
     clickToolbar(main, "open");
-    QVERIFY2(driver.acted(), "the bookshelf was not shown");
 }
 
-bool onSummary(BookListForm& shelf, SummaryForm& form, int row,
-               const std::function<void(SummaryForm&)>& act) {
-    FormDriver<SummaryForm> driver(form, act);
+bool onSummary(BookListForm& shelf, SummaryForm& form, int row, const std::function<void(SummaryForm&)>& act,
+               IfNeverShown ifNeverShown, std::source_location made) {
+    FormDriver<SummaryForm> driver(form, act, ifNeverShown, made);
     clickListRow(shelf, row);
     QTest::mouseClick(shelf.titleButton(1), Qt::LeftButton);
     return driver.acted();

@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <functional>
 #include <initializer_list>
+#include <source_location>
 #include <vector>
 
+#include "support/form_driver.h"
 #include "support/program_dir.h"
 
 namespace tomelet {
@@ -51,11 +53,16 @@ public:
 // Clicks row `row` of the bookshelf's list (twice: a double-click after it).
 void clickListRow(BookListForm& form, int row, bool twice = false);
 
-// Opens the bookshelf from the toolbar and runs `act` on it once it shows.
-void onShelf(BookMain& main, const std::function<void(BookListForm&)>& act);
+// Opens the bookshelf from the toolbar and runs `act` on it once it shows; fails the test, at the
+// caller's line, when it does not show.
+void onShelf(BookMain& main, const std::function<void(BookListForm&)>& act,
+             std::source_location made = std::source_location::current());
 
 // From the bookshelf on screen: selects `row`, clicks "Summary Information" and runs `act` on the notes
-// form once it shows. True when the form was shown.
-bool onSummary(BookListForm& shelf, SummaryForm& form, int row, const std::function<void(SummaryForm&)>& act);
+// form once it shows. True when the form was shown; a form that does not show fails the test unless
+// `ifNeverShown` allows it.
+bool onSummary(BookListForm& shelf, SummaryForm& form, int row, const std::function<void(SummaryForm&)>& act,
+               IfNeverShown ifNeverShown = IfNeverShown::Fail,
+               std::source_location made = std::source_location::current());
 
 }  // namespace tomelet::testing

@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 namespace tomelet::testing {
 
@@ -13,16 +13,16 @@ const QStringList& toolbarKeys() {
     return keys;
 }
 
-QString enabledToolbarKeys(const BookMain& main) {
+QString enabledToolbarKeys(BookMain& main) {
     QStringList on;
     for (const QString& key : toolbarKeys())
-        if (QAction* action = main.toolbarButton(key); action && action->isEnabled()) on << key;
+        if (QAction* action = parts(main).toolbarButton(key); action && action->isEnabled()) on << key;
     return on.join(u' ');
 }
 
 void clickToolbar(BookMain& main, const QString& key) {
     auto* toolbar = main.findChild<QToolBar*>("Toolbar");
-    QAction* action = main.toolbarButton(key);
+    QAction* action = parts(main).toolbarButton(key);
     QVERIFY2(toolbar && action, qPrintable(key));
     QWidget* button = toolbar->widgetForAction(action);
     QVERIFY2(button && button->isEnabled(), qPrintable(key));

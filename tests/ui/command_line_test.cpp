@@ -18,7 +18,7 @@
 #include "ui/base/wrapping_option.h"
 #include "ui/opening/book_opening.h"
 #include "ui/opening/move_copy_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -228,8 +228,8 @@ private slots:
         BookMain running(m_prompts);
         QVERIFY(running.load());
         QString offered;
-        FormDriver<MoveCopyForm> offer(running.opening().moveCopyForm(), [&](MoveCopyForm& form) {
-            offered = running.state().CurrentFile;
+        FormDriver<MoveCopyForm> offer(parts(running).opening().moveCopyForm(), [&](MoveCopyForm& form) {
+            offered = parts(running).state().CurrentFile;
             QTest::mouseClick(form.moveCopyOption(2), Qt::LeftButton);
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
         });
@@ -242,15 +242,15 @@ private slots:
         QEventLoop loop;
         QTimer look;
         connect(&look, &QTimer::timeout, &loop, [&] {
-            if (running.state().BookIsOpen) loop.quit();
+            if (parts(running).state().BookIsOpen) loop.quit();
         });
         look.start(5);
         QTimer::singleShot(5000, &loop, &QEventLoop::quit);
         loop.exec();
         const QString expected = QFileInfo(start.path()).canonicalFilePath() + "/sub/book.txt";
         QCOMPARE(offered, expected);
-        QVERIFY(running.state().BookIsOpen);
-        QCOMPARE(running.state().CurrentFile, expected);
+        QVERIFY(parts(running).state().BookIsOpen);
+        QCOMPARE(parts(running).state().CurrentFile, expected);
         QCOMPARE(running.windowTitle(), QString("Tomelet 1.81 - book"));
         running.close();
     }

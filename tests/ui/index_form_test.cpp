@@ -24,7 +24,7 @@
 #include "support/toolbar_actions.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -108,16 +108,14 @@ struct IndexShelf {
 };
 
 // The pages of the current layout that hold `word`, looked for the plain way.
-std::vector<int> pagesWith(const BookMain& main, const QString& word) {
+std::vector<int> pagesWith(BookMain& main, const QString& word) {
     std::vector<int> pages;
-    const ReaderState& s = main.state();
+    const ReaderState& s = parts(main).state();
     for (int p = 1; p <= s.PageCount; ++p)
         if (s.Pages[static_cast<size_t>(p - 1)].contains(word, Qt::CaseInsensitive)) pages.push_back(p);
     return pages;
 }
-QString expectedEntry(const BookMain& main, const QString& word) {
-    return indexEntry(word, pagesWith(main, word));
-}
+QString expectedEntry(BookMain& main, const QString& word) { return indexEntry(word, pagesWith(main, word)); }
 
 void clickRow(QListWidget* list, int row, bool twice = false) {
     QVERIFY(list->item(row));
@@ -133,7 +131,7 @@ QStringList texts(const QListWidget* list) {
 }
 
 void openFromShelf(BookMain& main, int row = 0) {
-    FormDriver<BookListForm> driver(main.bookListForm(), [row](BookListForm& form) {
+    FormDriver<BookListForm> driver(parts(main).bookListForm(), [row](BookListForm& form) {
         QListWidget* list = form.bookList();
         const QPoint at = list->visualItemRect(list->item(row)).center();
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -142,21 +140,30 @@ void openFromShelf(BookMain& main, int row = 0) {
         if (form.isVisible()) form.hide();
     });
     clickToolbar(main, "open");
-    QVERIFY(driver.acted());
 }
 
 void openFromDrive(BookMain& main, ScriptedPrompts& prompts, const QString& path) {
     prompts.answerOpenFile(path);
-    FormDriver<BookListForm> driver(main.bookListForm(), [](BookListForm& form) {
+    FormDriver<BookListForm> driver(parts(main).bookListForm(), [](BookListForm& form) {
         QTest::mouseClick(form.titleButton(2), Qt::LeftButton);
     });
     clickToolbar(main, "open");
-    QVERIFY(driver.acted());
+}
+
+// How most tests start, on an IndexShelf: the reader started, the book opened from the shelf and its
+// index shown. Null, the test having failed, when one of those did not happen.
+std::unique_ptr<BookMain> startOnIndex(ScriptedPrompts& prompts, QSize innerSize = QSize(1000, 700)) {
+    auto main = startReader(prompts, innerSize);
+    if (!main) return nullptr;
+    openFromShelf(*main);
+    clickToolbar(*main, "index");
+    if (QTest::currentTestFailed()) return nullptr;
+    return main;
 }
 
 // Replaces the layout by hand-made pages: page n holds "page n" and `word` where `on` says.
 void layOutByHand(BookMain& main, int count, const QString& word, const std::vector<int>& on) {
-    ReaderState& s = main.state();
+    ReaderState& s = parts(main).state();
     s.Pages.clear();
     for (int p = 1; p <= count; ++p) {
         QString page = QStringLiteral("\r\npage %1 text").arg(p);
@@ -233,7 +240,7 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         openFromShelf(*main);
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         QVERIFY(!form.isVisible());
         clickToolbar(*main, "index");
         QVERIFY(form.isVisible());
@@ -257,7 +264,7 @@ private slots:
 
         // The main window still takes clicks while the form is up.
         QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
-        QCOMPARE(main->state().CurrentPage, 3);
+        QCOMPARE(parts(*main).state().CurrentPage, 3);
         QVERIFY(form.isVisible());
 
         // Close hides the form; its entries live on and show again.
@@ -289,11 +296,9 @@ private slots:
         QFETCH(QString, word);
         QFETCH(int, place);
         IndexShelf shelf({"whale", "Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         m_prompts.answerInput(word);
         QTest::mouseClick(form.command(0), Qt::LeftButton);
 
@@ -339,7 +344,7 @@ private slots:
         openFromShelf(*main);
         layOutByHand(*main, 12, "Whale", on);
         clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         m_prompts.answerInput("whale");
         QTest::mouseClick(form.command(0), Qt::LeftButton);
         QCOMPARE(form.entries(), QStringList{entry});
@@ -366,9 +371,9 @@ private slots:
         QVERIFY(main);
         openFromShelf(*main);
         layOutByHand(*main, 12, "whale", {1, 6, 11});
-        main->pages().DisplayPages(3);
+        parts(*main).pages().DisplayPages(3);
         clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         m_prompts.answerInput("whale");
         QTest::mouseClick(form.command(0), Qt::LeftButton);
         QCOMPARE(form.entries(), QStringList{"whale - 1, 6, 11"});
@@ -378,9 +383,11 @@ private slots:
         const QList<QListWidgetItem*> items = form.pageList()->findItems(page, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
         clickRow(form.pageList(), form.pageList()->row(items.front()), true);
-        QCOMPARE(main->state().CurrentPage, left);
-        QCOMPARE(shown(*main, "Page0"), QString(main->state().Pages[size_t(left - 1)]).replace("\r\n", "\n"));
-        QCOMPARE(shown(*main, "Page1"), QString(main->state().Pages[size_t(left)]).replace("\r\n", "\n"));
+        QCOMPARE(parts(*main).state().CurrentPage, left);
+        QCOMPARE(shown(*main, "Page0"),
+                 QString(parts(*main).state().Pages[size_t(left - 1)]).replace("\r\n", "\n"));
+        QCOMPARE(shown(*main, "Page1"),
+                 QString(parts(*main).state().Pages[size_t(left)]).replace("\r\n", "\n"));
         QVERIFY(form.isVisible());
     }
 
@@ -392,11 +399,9 @@ private slots:
     void duplicateAsksBeforeReplacing() {
         QFETCH(bool, yes);
         IndexShelf shelf({"whale", "Ahab"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         const QStringList before = form.entries();
         QCOMPARE(before, QStringList({expectedEntry(*main, "Ahab"), expectedEntry(*main, "whale")}));
         const QByteArray prf = shelf.dir.read("BK0.PRF");
@@ -426,11 +431,9 @@ private slots:
 
     void theWindowsGetTheirTurnWhileTheBookIsSearched() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         int ticksWhileSearching = 0;
         QTimer tick;
         tick.setInterval(0);
@@ -464,11 +467,9 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(QString, message);
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         const QStringList before = form.entries();
         const QByteArray prf = shelf.dir.read("BK0.PRF");
         m_prompts.answerInput(answer);
@@ -486,11 +487,9 @@ private slots:
 
     void removeSelectionTakesTheEntryOutAndSaves() {
         IndexShelf shelf({"whale", "Ahab", "Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         clickRow(form.indexList(), 1);
         QCOMPARE(form.pageList()->count(), qsizetype(entryPageList(expectedEntry(*main, "Starbuck")).size()));
         QTest::mouseClick(form.command(1), Qt::LeftButton);
@@ -512,11 +511,9 @@ private slots:
         QFETCH(QStringList, words);
         QFETCH(int, answer);
         IndexShelf shelf(words);
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         if (!words.isEmpty()) clickRow(form.indexList(), 0);
         const QStringList before = form.entries();
         const QByteArray prf = shelf.dir.read("BK0.PRF");
@@ -556,11 +553,9 @@ private slots:
         QFETCH(QString, word);
         QFETCH(bool, lost);
         IndexShelf shelf({"Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         form.indexList()->insertItem(int(sortedPlace(form.entries(), stale)), stale);
         const QByteArray prf = shelf.dir.read("BK0.PRF");
         clickRow(form.indexList(), form.entries().indexOf(stale));
@@ -580,11 +575,9 @@ private slots:
 
     void updateAllDropsALostWordAndKeepsTheListItsOwn() {
         IndexShelf shelf({"whale", "Starbuck"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         // Entries from another layout, and one whose word is gone from the book.
         form.indexList()->item(0)->setText("Starbuck - 1");
         form.indexList()->item(1)->setText("whale - 2, 500");
@@ -622,13 +615,11 @@ private slots:
 
     void aLayoutEndingDuringUpdateAllMakesItStartOver() {
         IndexShelf shelf({"whale", "Starbuck", "Zeus"});
-        auto main = startReader(m_prompts, QSize(1000, 700));
+        auto main = startOnIndex(m_prompts, QSize(1000, 700));
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         const QStringList before = form.entries();
-        const int pagesBefore = main->state().PageCount;
+        const int pagesBefore = parts(*main).state().PageCount;
         bool resized = false;
         QTimer during;
         during.setInterval(0);
@@ -641,7 +632,7 @@ private slots:
         QTest::mouseClick(form.command(4), Qt::LeftButton);
         during.stop();
         QVERIFY(resized);
-        QVERIFY(main->state().PageCount != pagesBefore);
+        QVERIFY(parts(*main).state().PageCount != pagesBefore);
         const QStringList after = {expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                    expectedEntry(*main, "Zeus")};
         QVERIFY(after != before);
@@ -659,7 +650,7 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Ok);
         openFromShelf(*main);
         clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         form.indexList()->addItem("squid - 3");
         QTimer during;
         during.setInterval(0);
@@ -679,11 +670,9 @@ private slots:
 
     void aSearchOverTakenByAnotherBookAddsNothingToIt() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         const QByteArray prf = shelf.dir.read("BK0.PRF");
         // While the book is searched for "Whale", another book is opened from the drive.
         bool opened = false;
@@ -698,7 +687,7 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Yes, [&] { during.start(); });
         QTest::mouseClick(form.command(0), Qt::LeftButton);
         QVERIFY(opened);
-        QCOMPARE(main->state().CurrentFile, shelf.unlisted);
+        QCOMPARE(parts(*main).state().CurrentFile, shelf.unlisted);
         // No entry in the other book's index, and no offer to put it on the shelf.
         QCOMPARE(form.indexList()->count(), 0);
         QCOMPARE(m_prompts.records().size(), size_t(3));
@@ -725,7 +714,7 @@ private slots:
         // Whatever stood in the block was lost on loading: squid is on no page.
         if (bk0.contains("squid")) m_prompts.answerMessage(MessageAnswer::Ok);
         openFromShelf(*main);
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         QCOMPARE(form.indexList()->count(), 0);
         clickToolbar(*main, "index");
         m_prompts.answerInput("whale");
@@ -743,7 +732,7 @@ private slots:
         openFromShelf(*main);
         QFile::remove(shelf.dir.path() + "BK0.PRF");
         clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         m_prompts.answerInput("whale");
         m_prompts.answerMessage(MessageAnswer::Ok);
         QTest::mouseClick(form.command(0), Qt::LeftButton);
@@ -765,15 +754,13 @@ private slots:
         QFETCH(bool, yes);
         QFETCH(bool, listed);
         IndexShelf shelf({"Ahab"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         QCOMPARE(form.indexList()->count(), 1);
         // The form stays up while another book opens, one that is not on the shelf.
         openFromDrive(*main, m_prompts, shelf.unlisted);
-        QVERIFY(!main->state().BookIsListed);
+        QVERIFY(!parts(*main).state().BookIsListed);
         QVERIFY(form.isVisible());
         QCOMPARE(form.indexList()->count(), 0);
         const QByteArray bookPrf = shelf.dir.read("Book.prf");
@@ -785,7 +772,7 @@ private slots:
             ++offered;
             ownerDuring = m_prompts.owner() ? m_prompts.owner()->objectName() : QString();
             if (!listed) return false;
-            ReaderState& s = main->state();
+            ReaderState& s = parts(*main).state();
             s.BookTable.push_back({shelf.unlisted, "Loose", "BK1.PRF"});
             s.CurrentBookNumber = 1;
             s.BookIsListed = true;
@@ -845,7 +832,7 @@ private slots:
                      "'" + lost[i] + "' is not found in the current book.");
         QStringList expected;
         for (const QString& word : words) expected << expectedEntry(*main, word);
-        QCOMPARE(main->indexForm().entries(), expected);
+        QCOMPARE(parts(*main).indexForm().entries(), expected);
         QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
         QCOMPARE(shelf.dir.read("BK0.PRF"), prf);
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
@@ -853,11 +840,9 @@ private slots:
 
     void openingAnotherBookEmptiesTheLists() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         clickRow(form.indexList(), 0);
         QVERIFY(form.pageList()->count() > 0);
         openFromDrive(*main, m_prompts, shelf.unlisted);
@@ -894,7 +879,7 @@ private slots:
         if (listed) m_prompts.answerInput(answer);
         QTest::mouseDClick(page->viewport(), Qt::LeftButton, {}, at);
         QCoreApplication::processEvents();
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         if (!listed) {
             QVERIFY(m_prompts.records().empty());
             QCOMPARE(form.indexList()->count(), 0);
@@ -949,7 +934,7 @@ private slots:
         auto* page = main->findChild<QPlainTextEdit*>(QString("Page%1").arg(box));
         QVERIFY(selectInBox(page, selected));
         if (!proposed.isEmpty()) m_prompts.answerInput("");
-        main->indexForm().PageDblClick(box);
+        parts(*main).indexForm().PageDblClick(box);
         if (proposed.isEmpty()) {
             QVERIFY(m_prompts.records().empty());
             return;
@@ -960,11 +945,9 @@ private slots:
 
     void aWordIsTakenWithoutTheBlanksAroundIt() {
         IndexShelf shelf({"whale"});
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         // "whale " would miss the whale at the end of a line: it is looked for as "whale", and it
         // is the word already listed.
         QVERIFY(pagesWith(*main, "whale ") != pagesWith(*main, "whale"));
@@ -992,11 +975,9 @@ private slots:
 
     void thePageColumnShowsFiveDigitsBesideItsScrollBar() {
         IndexShelf shelf;
-        auto main = startReader(m_prompts);
+        auto main = startOnIndex(m_prompts);
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         // An entry of a long book: pages 9001, 9003, ... 10481, too many to show without a scroll bar.
         QStringList pages;
         for (int p = 9001; p <= 10481; p += 2) pages << QString::number(p);
@@ -1032,14 +1013,12 @@ private slots:
     void nothingIsSearchedWhileThePagesAreLaidOut() {
         QFETCH(QString, action);
         IndexShelf shelf({"whale", "Starbuck", "Zeus"}, longBookText());
-        auto main = startReader(m_prompts, QSize(1000, 700));
+        auto main = startOnIndex(m_prompts, QSize(1000, 700));
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                               expectedEntry(*main, "Zeus")}));
-        const int pagesBefore = main->state().PageCount;
+        const int pagesBefore = parts(*main).state().PageCount;
         QVERIFY(pagesBefore > 200);
 
         QList<bool> buttonsDuring;
@@ -1047,8 +1026,8 @@ private slots:
         auto* page0 = main->findChild<QPlainTextEdit*>("Page0");
         // Once the new layout shows its first spread.
         EachTurn during([&] {
-            const ReaderState& s = main->state();
-            if (!main->pages().layoutRunning() || page0->toPlainText().isEmpty()) return false;
+            const ReaderState& s = parts(*main).state();
+            if (!parts(*main).pages().layoutRunning() || page0->toPlainText().isEmpty()) return false;
             madeWhenActed = s.PageCount;
             for (int i = 0; i < 6; ++i) buttonsDuring << form.command(i)->isEnabled();
             if (action == "update all") {
@@ -1073,11 +1052,12 @@ private slots:
         });
         main->resize(780, 540);
         QTRY_VERIFY(during.done());
-        QTRY_VERIFY(!main->pages().layoutRunning());
+        QTRY_VERIFY(!parts(*main).pages().layoutRunning());
         // The layout was still at its start when the index was asked.
-        QVERIFY2(madeWhenActed < main->state().PageCount / 2,
-                 qPrintable(QString("%1 of %2 pages").arg(madeWhenActed).arg(main->state().PageCount)));
-        QVERIFY(main->state().PageCount != pagesBefore);
+        QVERIFY2(
+            madeWhenActed < parts(*main).state().PageCount / 2,
+            qPrintable(QString("%1 of %2 pages").arg(madeWhenActed).arg(parts(*main).state().PageCount)));
+        QVERIFY(parts(*main).state().PageCount != pagesBefore);
         QCOMPARE(buttonsDuring, QList<bool>({false, false, false, false, false, true}));
 
         QStringList expected = {expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
@@ -1110,14 +1090,12 @@ private slots:
     void aNewLayoutRenumbersTheIndex() {
         QFETCH(QString, how);
         IndexShelf shelf({"whale", "Starbuck", "Zeus"});
-        auto main = startReader(m_prompts, QSize(1000, 700));
+        auto main = startOnIndex(m_prompts, QSize(1000, 700));
         QVERIFY(main);
-        openFromShelf(*main);
-        clickToolbar(*main, "index");
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         clickRow(form.indexList(), 0);
         const QStringList before = form.entries();
-        const int pagesBefore = main->state().PageCount;
+        const int pagesBefore = parts(*main).state().PageCount;
         if (how == "resize") {
             main->resize(780, 540);
         } else {
@@ -1127,7 +1105,7 @@ private slots:
         QTRY_COMPARE(form.entries(),
                      QStringList({expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                   expectedEntry(*main, "Zeus")}));
-        QVERIFY(main->state().PageCount != pagesBefore);
+        QVERIFY(parts(*main).state().PageCount != pagesBefore);
         QVERIFY(form.entries() != before);
         QCOMPARE(form.pageList()->count(), 0);
         QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
@@ -1141,7 +1119,7 @@ private slots:
         openFromShelf(*main);
         clickToolbar(*main, "index");
         openFromDrive(*main, m_prompts, shelf.unlisted);
-        IndexForm& form = main->indexForm();
+        IndexForm& form = parts(*main).indexForm();
         m_prompts.answerInput("Zeus");
         m_prompts.answerMessage(MessageAnswer::No);
         QTest::mouseClick(form.command(0), Qt::LeftButton);

@@ -23,7 +23,7 @@
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -144,11 +144,11 @@ struct ListedBook {
     }
     void open() {
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
-        QVERIFY(main->state().BookIsOpen);
-        QVERIFY(main->state().BookIsListed);
+        QVERIFY(parts(*main).state().BookIsOpen);
+        QVERIFY(parts(*main).state().BookIsListed);
     }
-    ReaderState& state() const { return main->state(); }
-    ReaderOptions& options() const { return main->options(); }
+    ReaderState& state() const { return parts(*main).state(); }
+    ReaderOptions& options() const { return parts(*main).options(); }
     // A click on the slider at `percent` of its width, as a reader would: the spread there shows.
     void clickSlider(int percent) {
         auto* slider = main->findChild<PageSlider*>("PageSlider");
@@ -182,10 +182,10 @@ private slots:
         const std::vector<QString> own = book.state().Pages;
         const int ownCount = book.state().PageCount;
         QCOMPARE(withoutEndingBreaks(allPageText(own)), withoutEndingBreaks(text));
-        QVERIFY(!book.main->pages().laidOutText().joined);
+        QVERIFY(!parts(*book.main).pages().laidOutText().joined);
 
-        QSignalSpy started(&book.main->pages(), &BookPages::layoutStarted);
-        QSignalSpy ended(&book.main->shell(), &ReaderShell::layoutEnded);
+        QSignalSpy started(&parts(*book.main).pages(), &BookPages::layoutStarted);
+        QSignalSpy ended(&parts(*book.main).shell(), &ReaderShell::layoutEnded);
         book.options().set(Option::JoinWrappedLines, true);
         QCOMPARE(started.count(), 1);
         QCOMPARE(ended.count(), 1);
@@ -195,7 +195,7 @@ private slots:
         QCOMPARE(book.label(), QString("1 of %1").arg(s.PageCount));
         QVERIFY(book.main->findChild<PageSlider*>("PageSlider")->isVisible());
         // The book keeps its own text; only its pages are joined.
-        QCOMPARE(book.main->RTFPage().text(), text);
+        QCOMPARE(parts(*book.main).RTFPage().text(), text);
         // The slider's hint counts the joined pages: near its end, near their last.
         auto* slider = book.main->findChild<PageSlider*>("PageSlider");
         QTest::mouseMove(slider, QPoint(slider->width() - 2, slider->height() / 2));
@@ -214,7 +214,7 @@ private slots:
         ListedBook book(m_prompts, wrappedBook(300), QSize(1000, 700), {"Prince Andrew"});
         QVERIFY(book.main);
         book.open();
-        IndexForm& index = book.main->indexForm();
+        IndexForm& index = parts(*book.main).indexForm();
         QTRY_COMPARE(index.indexList()->count(), 1);
         const QString own = expectedEntry(book.state(), "Prince Andrew");
         QCOMPARE(index.indexList()->item(0)->text(), own);
@@ -251,16 +251,16 @@ private slots:
         QDir(dir.path()).mkdir("books");
         dir.write("books/" + file, bytes);
         main->OpenFromOutside(dir.path() + "books/" + file);
-        QVERIFY(main->state().BookIsOpen);
-        QVERIFY(main->state().PageCount > 2);
-        const std::vector<QString> pages = main->state().Pages;
-        QSignalSpy started(&main->pages(), &BookPages::layoutStarted);
-        main->options().set(Option::JoinWrappedLines, true);
+        QVERIFY(parts(*main).state().BookIsOpen);
+        QVERIFY(parts(*main).state().PageCount > 2);
+        const std::vector<QString> pages = parts(*main).state().Pages;
+        QSignalSpy started(&parts(*main).pages(), &BookPages::layoutStarted);
+        parts(*main).options().set(Option::JoinWrappedLines, true);
         QCOMPARE(started.count(), 0);
-        QCOMPARE(main->state().Pages, pages);
+        QCOMPARE(parts(*main).state().Pages, pages);
         // Laid out again for another reason, they are what they were.
-        main->pages().LoadPageArray();
-        QCOMPARE(main->state().Pages, pages);
+        parts(*main).pages().LoadPageArray();
+        QCOMPARE(parts(*main).state().Pages, pages);
     }
 
     // A bookmark placed in one mode of War and Peace lands, in the other, on the spread that shows
@@ -374,7 +374,7 @@ private slots:
         QVERIFY(left > 1);
         const QString words = lastWords(book.state().Pages, left);
         m_prompts.answerMessage(MessageAnswer::Yes);
-        book.main->CloseCurrentBook(false);
+        parts(*book.main).shell().CloseCurrentBook(false);
         QVERIFY(!book.state().BookIsOpen);
 
         book.options().set(Option::JoinWrappedLines, !leftJoined);

@@ -27,7 +27,7 @@
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
 #include "ui/shelf/display_font.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -582,14 +582,14 @@ private slots:
         ScriptedPrompts prompts;
         auto main = startReader(prompts, window);
         QVERIFY(main);
-        main->displayFont().apply(family, pointSize);
+        parts(*main).displayFont().apply(family, pointSize);
         const QString text = corpusBook("pg2600-war-and-peace.txt").mid(100000, 250000) +
                              QStringLiteral("\r\n") +
                              corpusBook("pg24264-hong-lou-meng.zh.txt").mid(20000, 60000);
         dir.write("book.txt", text.toUtf8());
-        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
-        main->pages().LoadPageArray();
-        const ReaderState& state = main->state();
+        QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
+        parts(*main).pages().LoadPageArray();
+        const ReaderState& state = parts(*main).state();
         QVERIFY(state.PageCount > 20);
 
         auto* page = main->findChild<PageBox*>(QStringLiteral("Page0"));

@@ -16,7 +16,7 @@
 #include "ui/index/index_form.h"
 #include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -113,7 +113,7 @@ private slots:
         const QByteArray bk0 = shelf.dir.read("BK0.PRF");
         if (trigger == "BookmarkCheck") m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            const bool shown = onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QCOMPARE(form.windowTitle(), QString("Notes on this Book"));
                 QVERIFY(inViewMode(form));
                 QCOMPARE(titleText(form)->text(), QString("War = Peace"));
@@ -162,8 +162,7 @@ private slots:
                     QTest::mouseClick(okButton(form), Qt::LeftButton);
                 QVERIFY(!form.isVisible());
             });
-            QVERIFY(shown);
-            SummaryForm& form = main->summaryForm();
+            SummaryForm& form = parts(*main).summaryForm();
             QVERIFY(inViewMode(form));
             QVERIFY(titleText(form)->text().isEmpty());
             QVERIFY(authorText(form)->text().isEmpty());
@@ -201,7 +200,7 @@ private slots:
         QVERIFY(main);
         if (clicks > 0) m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QCOMPARE(bookmarkCheck(form)->isVisible(), shown);
                 QCOMPARE(bookmarkCheck(form)->isChecked(), !shown);
                 for (int i = 0; i < clicks; ++i) QTest::mouseClick(bookmarkCheck(form), Qt::LeftButton);
@@ -238,13 +237,13 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 typeInto(noteText(form), typed);
                 QTest::mouseClick(saveButton(form), Qt::LeftButton);
             });
             QStringList expected = shelf.bk0.mid(0, 8) + lines + shelf.bk0.mid(10);
             QCOMPARE(shelf.bk0Now(), expected);
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QCOMPARE(noteText(form)->toPlainText(), lines.join('\n'));
                 QTest::mouseClick(okButton(form), Qt::LeftButton);
             });
@@ -259,7 +258,7 @@ private slots:
         const QByteArray bookList = shelf.dir.read("Book.prf");
         const QByteArray bk1 = shelf.dir.read("BK1.PRF");
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 typeInto(authorText(form), "Leo Tolstoy");
                 QTest::keyClick(authorText(form), Qt::Key_Return);  // Save is the default button now
                 QVERIFY(!form.isVisible());
@@ -290,12 +289,12 @@ private slots:
         QVERIFY(main);
         if (open >= 0) onShelf(*main, [&](BookListForm& bookshelf) { clickListRow(bookshelf, open, true); });
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 typeInto(titleText(form), "A New Title");
                 QTest::mouseClick(saveButton(form), Qt::LeftButton);
             });
             QCOMPARE(main->windowTitle(), caption);
-            QCOMPARE(main->state().BookTable[0].title, QString("A New Title"));
+            QCOMPARE(parts(*main).state().BookTable[0].title, QString("A New Title"));
             // The list shows the old title until the shelf is shown again.
             QCOMPARE(bookshelf.bookList()->item(0)->text(), QString("War = Peace"));
             QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
@@ -316,7 +315,7 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QTest::keyClick(titleText(form), Qt::Key_A, Qt::ControlModifier);
                 QGuiApplication::clipboard()->setText("Two\nlines");
                 titleText(form)->paste();
@@ -344,7 +343,7 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QPlainTextEdit* notes = noteText(form);
                 QTextCursor cursor(notes->document());
                 cursor.setPosition(5);
@@ -392,7 +391,7 @@ private slots:
         const QByteArray bookList = shelf.dir.read("Book.prf");
         const QByteArray bk0 = shelf.dir.read("BK0.PRF");
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QCOMPARE(titleText(form)->text(), QString("War = Peace"));
                 QWidget* target = control<QWidget>(form, qPrintable(box));
                 target->setFocus();
@@ -400,7 +399,7 @@ private slots:
                 QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
                 QVERIFY(!form.isVisible());
             });
-            QVERIFY(inViewMode(main->summaryForm()));
+            QVERIFY(inViewMode(parts(*main).summaryForm()));
             QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
         });
         QVERIFY(m_prompts.records().empty());
@@ -423,7 +422,7 @@ private slots:
         const QByteArray bk0 = shelf.dir.read("BK0.PRF");
         m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 typeInto(titleText(form), "Changed too");
                 typeInto(noteText(form), "before\n" + line + "\nafter");
                 QTest::mouseClick(saveButton(form), Qt::LeftButton);
@@ -440,7 +439,7 @@ private slots:
         });
         QCOMPARE(shelf.dir.read("Book.prf"), bookList);
         QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
-        QCOMPARE(main->state().BookTable[0].title, QString("War = Peace"));
+        QCOMPARE(parts(*main).state().BookTable[0].title, QString("War = Peace"));
     }
 
     // The other marker lines are text in the notes: a heading "Notes:" is saved, shown again as typed,
@@ -459,12 +458,12 @@ private slots:
         QVERIFY(main);
         const QByteArray bookList = shelf.dir.read("Book.prf");
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 typeInto(noteText(form), typed);
                 QTest::mouseClick(saveButton(form), Qt::LeftButton);
                 QVERIFY(!form.isVisible());
             });
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QCOMPARE(noteText(form)->toPlainText(), typed);
                 QTest::mouseClick(okButton(form), Qt::LeftButton);
             });
@@ -474,11 +473,11 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), bookList);
         // Opening the book loads both index words, and placing a bookmark keeps the notes.
         onShelf(*main, [&](BookListForm& bookshelf) { clickListRow(bookshelf, 0, true); });
-        QCOMPARE(main->indexForm().indexList()->count(), 2);
+        QCOMPARE(parts(*main).indexForm().indexList()->count(), 2);
         clickToolbar(*main, "bookmark");
         QCOMPARE(shelf.bk0Now().mid(8, typed.count('\n') + 2), typed.split('\n') + QStringList{"Notes End:"});
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 QCOMPARE(noteText(form)->toPlainText(), typed);
                 QTest::mouseClick(okButton(form), Qt::LeftButton);
             });
@@ -517,25 +516,28 @@ private slots:
         if (when == "open" && opens) m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& bookshelf) {
             if (when == "open") damage();
-            const bool shown = onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
-                if (when == "open") {
-                    QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
-                    QVERIFY(m_prompts.records().back().text.contains("incomplete"));
-                    QCOMPARE(titleText(form)->text(), QString("War = Peace"));
-                }
-                if (when == "save") damage();
-                typeInto(authorText(form), "Leo");
-                QTest::mouseClick(saveButton(form), Qt::LeftButton);
-                const auto& told = m_prompts.records().back();
-                QCOMPARE(told.owner, QString("SummaryForm"));
-                if (damaged.isEmpty())
-                    QCOMPARE(told.text, kMissing);
-                else
-                    QVERIFY2(told.text.contains("incomplete"), qPrintable(told.text));
-                QVERIFY(form.isVisible());
-                QCOMPARE(authorText(form)->text(), QString("Leo"));
-                QTest::mouseClick(okButton(form), Qt::LeftButton);
-            });
+            const bool shown = onSummary(
+                bookshelf, parts(*main).summaryForm(), 0,
+                [&](SummaryForm& form) {
+                    if (when == "open") {
+                        QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
+                        QVERIFY(m_prompts.records().back().text.contains("incomplete"));
+                        QCOMPARE(titleText(form)->text(), QString("War = Peace"));
+                    }
+                    if (when == "save") damage();
+                    typeInto(authorText(form), "Leo");
+                    QTest::mouseClick(saveButton(form), Qt::LeftButton);
+                    const auto& told = m_prompts.records().back();
+                    QCOMPARE(told.owner, QString("SummaryForm"));
+                    if (damaged.isEmpty())
+                        QCOMPARE(told.text, kMissing);
+                    else
+                        QVERIFY2(told.text.contains("incomplete"), qPrintable(told.text));
+                    QVERIFY(form.isVisible());
+                    QCOMPARE(authorText(form)->text(), QString("Leo"));
+                    QTest::mouseClick(okButton(form), Qt::LeftButton);
+                },
+                IfNeverShown::Allow);
             QCOMPARE(shown, opens);
             if (!opens) {
                 QCOMPARE(m_prompts.records().back().text, kMissing);
@@ -577,7 +579,7 @@ private slots:
         const QByteArray bk0 = shelf.dir.read("BK0.PRF");
         m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& bookshelf) {
-            onSummary(bookshelf, main->summaryForm(), 0, [&](SummaryForm& form) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
                 typeInto(titleText(form), "Another Title");
                 typeInto(noteText(form), "a note");
                 QTest::mouseClick(saveButton(form), Qt::LeftButton);
@@ -594,9 +596,9 @@ private slots:
         });
         QCOMPARE(shelf.dir.read("Book.prf"), bookList);
         QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
-        QCOMPARE(main->state().BookTable[0].title, QString("War = Peace"));
+        QCOMPARE(parts(*main).state().BookTable[0].title, QString("War = Peace"));
         if (renameFails)
-            QVERIFY(!QFileInfo::exists(main->state().TempFile));
+            QVERIFY(!QFileInfo::exists(parts(*main).state().TempFile));
         else
             QVERIFY(QFileInfo(shelf.dir.file("temp.tmp") + "/inside").isDir());
     }

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <source_location>
 
 #include "core/opening/book_file_size.h"
 #include "core/opening/epub_zip_writer.h"
@@ -34,7 +35,7 @@
 #include "ui/opening/book_opening.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -43,8 +44,10 @@ namespace {
 
 // Acts on the copy-or-move offer once it shows.
 struct OfferDriver : FormDriver<MoveCopyForm> {
-    OfferDriver(BookMain& main, std::function<void(MoveCopyForm&)> act)
-        : FormDriver(main.opening().moveCopyForm(), std::move(act)) {}
+    OfferDriver(BookMain& main, std::function<void(MoveCopyForm&)> act,
+                IfNeverShown ifNeverShown = IfNeverShown::Fail,
+                std::source_location made = std::source_location::current())
+        : FormDriver(parts(main).opening().moveCopyForm(), std::move(act), ifNeverShown, made) {}
 };
 
 // Chooses `path` through "Browse Drive" on the bookshelf; `answers` queues the answers to the
@@ -60,7 +63,6 @@ void browse(BookMain& main, ScriptedPrompts& prompts, const QString& path,
         QFAIL("the shelf stayed up after Browse Drive");
     });
     clickToolbar(main, "open");
-    QVERIFY(driver.acted());
 }
 
 QStringList entriesOf(const QString& dir) {
@@ -70,7 +72,7 @@ QStringList entriesOf(const QString& dir) {
 
 // The book's text as the reader holds it, in lines.
 QStringList heldLines(BookMain& main) {
-    return main.RTFPage().text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    return parts(main).RTFPage().text().split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
 }
 
 const QByteArray kMarkup =
@@ -169,10 +171,11 @@ private slots:
         const QString path = s.outside(name, markup);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "a converted markup file lies in the book directory: no offer");
-        const ReaderState& st = main->state();
+        const ReaderState& st = parts(*main).state();
         const QString textPath = s.bookDir() + shortName + ".txt";
         QCOMPARE(st.CurrentFile, textPath);
         QCOMPARE(st.FileKind, int(PlainTextKind));
@@ -210,7 +213,7 @@ private slots:
         };
         for (const Step& step : steps) {
             browse(*main, m_prompts, step.markup);
-            QCOMPARE(main->state().CurrentFile, s.bookDir() + step.opened);
+            QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + step.opened);
             QCOMPARE(heldLines(*main), QStringList{step.firstLine});
             QCOMPARE(entriesOf(s.bookDir()), step.books);
             QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + step.opened.section('.', 0, 0));
@@ -221,7 +224,7 @@ private slots:
         const QString page = s.outside("page.htm", "<p>Page</p>\r\n");
         QVERIFY(QDir().mkpath(s.bookDir() + "page.txt/inside"));
         browse(*main, m_prompts, page);
-        QCOMPARE(main->state().CurrentFile, s.bookDir() + "page-2.txt");
+        QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + "page-2.txt");
         QCOMPARE(heldLines(*main), QStringList{"Page"});
         QCOMPARE(entriesOf(s.bookDir() + "page.txt"), QStringList{"inside"});
     }
@@ -241,7 +244,7 @@ private slots:
         const QStringList held = heldLines(*main);
         QCOMPARE(held.size(), lines);
         QCOMPARE(held.last(), QString::number(lines));
-        QVERIFY(main->state().BookIsOpen);
+        QVERIFY(parts(*main).state().BookIsOpen);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - long"));
     }
 
@@ -273,8 +276,7 @@ private slots:
                 QTest::mouseClick(form.okButton(), Qt::LeftButton);
             });
             clickToolbar(*main, "open");
-            QVERIFY(leave.acted());
-            QVERIFY(main->state().BookIsOpen);
+            QVERIFY(parts(*main).state().BookIsOpen);
         }
         // Taken away after the shelf found it readable, before it is converted.
         struct GoneOnHide : QObject {
@@ -285,12 +287,13 @@ private slots:
             }
         } gone;
         if (fault == "markup gone") gone.path = markup;
-        main->bookListForm().installEventFilter(&gone);
+        parts(*main).bookListForm().installEventFilter(&gone);
         const QStringList booksBefore = entriesOf(s.bookDir());
 
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, markup, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-        main->bookListForm().removeEventFilter(&gone);
+        parts(*main).bookListForm().removeEventFilter(&gone);
         QVERIFY(!offer.acted());
         const auto& record = m_prompts.records().back();
         const QString expected = QString(told).replace("%books%", s.bookDir()).replace("%markup%", markup);
@@ -298,7 +301,7 @@ private slots:
                  qPrintable(record.text));
         QCOMPARE(record.title, QString("Tomelet"));
         QCOMPARE(record.owner, QString());
-        const ReaderState& st = main->state();
+        const ReaderState& st = parts(*main).state();
         QVERIFY(!st.BookIsOpen);
         QCOMPARE(st.PageCount, 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
@@ -391,7 +394,6 @@ private slots:
             form.close();
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
     }
 
     void offerMakesRoomForEveryCaption() {
@@ -417,7 +419,6 @@ private slots:
             form.close();
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
     }
 
     void okIsEnabledOnceAnOptionIsChosen_data() {
@@ -469,8 +470,7 @@ private slots:
             QVERIFY(!form.isVisible());
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
-        QCOMPARE(main->state().CurrentFile, path);
+        QCOMPARE(parts(*main).state().CurrentFile, path);
         QVERIFY(entriesOf(s.bookDir()).isEmpty());
     }
 
@@ -519,8 +519,7 @@ private slots:
             if (result)
                 m_prompts.answerMessage(MessageAnswer::Ok, [&] { mainEnabledWhileTold = main->isEnabled(); });
         });
-        QVERIFY(offer.acted());
-        const ReaderState& st = main->state();
+        const ReaderState& st = parts(*main).state();
         QVERIFY(main->isEnabled());
         QVERIFY(st.BookIsOpen);
         QCOMPARE(heldLines(*main), QStringList({"Once upon a time", "there was a story.", "The end."}));
@@ -573,12 +572,11 @@ private slots:
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
         });
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-        QVERIFY(offer.acted());
         const QString bookDir = shelf.dir.path() + "books/";
         QCOMPARE(m_prompts.records().back().text, "'" + opened.section('.', 0, 0) + "' has been " +
                                                       (option == 1 ? "copied" : "moved") + " to " + bookDir);
-        QCOMPARE(main->state().CurrentFile, bookDir + opened);
-        QVERIFY(!main->state().BookIsListed);
+        QCOMPARE(parts(*main).state().CurrentFile, bookDir + opened);
+        QVERIFY(!parts(*main).state().BookIsListed);
         QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + opened.section('.', 0, 0));
         QCOMPARE(heldLines(*main).first(),
                  sameBytes ? QString("line 0 of story.TXT") : QString("Once upon a time"));
@@ -589,8 +587,8 @@ private slots:
         QCOMPARE(QFileInfo::exists(path), option == 1);
         // The listed book still opens its own text, its preference file untouched.
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
-        QCOMPARE(main->state().CurrentFile, bookDir + "story.TXT");
-        QVERIFY(main->state().BookIsListed);
+        QCOMPARE(parts(*main).state().CurrentFile, bookDir + "story.TXT");
+        QVERIFY(parts(*main).state().BookIsListed);
         QCOMPARE(heldLines(*main).first(), QString("line 0 of story.TXT"));
         QCOMPARE(shelf.dir.read("BK0.PRF"), bookPrf);
     }
@@ -611,9 +609,8 @@ private slots:
         browse(*main, m_prompts, dir.path() + "elsewhere/story.txt", [&] {
             m_prompts.answerMessage(MessageAnswer::Ok, [&] { enabledWhileTold = enabledToolbarKeys(*main); });
         });
-        QVERIFY(offer.acted());
         QCOMPARE(enabledWhileTold, QString());
-        QCOMPARE(main->state().CurrentFile, dir.path() + "books/story.TXT");
+        QCOMPARE(parts(*main).state().CurrentFile, dir.path() + "books/story.TXT");
         QCOMPARE(enabledToolbarKeys(*main), "open close addtolist changefont quit");
     }
 
@@ -639,19 +636,22 @@ private slots:
         const QByteArray text = shelf.dir.read("books/novel.txt");
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) {
-            QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
-            QTest::mouseClick(form.okButton(), Qt::LeftButton);
-        });
+        OfferDriver offer(
+            *main,
+            [](MoveCopyForm& form) {
+                QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
+                QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            },
+            IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "the book lies in the book directory already");
-        QCOMPARE(main->state().CurrentFile, path);
-        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(parts(*main).state().CurrentFile, path);
+        QVERIFY(parts(*main).state().BookIsOpen);
         QCOMPARE(entriesOf(shelf.dir.path() + "books/"), QStringList{"novel.txt"});
         QCOMPARE(shelf.dir.read("books/novel.txt"), text);
         // The listed "Novel" is still there to open.
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
-        QVERIFY(main->state().BookIsListed);
+        QVERIFY(parts(*main).state().BookIsListed);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Novel"));
         QCOMPARE(heldLines(*main).first(), QString("line 0 of novel.txt"));
     }
@@ -668,7 +668,6 @@ private slots:
                 QTest::mouseClick(form.okButton(), Qt::LeftButton);
             });
             browse(*main, m_prompts, first, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-            QVERIFY(offer.acted());
         }
         OfferDriver again(*main, [](MoveCopyForm& form) {
             QCOMPARE(form.chosenOption(), -1);
@@ -680,8 +679,7 @@ private slots:
             QCOMPARE(form.chosenOption(), -1);
         });
         browse(*main, m_prompts, second);
-        QVERIFY(again.acted());
-        QCOMPARE(main->state().CurrentFile, second);
+        QCOMPARE(parts(*main).state().CurrentFile, second);
         QCOMPARE(entriesOf(s.bookDir()), QStringList{"first.TXT"});
     }
 
@@ -705,7 +703,8 @@ private slots:
         }
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         if (listed) {
             ShelfDriver shelf(*main, [](BookListForm& form) {
                 QListWidget* list = form.bookList();
@@ -717,14 +716,13 @@ private slots:
                 QFAIL("the listed book did not open");
             });
             clickToolbar(*main, "open");
-            QVERIFY(shelf.acted());
         } else {
             browse(*main, m_prompts, path);
         }
         QVERIFY(!offer.acted());
-        QVERIFY(main->state().BookIsOpen);
-        QCOMPARE(main->state().BookIsListed, listed);
-        QCOMPARE(main->state().CurrentFile, path);
+        QVERIFY(parts(*main).state().BookIsOpen);
+        QCOMPARE(parts(*main).state().BookIsListed, listed);
+        QCOMPARE(parts(*main).state().CurrentFile, path);
         QCOMPARE(main->windowTitle(), QString(listed ? "Tomelet 1.81 - A story" : "Tomelet 1.81 - Story"));
         QCOMPARE(s.dir.read(listed ? "elsewhere/Story.txt" : "books/Story.txt"), kStory);
     }
@@ -747,7 +745,6 @@ private slots:
             QTest::mouseClick(form.okButton(), Qt::LeftButton);
         });
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
-        QVERIFY(offer.acted());
         const auto& record = m_prompts.records().back();
         const QString expected = "Could not copy " + path + " to " + s.bookDir() + ": ";
         QVERIFY2(record.text.startsWith(expected), qPrintable(record.text));
@@ -756,8 +753,8 @@ private slots:
         QCOMPARE(s.dir.read("elsewhere/Story.txt"), kStory);
         QCOMPARE(s.dir.read("books"), QByteArray("not a folder"));
         QCOMPARE(entriesOf(s.elsewhere), QStringList{"Story.txt"});
-        QCOMPARE(main->state().CurrentFile, path);
-        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(parts(*main).state().CurrentFile, path);
+        QVERIFY(parts(*main).state().BookIsOpen);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Story"));
     }
 
@@ -788,7 +785,6 @@ private slots:
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
         if (!kernelFile)
             QFile::setPermissions(s.elsewhere, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QVERIFY(offer.acted());
         const auto& record = m_prompts.records().back();
         const QString told = "'" + inBooks.section('.', 0, 0) + "' has been copied to " + s.bookDir() +
                              "\rThe original could not be deleted: ";
@@ -797,8 +793,8 @@ private slots:
         QVERIFY(!record.text.contains("moved"));
         QVERIFY(QFileInfo::exists(path));
         QCOMPARE(s.dir.read("books/" + inBooks), bytes);
-        QCOMPARE(main->state().CurrentFile, s.bookDir() + inBooks);
-        QVERIFY(main->state().BookIsOpen);
+        QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + inBooks);
+        QVERIFY(parts(*main).state().BookIsOpen);
     }
 
     // A file far beyond any book is refused before it is read, converted or copied, whatever its kind
@@ -834,10 +830,11 @@ private slots:
                 QTest::mouseClick(form.okButton(), Qt::LeftButton);
             });
             browse(*main, m_prompts, before);
-            QVERIFY(main->state().BookIsOpen);
+            QVERIFY(parts(*main).state().BookIsOpen);
         }
         const QStringList booksBefore = entriesOf(s.bookDir());
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path, [&] { m_prompts.answerMessage(MessageAnswer::Ok); });
         QVERIFY(!offer.acted());
         const auto& record = m_prompts.records().back();
@@ -845,7 +842,7 @@ private slots:
                                   " is too large to open as a book.\rIt holds 1073741825 bytes; "
                                   "Tomelet opens book files of at most 1 GB (1073741824 bytes).");
         QCOMPARE(record.title, QString("Tomelet"));
-        const ReaderState& st = main->state();
+        const ReaderState& st = parts(*main).state();
         QVERIFY(!st.BookIsOpen);
         QCOMPARE(st.PageCount, 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
@@ -888,12 +885,11 @@ private slots:
             main->close();
         });
         browse(*main, m_prompts, path);
-        QVERIFY(offer.acted());
         QVERIFY(main->hasEnded());
-        QVERIFY(!main->opening().moveCopyForm().isVisible());
+        QVERIFY(!parts(*main).opening().moveCopyForm().isVisible());
         QCOMPARE(s.dir.read("elsewhere/Story.txt"), kStory);
         QVERIFY(entriesOf(s.bookDir()).isEmpty());
-        QVERIFY(!main->state().BookIsOpen);
+        QVERIFY(!parts(*main).state().BookIsOpen);
     }
 
     // An EPUB book chosen through Browse Drive is converted into one text file in the book directory,
@@ -905,10 +901,11 @@ private slots:
         const QString path = s.outside("Moby Dick.EPUB", epub);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "a converted EPUB book lies in the book directory: no offer");
-        const ReaderState& st = main->state();
+        const ReaderState& st = parts(*main).state();
         QCOMPARE(st.CurrentFile, s.bookDir() + "Moby Dick.txt");
         QCOMPARE(st.FileKind, int(PlainTextKind));
         QVERIFY(st.BookIsOpen);
@@ -953,7 +950,8 @@ private slots:
         QVERIFY(main);
         QString statusWhileTold;
         auto* status = main->findChild<QLabel*>("CurrentProcessLabel");
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path, [&] {
             m_prompts.answerMessage(MessageAnswer::Ok, [&] { statusWhileTold = status->text(); });
         });
@@ -964,7 +962,7 @@ private slots:
         QVERIFY2(record.text.startsWith(expected), qPrintable(record.text));
         QCOMPARE(record.title, QString("Tomelet"));
         QCOMPARE(statusWhileTold, QString("Converting markup file to text"));
-        const ReaderState& st = main->state();
+        const ReaderState& st = parts(*main).state();
         QCOMPARE(st.BookIsOpen, opens);
         QVERIFY(status->text().isEmpty());
         if (opens) {
@@ -986,13 +984,14 @@ private slots:
         Setting s;
         auto main = startReader(m_prompts, QSize(1100, 760));
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY(!offer.acted());
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - moby-dick"));
-        QCOMPARE(main->state().CurrentFile, s.bookDir() + "moby-dick.txt");
-        QVERIFY(main->state().PageCount > 100);
-        const QString first = main->state().Pages[0] + main->state().Pages[1];
+        QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + "moby-dick.txt");
+        QVERIFY(parts(*main).state().PageCount > 100);
+        const QString first = parts(*main).state().Pages[0] + parts(*main).state().Pages[1];
         QVERIFY2(first.contains("Brief Contents"), qPrintable(first.left(400)));
         QVERIFY2(!first.contains("<") && !first.contains("Moby-Dick\r\nMoby-Dick"),
                  qPrintable(first.left(400)));
@@ -1026,15 +1025,16 @@ private slots:
         Setting s;
         auto main = startReader(m_prompts, QSize(1100, 760));
         QVERIFY(main);
-        OfferDriver offer(*main, [](MoveCopyForm& form) { form.close(); });
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY(!offer.acted());
         const QString shortName = QFileInfo(path).completeBaseName();
         QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
-        QCOMPARE(main->state().CurrentFile, s.bookDir() + shortName + ".txt");
-        QVERIFY(main->state().PageCount > 100);
+        QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + shortName + ".txt");
+        QVERIFY(parts(*main).state().PageCount > 100);
         // The first spread is the book's text, not its style sheet.
-        const QString first = main->state().Pages[0] + main->state().Pages[1];
+        const QString first = parts(*main).state().Pages[0] + parts(*main).state().Pages[1];
         QVERIFY2(first.contains(firstWords, Qt::CaseInsensitive), qPrintable(first.left(400)));
         // No line of the style sheet is left in the text.
         QSet<QString> styleSheet;

@@ -21,7 +21,7 @@
 #include "ui/pages/book_pages.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/display_font.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -44,15 +44,15 @@ struct Reader {
     // Opens `text` as a plain-text book and lays it out.
     void open(const QString& text, const QString& name = "book.txt") {
         dir.write(name, text.toUtf8());
-        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + name, PlainTextKind));
-        main->state().CurrentFile = dir.path() + name;
-        main->opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + name);
-        main->pages().LoadPageArray();
+        QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + name, PlainTextKind));
+        parts(*main).state().CurrentFile = dir.path() + name;
+        parts(*main).opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + name);
+        parts(*main).pages().LoadPageArray();
     }
     QPlainTextEdit* page(int i) const { return main->findChild<QPlainTextEdit*>(QString("Page%1").arg(i)); }
     QLabel* label() const { return main->findChild<QLabel*>("PageLabel"); }
     QWidget* widget(const char* name) const { return main->findChild<QWidget*>(name); }
-    ReaderState& state() const { return main->state(); }
+    ReaderState& state() const { return parts(*main).state(); }
     QString spaces() const {
         const QString& first = state().Pages.front();
         const qsizetype end = first.lastIndexOf("\r\n\r\n") + 4;
@@ -63,7 +63,7 @@ struct Reader {
         state().Pages = pages;
         state().PageCount = static_cast<int>(pages.size());
         state().BookIsOpen = true;
-        main->pages().DisplayPages(1);
+        parts(*main).pages().DisplayPages(1);
     }
     // Where the first line of a page box stands in its viewport: it moves when the box scrolls.
     static QRect firstLine(QPlainTextEdit* box) { return box->cursorRect(QTextCursor(box->document())); }
@@ -170,7 +170,7 @@ private slots:
         QCOMPARE(r.label()->text(), QString("1 of %1").arg(s.PageCount));
         // Every stored page fits its box without scrolling.
         for (int i = 0; i < s.PageCount; i += 2) {
-            r.main->pages().DisplayPages(i + 1);
+            parts(*r.main).pages().DisplayPages(i + 1);
             QCOMPARE(r.page(0)->verticalScrollBar()->maximum(), 0);
         }
     }
@@ -189,9 +189,9 @@ private slots:
         QCOMPARE(r.state().CurrentPage, 1);
         QVERIFY(!r.widget("TurnPage0")->isVisible());
         const int last = count % 2 ? count : count - 1;
-        r.main->pages().DisplayPages(last);
+        parts(*r.main).pages().DisplayPages(last);
         QVERIFY(!r.widget("TurnPage1")->isVisible());
-        r.main->pages().DisplayPages(0);  // ignored
+        parts(*r.main).pages().DisplayPages(0);  // ignored
         QCOMPARE(r.state().CurrentPage, last);
     }
 
@@ -200,13 +200,13 @@ private slots:
         QString text;
         for (int i = 0; i < 30000; ++i) text += QStringLiteral("Line %1 of a long book\r\n").arg(i);
         r.dir.write("long.txt", text.toUtf8());
-        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "long.txt", PlainTextKind));
+        QVERIFY(parts(*r.main).opening().SuccessfullyOpenedFile(r.dir.path() + "long.txt", PlainTextKind));
         int seenDuring = 0;
         bool clicked = false;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!r.main->pages().layoutRunning()) return;
+            if (!parts(*r.main).pages().layoutRunning()) return;
             if (!clicked && r.state().PageCount > 6 && r.widget("TurnPage1")->isVisible()) {
                 QTest::mouseClick(r.widget("TurnPage1"), Qt::LeftButton);
                 clicked = true;
@@ -214,7 +214,7 @@ private slots:
             }
         });
         poll.start();
-        r.main->pages().LoadPageArray();
+        parts(*r.main).pages().LoadPageArray();
         poll.stop();
         QVERIFY(clicked);
         QCOMPARE(seenDuring, 3);
@@ -225,38 +225,38 @@ private slots:
     void toolbarIsDisabledDuringTheLayout() {
         Reader r(m_prompts);
         r.dir.write("b.txt", numberedLines(20000).toUtf8());
-        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(parts(*r.main).opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
         bool anyEnabled = false, checked = false;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             // Until the slider shows, the pages are still being made.
-            if (!r.main->pages().layoutRunning() || r.widget("PageSlider")->isVisible()) return;
+            if (!parts(*r.main).pages().layoutRunning() || r.widget("PageSlider")->isVisible()) return;
             checked = true;
             for (const char* key : {"open", "close", "addtolist", "bookmark", "index", "changefont", "quit"})
-                if (r.main->toolbarButton(key)->isEnabled()) {
+                if (parts(*r.main).toolbarButton(key)->isEnabled()) {
                     anyEnabled = true;
                     qWarning("enabled during the layout: %s", key);
                 }
         });
         poll.start();
-        r.main->pages().LoadPageArray();
+        parts(*r.main).pages().LoadPageArray();
         poll.stop();
         QVERIFY(checked);
         QVERIFY(!anyEnabled);
-        QVERIFY(r.main->toolbarButton("open")->isEnabled());
-        QVERIFY(r.main->toolbarButton("close")->isEnabled());
+        QVERIFY(parts(*r.main).toolbarButton("open")->isEnabled());
+        QVERIFY(parts(*r.main).toolbarButton("close")->isEnabled());
     }
 
     void aSecondLayoutDuringALayoutDoesNotNestAndTheLastSizeWins() {
         Reader r(m_prompts);
         r.dir.write("b.txt", numberedLines(20000).toUtf8());
-        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(parts(*r.main).opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
         int depth = 0, maxDepth = 0, requests = 0;
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!r.main->pages().layoutRunning() || requests >= 1 || r.state().PageCount < 5) return;
+            if (!parts(*r.main).pages().layoutRunning() || requests >= 1 || r.state().PageCount < 5) return;
             ++requests;
             // The window grows while the pages are made: the resize asks for another layout.
             ++depth;
@@ -265,15 +265,15 @@ private slots:
             --depth;
         });
         poll.start();
-        r.main->pages().LoadPageArray();
+        parts(*r.main).pages().LoadPageArray();
         poll.stop();
         QCOMPARE(requests, 1);
         QCOMPARE(maxDepth, 1);
-        QVERIFY(!r.main->pages().layoutRunning());
+        QVERIFY(!parts(*r.main).pages().layoutRunning());
         // The pages are those of the final size: a fresh layout gives the same count.
         const int count = r.state().PageCount;
         const std::vector<QString> pages = r.state().Pages;
-        r.main->pages().LoadPageArray();
+        parts(*r.main).pages().LoadPageArray();
         QCOMPARE(r.state().PageCount, count);
         QVERIFY(r.state().Pages == pages);
         QCOMPARE(r.state().CurrentPage, 1);
@@ -281,10 +281,10 @@ private slots:
 
     void lineFeedRunsOfAShortTextAreCollapsedInTheControl() {
         Reader r(m_prompts);
-        r.main->RTFPage().setText("a\n\n\nb\r\n\r\nc");
-        r.main->state().BookIsOpen = true;
-        r.main->pages().LoadPageArray();
-        QCOMPARE(r.main->RTFPage().text(), QString("a\nb\r\n\r\nc"));
+        parts(*r.main).RTFPage().setText("a\n\n\nb\r\n\r\nc");
+        parts(*r.main).state().BookIsOpen = true;
+        parts(*r.main).pages().LoadPageArray();
+        QCOMPARE(parts(*r.main).RTFPage().text(), QString("a\nb\r\n\r\nc"));
     }
 
     void tinyPageStillEndsWithABudgetOfTwo() {
@@ -292,7 +292,7 @@ private slots:
         // A huge font in the window: fewer than two lines fit a page.
         QFont big = r.page(0)->font();
         m_prompts.answerFont(big.family(), 200);
-        r.main->displayFont().ChangeUserFont();
+        parts(*r.main).displayFont().ChangeUserFont();
         r.open(numberedLines(20));
         QCOMPARE(r.state().LinesPerPage, 2);
         QVERIFY(r.state().PageCount >= 20);
@@ -301,11 +301,11 @@ private slots:
     void closingTheWindowDuringALayoutStopsIt() {
         Reader r(m_prompts);
         r.dir.write("b.txt", numberedLines(40000).toUtf8());
-        QVERIFY(r.main->opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
+        QVERIFY(parts(*r.main).opening().SuccessfullyOpenedFile(r.dir.path() + "b.txt", PlainTextKind));
         QTimer::singleShot(0, r.main.get(), [&] { r.main->close(); });
-        r.main->pages().LoadPageArray();
+        parts(*r.main).pages().LoadPageArray();
         QVERIFY(r.main->hasEnded());
-        QVERIFY(!r.main->pages().layoutRunning());
+        QVERIFY(!parts(*r.main).pages().layoutRunning());
     }
 
     // Whatever is typed, pasted, cut or dropped, a page keeps its text, stays where it was and shows
@@ -321,7 +321,7 @@ private slots:
         QFETCH(QString, action);
         Reader r(m_prompts);
         r.open(numberedLines(400));
-        r.main->pages().DisplayPages(3);
+        parts(*r.main).pages().DisplayPages(3);
         QPlainTextEdit* page = r.page(1);
         const QString shown = page->toPlainText();
         QCOMPARE(shown, QString(r.state().Pages[3]).replace("\r\n", "\n"));
@@ -400,7 +400,7 @@ private slots:
             // The closing page: padded down to the box's last lines.
             r.open(numberedLines(400));
             const int count = r.state().PageCount;
-            r.main->pages().DisplayPages(count % 2 ? count : count - 1);
+            parts(*r.main).pages().DisplayPages(count % 2 ? count : count - 1);
             page = r.page(count % 2 ? 0 : 1);
             QVERIFY(page->toPlainText().startsWith("Line "));
         }

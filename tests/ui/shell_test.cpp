@@ -30,7 +30,7 @@
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 #include "ui/shell/reader_instance.h"
 
 using namespace tomelet;
@@ -73,11 +73,11 @@ private slots:
         QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
         QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
-        QCOMPARE(main->state().ProgramDir, dir.path());
-        QCOMPARE(main->state().BookDir, dir.path() + "books/");
-        QCOMPARE(main->state().BookListFile, dir.path() + "Book.prf");
-        QCOMPARE(main->state().TempFile, dir.path() + "temp.tmp");
-        QCOMPARE(main->state().LayoutFile, dir.path() + "LayOut.prf");
+        QCOMPARE(parts(*main).state().ProgramDir, dir.path());
+        QCOMPARE(parts(*main).state().BookDir, dir.path() + "books/");
+        QCOMPARE(parts(*main).state().BookListFile, dir.path() + "Book.prf");
+        QCOMPARE(parts(*main).state().TempFile, dir.path() + "temp.tmp");
+        QCOMPARE(parts(*main).state().LayoutFile, dir.path() + "LayOut.prf");
         QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().family(), face);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 8.25);
@@ -254,7 +254,6 @@ private slots:
         ProgramDir dir;
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        const QByteArray before = dir.read("Book.prf");
         QFile::remove(dir.path() + "Book.prf");
 
         m_prompts.cancelFont();
@@ -268,7 +267,6 @@ private slots:
         clickToolbar(*main, "changefont");
         QVERIFY(!QFileInfo::exists(dir.path() + "Book.prf"));
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 8.25);
-        Q_UNUSED(before);
     }
 
     void fontDialogChangeAppliesSavesAndLaysOutAgain() {
@@ -279,9 +277,9 @@ private slots:
         for (int i = 0; i < 600; ++i)
             text += QString("Line %1 of a book that needs several pages.\r\n").arg(i);
         dir.write("book.txt", text.toUtf8());
-        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
-        main->pages().LoadPageArray();
-        const int pagesBefore = main->state().PageCount;
+        QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
+        parts(*main).pages().LoadPageArray();
+        const int pagesBefore = parts(*main).state().PageCount;
         QVERIFY(pagesBefore > 2);
 
         const QString face = otherFace(designFace());
@@ -294,8 +292,8 @@ private slots:
         QVERIFY(main->findChild<QWidget*>("Page2")->font().italic());
         QCOMPARE(dir.read("Book.prf"),
                  "Font = " + face.toUtf8() + "\r\nFont size =16\r\nBooks in list:\r\nEnd of book list.\r\n");
-        QVERIFY(main->state().PageCount > pagesBefore);
-        QCOMPARE(main->state().CurrentPage, 1);
+        QVERIFY(parts(*main).state().PageCount > pagesBefore);
+        QCOMPARE(parts(*main).state().CurrentPage, 1);
 
         // A size alone changes too; a size that rounds to 0 does not.
         m_prompts.answerFont(face, 9.75);
@@ -378,15 +376,15 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             text += QString("Line %1 of a book long enough to take a while.\r\n").arg(i);
         dir.write("long.txt", text.toUtf8());
-        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "long.txt", PlainTextKind));
-        main->pages().LoadPageArray();
-        QVERIFY(main->state().PageCount > 100);
+        QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "long.txt", PlainTextKind));
+        parts(*main).pages().LoadPageArray();
+        QVERIFY(parts(*main).state().PageCount > 100);
 
         // Shutdown comes once the new layout has made a few pages.
         QTimer closer;
         closer.setInterval(0);
         connect(&closer, &QTimer::timeout, main.get(), [&] {
-            if (main->pages().layoutRunning() && main->state().PageCount > 3) {
+            if (parts(*main).pages().layoutRunning() && parts(*main).state().PageCount > 3) {
                 closer.stop();
                 main->close();
             }
@@ -400,13 +398,13 @@ private slots:
             QCoreApplication::processEvents();
         }
         QVERIFY(main->hasEnded());
-        QVERIFY(!main->pages().layoutRunning());
-        QVERIFY(main->state().Pages.empty());
+        QVERIFY(!parts(*main).pages().layoutRunning());
+        QVERIFY(parts(*main).state().Pages.empty());
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
         QCOMPARE(dir.read("LayOut.prf").count("\r\n"), 37);
         // Whatever the count still says, after shutdown there is no page to show.
-        main->state().PageCount = 5;
-        main->pages().DisplayPages(1);
+        parts(*main).state().PageCount = 5;
+        parts(*main).pages().DisplayPages(1);
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
     }
 
@@ -415,10 +413,10 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         dir.write("b.txt", QString("word ").repeated(4000).toUtf8());
-        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
-        main->state().CurrentFile = dir.path() + "b.txt";
-        main->opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + "b.txt");
-        main->pages().LoadPageArray();
+        QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        parts(*main).state().CurrentFile = dir.path() + "b.txt";
+        parts(*main).opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + "b.txt");
+        parts(*main).pages().LoadPageArray();
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - b"));
         const QString before = enabledToolbarKeys(*main);
         QVERIFY(before.contains("close"));
@@ -427,14 +425,14 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::No);
         clickToolbar(*main, "close");
         QCOMPARE(m_prompts.records().back().text, QString("Close the current book?"));
-        QVERIFY(main->state().BookIsOpen);
+        QVERIFY(parts(*main).state().BookIsOpen);
         QCOMPARE(enabledToolbarKeys(*main), before);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), left);
 
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "close");
-        QVERIFY(!main->state().BookIsOpen);
-        QCOMPARE(main->state().PageCount, 0);
+        QVERIFY(!parts(*main).state().BookIsOpen);
+        QCOMPARE(parts(*main).state().PageCount, 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         auto* label = main->findChild<QLabel*>("PageLabel");
         QVERIFY(!label->isVisible());
@@ -444,9 +442,9 @@ private slots:
         QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
 
         // Asked nothing when told not to ask.
-        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
-        main->CloseCurrentBook(true);
-        QVERIFY(!main->state().BookIsOpen);
+        QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        parts(*main).shell().CloseCurrentBook(true);
+        QVERIFY(!parts(*main).state().BookIsOpen);
     }
 
     void unwritableBookPrfIsToldAndLeftAsItWas() {
@@ -576,12 +574,11 @@ private slots:
 
         // The shelf shows nothing and writes no default; the font dialog and the quit write nothing.
         int listed = -1;
-        FormDriver<BookListForm> shelf(main->bookListForm(), [&](BookListForm& form) {
+        FormDriver<BookListForm> shelf(parts(*main).bookListForm(), [&](BookListForm& form) {
             listed = form.bookList()->count();
             form.reject();
         });
         clickToolbar(*main, "open");
-        QVERIFY(shelf.acted());
         QCOMPARE(listed, 0);
         const QString face = otherFace(designFace());
         if (!face.isEmpty()) {

@@ -17,7 +17,7 @@
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
-#include "ui/shell/book_main.h"
+#include "ui/shell/book_main_parts.h"
 
 using namespace tomelet;
 using namespace tomelet::testing;
@@ -30,12 +30,12 @@ QRect expectedRect(double left, double top, double width, double height) {
 
 // Gives the reader a book of `count` pages without laying anything out.
 void fakeBook(BookMain& main, int count) {
-    ReaderState& s = main.state();
+    ReaderState& s = parts(main).state();
     s.Pages.clear();
     for (int i = 1; i <= count; ++i) s.Pages.push_back(QStringLiteral("page %1").arg(i));
     s.PageCount = count;
     s.BookIsOpen = true;
-    main.pages().DisplayPages(1);
+    parts(main).pages().DisplayPages(1);
     main.findChild<QWidget*>("PageSlider")->show();
 }
 
@@ -119,29 +119,29 @@ private slots:
         QVERIFY(main);
         QString text;
         for (int i = 0; i < 3000; ++i) text += QStringLiteral("Line %1 of the book\r\n").arg(i);
-        main->RTFPage().setText(text);
-        main->state().BookIsOpen = true;
-        main->pages().LoadPageArray();
-        const int before = main->state().PageCount;
-        main->pages().DisplayPages(5);
+        parts(*main).RTFPage().setText(text);
+        parts(*main).state().BookIsOpen = true;
+        parts(*main).pages().LoadPageArray();
+        const int before = parts(*main).state().PageCount;
+        parts(*main).pages().DisplayPages(5);
         main->resize(1000, 500);
         QCoreApplication::processEvents();
-        QVERIFY(main->state().PageCount > before);
-        QCOMPARE(main->state().CurrentPage, 1);
+        QVERIFY(parts(*main).state().PageCount > before);
+        QCOMPARE(parts(*main).state().CurrentPage, 1);
 
         // The same outer size again, or a minimised window, lays nothing out.
-        main->pages().DisplayPages(3);
+        parts(*main).pages().DisplayPages(3);
         const QString shown = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
-        main->ResizeHandling();
-        QCOMPARE(main->state().CurrentPage, 3);
+        parts(*main).ResizeHandling();
+        QCOMPARE(parts(*main).state().CurrentPage, 3);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), shown);
         main->showMinimized();
         QCoreApplication::processEvents();
-        main->ResizeHandling();
-        QCOMPARE(main->state().CurrentPage, 3);
+        parts(*main).ResizeHandling();
+        QCOMPARE(parts(*main).state().CurrentPage, 3);
         main->showNormal();
         QCoreApplication::processEvents();
-        if (main->size() == QSize(1000, 500)) QCOMPARE(main->state().CurrentPage, 3);
+        if (main->size() == QSize(1000, 500)) QCOMPARE(parts(*main).state().CurrentPage, 3);
     }
 
     void layoutFileRoundTripKeepsTheWindowState() {
@@ -233,16 +233,16 @@ private slots:
         // Exact fractions: ask the handler with the pointer where the fraction puts it.
         const double width = slider->width();
         const QPoint pos(static_cast<int>(fraction * width), 3);
-        QCOMPARE(main->pages().GetSliderFraction(pos), pos.x() / width);
-        QVERIFY(main->pages().GetSliderFraction(QPoint(pos.x(), -1)) == 0);
-        QVERIFY(main->pages().GetSliderFraction(QPoint(0, 3)) == 0);
-        QVERIFY(main->pages().GetSliderFraction(QPoint(slider->width(), 3)) == 0);
-        main->pages().PageSliderMouseMove(Qt::NoButton, pos);
+        QCOMPARE(parts(*main).pages().GetSliderFraction(pos), pos.x() / width);
+        QVERIFY(parts(*main).pages().GetSliderFraction(QPoint(pos.x(), -1)) == 0);
+        QVERIFY(parts(*main).pages().GetSliderFraction(QPoint(0, 3)) == 0);
+        QVERIFY(parts(*main).pages().GetSliderFraction(QPoint(slider->width(), 3)) == 0);
+        parts(*main).pages().PageSliderMouseMove(Qt::NoButton, pos);
         auto* goTo = main->findChild<QLabel*>("GotoLabel1");
         QCOMPARE(goTo->isVisible(), !hint.isEmpty());
         if (!hint.isEmpty()) QCOMPARE(goTo->text(), hint);
-        main->pages().PageSliderMouseDown(Qt::LeftButton, pos);
-        QCOMPARE(main->state().CurrentPage, shown);
+        parts(*main).pages().PageSliderMouseDown(Qt::LeftButton, pos);
+        QCOMPARE(parts(*main).state().CurrentPage, shown);
         // The pointer over a page hides the hint.
         sendMouse(main->findChild<QPlainTextEdit*>("Page0")->viewport(), QEvent::MouseMove, QPoint(20, 20),
                   Qt::NoButton, Qt::NoButton);
@@ -256,31 +256,31 @@ private slots:
         fakeBook(*main, 100);
         auto* slider = main->findChild<PageSlider*>("PageSlider");
         sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.2), Qt::LeftButton, Qt::LeftButton);
-        QCOMPARE(main->state().CurrentPage, 19);
+        QCOMPARE(parts(*main).state().CurrentPage, 19);
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.6), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(main->state().CurrentPage, 59);
+        QCOMPARE(parts(*main).state().CurrentPage, 59);
         // Dragged out of the strip: the fraction is 0, page 1.
         sendMouse(slider, QEvent::MouseMove, QPoint(-5, 3), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(main->state().CurrentPage, 1);
+        QCOMPARE(parts(*main).state().CurrentPage, 1);
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.8), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(main->state().CurrentPage, 79);
+        QCOMPARE(parts(*main).state().CurrentPage, 79);
         // Moving without a button only shows the hint.
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.3), Qt::NoButton, Qt::NoButton);
-        QCOMPARE(main->state().CurrentPage, 79);
+        QCOMPARE(parts(*main).state().CurrentPage, 79);
         // The right button does not jump on its press, but its release does.
         sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.4), Qt::RightButton,
                   Qt::RightButton);
-        QCOMPARE(main->state().CurrentPage, 79);
+        QCOMPARE(parts(*main).state().CurrentPage, 79);
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.4), Qt::RightButton, Qt::NoButton);
-        QCOMPARE(main->state().CurrentPage, 39);
+        QCOMPARE(parts(*main).state().CurrentPage, 39);
         // While the display is busy the press, move and keys are ignored; the release is not.
-        main->state().PageBusy = true;
+        parts(*main).state().PageBusy = true;
         sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.9), Qt::LeftButton, Qt::LeftButton);
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.7), Qt::NoButton, Qt::LeftButton);
         QTest::keyClick(slider, Qt::Key_Home);
-        QCOMPARE(main->state().CurrentPage, 39);
+        QCOMPARE(parts(*main).state().CurrentPage, 39);
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.9), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(main->state().CurrentPage, 89);
+        QCOMPARE(parts(*main).state().CurrentPage, 89);
     }
 
     void keysAtBothEnds_data() {
@@ -310,11 +310,11 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         fakeBook(*main, pages);
-        main->pages().DisplayPages(start);
+        parts(*main).pages().DisplayPages(start);
         auto* slider = main->findChild<QWidget*>("PageSlider");
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key(key));
-        QCOMPARE(main->state().CurrentPage, shown);
+        QCOMPARE(parts(*main).state().CurrentPage, shown);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page %1").arg(shown));
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page1")->toPlainText(),
                  shown < pages ? QString("page %1").arg(shown + 1) : QString());
@@ -366,19 +366,19 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         fakeBook(*main, 10);
-        main->pages().DisplayPages(start);
+        parts(*main).pages().DisplayPages(start);
         QWidget* target = focus == u"BookMain" ? main.get() : main->findChild<QWidget*>(focus);
         QVERIFY(target);
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(main->state().CurrentPage, shown);
+        QCOMPARE(parts(*main).state().CurrentPage, shown);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page %1").arg(shown));
 
         // While a spread is being shown, the keys wait for it, as the slider's do.
-        main->pages().DisplayPages(5);
-        main->state().PageBusy = true;
+        parts(*main).pages().DisplayPages(5);
+        parts(*main).state().PageBusy = true;
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(main->state().CurrentPage, 5);
-        main->state().PageBusy = false;
+        QCOMPARE(parts(*main).state().CurrentPage, 5);
+        parts(*main).state().PageBusy = false;
     }
 
     // Tab moves the focus on from a page, Shift+Tab back, as in every window; the page keeps its text.
@@ -403,7 +403,7 @@ private slots:
         QVERIFY(page0->hasFocus());
         QCOMPARE(page0->toPlainText(), QString("page 1"));
         QCOMPARE(page1->toPlainText(), QString("page 2"));
-        QCOMPARE(main->state().CurrentPage, 1);
+        QCOMPARE(parts(*main).state().CurrentPage, 1);
     }
 
     void wheelOverThePagesTurnsASpread() {
@@ -419,16 +419,16 @@ private slots:
             QCoreApplication::sendEvent(viewport, &event);
         };
         wheel(-120);
-        QCOMPARE(main->state().CurrentPage, 3);
+        QCOMPARE(parts(*main).state().CurrentPage, 3);
         // A touchpad's small steps add up to a notch.
         wheel(-60);
-        QCOMPARE(main->state().CurrentPage, 3);
+        QCOMPARE(parts(*main).state().CurrentPage, 3);
         wheel(-60);
-        QCOMPARE(main->state().CurrentPage, 5);
+        QCOMPARE(parts(*main).state().CurrentPage, 5);
         wheel(240);
-        QCOMPARE(main->state().CurrentPage, 1);
+        QCOMPARE(parts(*main).state().CurrentPage, 1);
         wheel(120);
-        QCOMPARE(main->state().CurrentPage, 1);
+        QCOMPARE(parts(*main).state().CurrentPage, 1);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page 1"));
     }
 
@@ -439,8 +439,8 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         dir.write("b.txt", QString("word ").repeated(20000).toUtf8());
-        QVERIFY(main->opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
-        main->pages().LoadPageArray();
+        QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
+        parts(*main).pages().LoadPageArray();
         auto* slider = main->findChild<PageSlider*>("PageSlider");
         auto* hint = main->findChild<QLabel*>("GotoLabel1");
         auto showHint = [&] {
@@ -466,7 +466,7 @@ private slots:
         fakeBook(*main, 100);
         auto* slider = main->findChild<PageSlider*>("PageSlider");
         const QImage first = slider->grab().toImage();
-        main->pages().DisplayPages(51);
+        parts(*main).pages().DisplayPages(51);
         const QImage middle = slider->grab().toImage();
         QVERIFY(first != middle);
         // The marker stands where the spread lies: near the middle of the strip.

@@ -61,6 +61,7 @@ void SummaryForm::buildUi() {
         hidden->setEnabled(false);
         hidden->hide();
     }
+    // Never connected: the book's font is only carried through a save, never chosen in this form.
     addButton("FontButton", "Change Font", 120, 6600, 1455, 255)->hide();
     m_okButton->setDefault(true);
 

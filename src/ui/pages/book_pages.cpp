@@ -118,6 +118,7 @@ void BookPages::GetPageDim(int& lines, QString& spaces) {
 
     // Blanks in front of the page number until "10" with them is at least half a page wide.
     const QFontMetricsF metrics(m_c.widthTestLabel->font());
+    // A float, as the share has always been held: half a whole pixel count is exact in one, nothing rounds.
     const double half = static_cast<float>(m_c.page[0]->width() / 2.0);
     QString sample = QStringLiteral("10");
     const double blank = metrics.horizontalAdvance(u' ');
@@ -204,6 +205,7 @@ void BookPages::LoadPageArray() {
         setPageLabelText();
         m_shell.EnableButtons();
         if (m_shell.hasEnded()) break;
+        // Off and on again: a left page holding the keyboard focus gives it up (Qt does not give it back).
         m_c.page[0]->setEnabled(false);
         m_c.page[0]->setEnabled(true);
         if (!m_layoutAgain) emit m_shell.layoutEnded();

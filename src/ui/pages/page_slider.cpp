@@ -72,6 +72,7 @@ void PageSlider::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Right:
             code = KeyRight;
             break;
+        // Up and down reach the key handler too, as codes 38 and 40, which turn no page.
         case Qt::Key_Up:
             code = 38;
             break;

@@ -31,6 +31,7 @@
 #include "ui/shelf/display_font.h"
 #include "ui/shelf/shelf_changes.h"
 #include "ui/shell/accessible_controls.h"
+#include "ui/shell/book_main_parts.h"
 #include "ui/shell/reader_instance.h"
 
 namespace tomelet {
@@ -141,6 +142,9 @@ private:
     BookMain& m_main;
 };
 
+// Here, where the shell is a complete type.
+ReaderShell& BookMainParts::shell() const { return *m_main.m_shell; }
+
 BookMain::BookMain(Prompts& prompts, QWidget* parent)
     : QWidget(parent), m_prompts(prompts), m_shell(std::make_unique<Shell>(*this)) {
     setObjectName(QStringLiteral("BookMain"));
@@ -148,12 +152,10 @@ BookMain::BookMain(Prompts& prompts, QWidget* parent)
     buildUi();
     m_frameWait.setInterval(kFrameLookMs);
     connect(&m_frameWait, &QTimer::timeout, this, &BookMain::fitDesignedOuterSize);
-    m_outsideRequests = new OutsideRequests(*this);
+    m_outsideRequests = new OutsideRequests(*this, m_prompts, *m_pages);
 }
 
 BookMain::~BookMain() = default;
-
-ReaderShell& BookMain::shell() { return *m_shell; }
 
 void BookMain::buildUi() {
     setWindowTitle(kProgramCaption);

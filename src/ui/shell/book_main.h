@@ -72,25 +72,25 @@ public:
     bool handedOver() const { return m_handedOver; }
     // Opens a file handed to the reader from outside it, as "Browse Drive" opens one.
     void OpenFromOutside(const QString& path);
-    // What the reader does with the files handed to it.
-    OutsideRequests& outsideRequests() { return *m_outsideRequests; }
 
-    Prompts& prompts() { return m_prompts; }
-    ReaderShell& shell();
-    ReaderState& state() { return m_state; }
-    const ReaderState& state() const { return m_state; }
-    // The reader's own options (its settings file in the XDG config directory).
-    ReaderOptions& options() { return m_options; }
-    RichTextControl& RTFPage() { return *m_c.rtfPage; }
-    BookListForm& bookListForm() { return *m_bookListForm; }
-    BookPages& pages() { return *m_pages; }
-    BookOpening& opening() { return *m_opening; }
-    Bookmarks& bookmarks() { return *m_bookmarks; }
-    DisplayFont& displayFont() { return *m_displayFont; }
-    SummaryForm& summaryForm() { return *m_summaryForm; }
-    ShelfChanges& shelfChanges() { return *m_shelfChanges; }
-    IndexForm& indexForm() { return *m_indexForm; }
-    PageOptions& pageOptions() { return *m_pageOptions; }
+signals:
+    // Shutdown has run; the program is over.
+    void ended();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    class Shell;
+    // The tests and benchmarks reach the window's parts through their seam (book_main_parts.h).
+    friend class BookMainParts;
+
+    void buildUi();
 
     // Start-up and shutdown.
     void SetupGeneral();
@@ -116,21 +116,6 @@ public:
     void SetupPreviousLayout();
     void SaveCurrentLayout();
 
-signals:
-    // Shutdown has run; the program is over.
-    void ended();
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void leaveEvent(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    bool event(QEvent* event) override;
-
-private:
-    class Shell;
-    void buildUi();
     struct LayoutField;
     std::vector<LayoutField> layoutFields();
     void placeCenterLine();

@@ -238,7 +238,8 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
 
 // ---- the running reader's window ----
 
-OutsideRequests::OutsideRequests(BookMain& main) : QObject(&main), m_main(main) {
+OutsideRequests::OutsideRequests(BookMain& main, Prompts& prompts, const BookPages& pages)
+    : QObject(&main), m_main(main), m_prompts(prompts), m_pages(pages) {
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &OutsideRequests::tryToOpen);
     m_main.installEventFilter(this);
@@ -316,14 +317,14 @@ void OutsideRequests::tryToOpen() {
         stopWaiting();
         m_waiting.clear();
         bringForward();
-        m_main.prompts().message(QStringLiteral("Tomelet cannot open %1 now: a dialog is waiting for an "
-                                                "answer.\rAnswer or close it, then open the file again.")
-                                     .arg(QDir::toNativeSeparators(file)),
-                                 MessageButtons::Ok, kMessageTitle);
+        m_prompts.message(QStringLiteral("Tomelet cannot open %1 now: a dialog is waiting for an "
+                                         "answer.\rAnswer or close it, then open the file again.")
+                              .arg(QDir::toNativeSeparators(file)),
+                          MessageButtons::Ok, kMessageTitle);
         return;
     }
     // Only the application's own loop is running (no drag, no other loop of its own).
-    if (m_main.pages().layoutRunning() || QThread::currentThread()->loopLevel() > 1) return;
+    if (m_pages.layoutRunning() || QThread::currentThread()->loopLevel() > 1) return;
     stopWaiting();
     m_waiting.clear();
     m_main.OpenFromOutside(file);

@@ -12,6 +12,8 @@ class QLocalSocket;
 namespace tomelet {
 
 class BookMain;
+class BookPages;
+class Prompts;
 
 // One reader to a program directory, and the readers started there after it hand it what they were
 // started with: a file to open, or nothing, and then its window comes forward. The reader holding
@@ -87,7 +89,8 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
 class OutsideRequests : public QObject {
     Q_OBJECT
 public:
-    explicit OutsideRequests(BookMain& main);
+    // `main` opens the files; `pages` says when a layout is running, `prompts` tells the user.
+    OutsideRequests(BookMain& main, Prompts& prompts, const BookPages& pages);
     ~OutsideRequests() override;
 
     // The window forward, then `file` opened when it is not "". For a later reader's request.
@@ -109,6 +112,8 @@ private:
     void stopWaiting();
 
     BookMain& m_main;
+    Prompts& m_prompts;
+    const BookPages& m_pages;
     QString m_waiting;
     QTimer m_retry;
     // True from the moment the event loop is about to wait until it wakes: nothing of the reader is
