@@ -23,6 +23,7 @@
 #include <numeric>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/index/index_entry.h"
 #include "core/index/index_file.h"
 #include "core/index/index_update.h"
@@ -37,18 +38,6 @@
 namespace tomelet::bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // Fifty index words a reader of the book might keep: its people and places (with the translation's
 // accents), things and ideas, a few common words that are on nearly every page, and two that are

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
@@ -25,18 +26,6 @@
 namespace tomelet::bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
 
 // The page of the layout benchmark: 472 x 655 pixels in the design font.
 constexpr int kPageHeight = 655;

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_timing.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/text_decoding.h"
@@ -34,12 +35,6 @@
 namespace tomelet::bench {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The page the reader shows in a window of about 1000 x 700 pixels: 472 x 655 pixels, a frame of one
 // pixel, the document margin of four.
@@ -280,12 +275,6 @@ void warmUp(const Setup& setup) {
     Setup small = setup;
     small.text = setup.text.left(3000);
     plainPass(small);
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 // What a layout adds to the heap and to the resident set, the pages kept.
