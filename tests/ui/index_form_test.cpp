@@ -743,6 +743,27 @@ private slots:
         QVERIFY(!QFileInfo::exists(shelf.dir.path() + "temp.tmp"));
     }
 
+    // An index that cannot be saved is told with the file that failed, the preference file as it was.
+    void aSaveThatCannotBeWrittenNamesTheFileThatFailed() {
+        IndexShelf shelf;
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        openFromShelf(*main);
+        const QByteArray bk0 = shelf.dir.read("BK0.PRF");
+        QDir().mkpath(shelf.dir.path() + "temp.tmp/inside");
+        clickToolbar(*main, "index");
+        IndexForm& form = parts(*main).indexForm();
+        m_prompts.answerInput("whale");
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        QTest::mouseClick(form.command(0), Qt::LeftButton);
+        const auto& told = m_prompts.records().back();
+        QVERIFY2(told.text.startsWith("Could not write " + shelf.dir.path() + "temp.tmp: "),
+                 qPrintable(told.text));
+        QCOMPARE(told.owner, QString("IndexForm"));
+        QCOMPARE(form.entries(), QStringList{expectedEntry(*main, "whale")});
+        QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
+    }
+
     void anUnlistedBookOffersTheShelfWhenItsIndexIsSaved_data() {
         QTest::addColumn<bool>("yes");
         QTest::addColumn<bool>("listed");
