@@ -105,12 +105,31 @@ struct Remembered {
     }
 };
 
+// `line` with each run of white space (blanks, tabs, line breaks, form feeds) made one blank and none
+// at either end, as a browser shows text; a no-break space stays as it is.
+QString foldedWhiteSpace(const QString& line) {
+    QString out;
+    out.reserve(line.size());
+    bool blank = false;
+    for (const QChar c : line) {
+        if (isSpace(c.unicode())) {
+            blank = !out.isEmpty();
+            continue;
+        }
+        if (blank) out += u' ';
+        blank = false;
+        out += c;
+    }
+    return out;
+}
+
 class XhtmlSplitter {
 public:
     XhtmlSplitter(QStringView text, bool breakAtBlocks, bool skipHead)
         : m_text(text), m_breaks(breakAtBlocks), m_skipHead(skipHead) {}
 
-    // The lines of the document as the markup conversion is to read them.
+    // The lines of the document as the markup conversion is to read them; preformatted() tells which
+    // of them stand inside a "pre" element.
     QStringList split() {
         const qsizetype size = m_text.size();
         qsizetype i = 0;
@@ -127,6 +146,7 @@ public:
 
     bool damaged() const { return m_damaged; }
     bool headNeverEnded() const { return m_hidden; }
+    const std::vector<bool>& preformatted() const { return m_preformatted; }
 
 private:
     char16_t at(qsizetype i) const { return i < m_text.size() ? m_text[i].unicode() : u'\0'; }
@@ -189,7 +209,10 @@ private:
     qsizetype pastOrLineEnd(qsizetype open, qsizetype found, qsizetype length) {
         if (found >= 0) return found + length;
         m_damaged = true;
-        return std::max(lineEnd(open), open + 1);
+        const qsizetype end = std::max(lineEnd(open), open + 1);
+        // It takes the rest of its source line only: that line ends there, as it does in a markup book.
+        if (foldsLines() && end < m_text.size()) breakAt(end);
+        return end;
     }
 
     // The ">" that ends a tag whose name ends before `from`, or -1 when a "<" or the end of the
@@ -268,9 +291,19 @@ private:
         if (block) breakAt(open);
         if (!empty && !listed(kVoidElements, lower)) m_open.push_back(name);
         if (m_breaks && (lower == "br" || lower == "hr")) breakAt(close + 1);
+        if (m_breaks && lower == "pre" && !empty) {
+            ++m_preDepth;
+            m_linePreformatted = true;
+        }
     }
 
     void endElement(QStringView name, std::string_view lower, qsizetype close) {
+        if (m_breaks && lower == "pre" && m_preDepth > 0) {
+            // What the element holds is put into lines at its own line breaks before it ends.
+            emitTo(close + 1);
+            m_linePreformatted = true;
+            --m_preDepth;
+        }
         if (!m_open.empty() && sameName(m_open.back(), name)) {
             m_open.pop_back();
         } else {
@@ -293,9 +326,13 @@ private:
         endLine();
     }
 
+    // Whether the source's line breaks are blanks, as a browser shows them: between blocks, outside
+    // any "pre" element, when lines end at blocks.
+    bool foldsLines() const { return m_breaks && m_preDepth == 0; }
+
     // Puts the document from where the last emission ended up to `to` into the lines, ending a line
-    // at each of its line breaks. Inside the head nothing is kept. A line is one piece of the
-    // document: every place where it would not be (the head) ends a line.
+    // at each of its line breaks (unless they fold). Inside the head nothing is kept. A line is one
+    // piece of the document: every place where it would not be (the head) ends a line.
     void emitTo(qsizetype to) {
         qsizetype i = m_emitted;
         if (to <= i) return;
@@ -303,6 +340,10 @@ private:
         if (m_hidden) return;
         const QChar* chars = m_text.constData();
         if (m_lineStart < 0) m_lineStart = i;
+        if (foldsLines()) {
+            m_lineEnd = to;
+            return;
+        }
         while (i < to) {
             qsizetype j = i;
             while (j < to && chars[j] != u'\n' && chars[j] != u'\r') ++j;
@@ -322,10 +363,14 @@ private:
                 const qsizetype at = m_masked[m_nextMasked++];
                 if (at >= m_lineStart) line[at - m_lineStart] = u' ';
             }
+            const bool preformatted = m_linePreformatted || m_preDepth > 0;
+            if (m_breaks && !preformatted) line.replace(u'\r', u' ').replace(u'\n', u' ');
             m_lines.append(std::move(line));
+            m_preformatted.push_back(m_breaks && preformatted);
         }
         m_lineStart = -1;
         m_lineEnd = -1;
+        m_linePreformatted = false;
     }
 
     const QStringView m_text;
@@ -337,9 +382,12 @@ private:
     qsizetype m_emitted = 0;  // the document before this place is in the lines
     bool m_hidden = false;    // inside the head
     bool m_damaged = false;
-    std::vector<QStringView> m_open;  // the names of the elements open, outermost first
-    std::vector<qsizetype> m_masked;  // places of "<" and ">" in quoted values, in order
-    std::size_t m_nextMasked = 0;     // the first of them not yet in a line
+    std::vector<QStringView> m_open;   // the names of the elements open, outermost first
+    int m_preDepth = 0;                // "pre" elements open
+    bool m_linePreformatted = false;   // the line being made stands (in part) inside a "pre" element
+    std::vector<bool> m_preformatted;  // for each line of m_lines
+    std::vector<qsizetype> m_masked;   // places of "<" and ">" in quoted values, in order
+    std::size_t m_nextMasked = 0;      // the first of them not yet in a line
     Remembered m_commentEnd, m_cdataEnd, m_closeMark, m_doubleQuote, m_singleQuote, m_styleEnd, m_scriptEnd;
 };
 
@@ -373,14 +421,31 @@ XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
     XhtmlText text;
     XhtmlSplitter splitter(xhtml, breakAtBlocks, true);
     QStringList lines = splitter.split();
+    std::vector<bool> preformatted = splitter.preformatted();
     text.damaged = splitter.damaged();
     if (splitter.headNeverEnded()) {
         // A head that runs to the end holds all there is: read it as text rather than lose it.
         XhtmlSplitter whole(xhtml, breakAtBlocks, false);
         lines = whole.split();
+        preformatted = whole.preformatted();
         text.damaged = true;
     }
-    text.lines = markupToTextLines(lines);
+    // Each run of lines inside or outside "pre" elements is converted on its own (a run never ends
+    // inside markup); outside them, white space shows as a browser shows it.
+    for (qsizetype from = 0; from < lines.size();) {
+        const bool pre = preformatted[std::size_t(from)];
+        qsizetype to = from + 1;
+        while (to < lines.size() && preformatted[std::size_t(to)] == pre) ++to;
+        const QStringList converted = markupToTextLines(lines.mid(from, to - from));
+        for (const QString& line : converted) {
+            if (pre || !breakAtBlocks) {
+                text.lines.append(line);
+            } else if (QString folded = foldedWhiteSpace(line); !folded.isEmpty()) {
+                text.lines.append(std::move(folded));
+            }
+        }
+        from = to;
+    }
     return text;
 }
 

@@ -26,11 +26,15 @@ struct XhtmlText {
 // blank), with three differences:
 // - The document's head (its title, style sheets, metadata) is no text of the book: everything from
 //   the start tag of the head element to its end tag (or to the start tag of the body) is left out.
-// - With `breakAtBlocks`, a line also ends before the start tag and after the end tag of every block
-//   element (paragraphs, headings, list items, divisions, table cells, ...), and after a line break
-//   element ("<br/>"), so that paragraphs written on one source line become lines of their own. A
-//   line never ends inside a comment, a CDATA section, a declaration, a style or script element or
-//   a tag (a quoted attribute value holds "<" and ">" as it likes).
+// - With `breakAtBlocks`, the lines are those a browser shows: a line ends before the start tag and
+//   after the end tag of every block element (paragraphs, headings, list items, divisions, table
+//   cells, ...) and after a line break element ("<br/>"), and nowhere else: a paragraph written over
+//   several source lines is one line, each run of white space in it (blanks, tabs, line breaks) one
+//   blank, with none at its ends. Inside a "pre" element the source's lines and blanks stay as they
+//   are. A line never ends inside a comment, a CDATA section, a declaration, a style or script
+//   element or a tag (a quoted attribute value holds "<" and ">" as it likes); a comment or
+//   declaration that never ends takes the rest of its source line, which ends there.
+//   Without it, a line ends at each line break of the source, as in a markup book.
 // - `damaged` tells when the markup does not hold together as XHTML must: an end tag that closes no
 //   open element or closes one out of order, an element left open at the end (the elements that are
 //   always empty, "<br>", "<img ...>", may be written without their "/"), a tag, comment, CDATA

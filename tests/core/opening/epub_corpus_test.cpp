@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <string_view>
 #include <vector>
@@ -40,6 +41,17 @@ QString referenceWithoutItsMarkers(QString reference) {
                                                QRegularExpression::MultilineOption);
     reference.remove(listNumber);
     return reference;
+}
+
+// The paragraphs of the reference text that hold words, one to a line, their white space folded to
+// one blank (the converter of the reference folds it too, but not always at the ends).
+QStringList referenceParagraphs(const QString& reference) {
+    QStringList paragraphs;
+    for (const QString& line : reference.split(u'\n')) {
+        const QString paragraph = line.simplified();
+        if (!wordsOf(paragraph).isEmpty()) paragraphs.append(paragraph);
+    }
+    return paragraphs;
 }
 
 // How many words of `a` are found in `b` in the same order, as a patience alignment finds them:
@@ -137,7 +149,8 @@ TEST_P(EpubCorpus, KeepsTheReferenceWordsInOrderAndShowsNoMarkup) {
         ASSERT_TRUE(undecodedReference(line).isEmpty()) << line.toStdString();
     }
 
-    const QStringList reference = wordsOf(referenceWithoutItsMarkers(QString::fromUtf8(expected.readAll())));
+    const QByteArray expectedText = expected.readAll();
+    const QStringList reference = wordsOf(referenceWithoutItsMarkers(QString::fromUtf8(expectedText)));
     const QStringList words = wordsOf(text.lines.join(u'\n'));
     ASSERT_GT(reference.size(), 1000);
     const double share = shareFoundInOrder(reference, words);
@@ -146,6 +159,20 @@ TEST_P(EpubCorpus, KeepsTheReferenceWordsInOrderAndShowsNoMarkup) {
     std::printf("%s: %.4f of %lld reference words found in order (%lld words, %lld lines)\n", GetParam(),
                 share, static_cast<long long>(reference.size()), static_cast<long long>(words.size()),
                 static_cast<long long>(text.lines.size()));
+
+    // The paragraphs are lines as a browser shows them: the reference's paragraphs (a line each) are
+    // lines of the text, white space and all (its converter sets some apart: a list's numbers, a
+    // picture's words, a note's mark).
+    const QSet<QString> lines(text.lines.begin(), text.lines.end());
+    qsizetype paragraphs = 0, found = 0;
+    for (const QString& paragraph : referenceParagraphs(QString::fromUtf8(expectedText))) {
+        ++paragraphs;
+        if (lines.contains(paragraph)) ++found;
+    }
+    const double paragraphShare = paragraphs ? double(found) / double(paragraphs) : 1.0;
+    std::printf("%s: %.4f of %lld reference paragraphs are lines of the text\n", GetParam(), paragraphShare,
+                static_cast<long long>(paragraphs));
+    EXPECT_GE(paragraphShare, 0.85);
 }
 
 INSTANTIATE_TEST_SUITE_P(Books, EpubCorpus,
