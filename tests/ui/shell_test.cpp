@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -312,8 +313,9 @@ private slots:
         QCOMPARE(again->findChild<QPlainTextEdit*>("Page1")->font().pointSizeF(), 9.75);
     }
 
-    // The real font dialog, confirmed untouched, hands back the font it was opened on: the reader
-    // then sees no change, writes nothing and lays nothing out.
+    // The real font dialog opens on the pages' face in the style the pages show it in (not the first
+    // style the face lists, "Oblique" for one), and confirmed untouched it hands back the font it was
+    // opened on: the reader then sees no change, writes nothing and lays nothing out.
     void realFontDialogConfirmedUntouchedKeepsTheFont_data() {
         QTest::addColumn<QString>("face");
         QTest::addColumn<double>("size");
@@ -326,17 +328,21 @@ private slots:
         QFETCH(double, size);
         if (face.isEmpty()) QSKIP("no second face installed");
         QtPrompts prompts;
-        QString shownFamily;
+        QFont shown;
         QTimer::singleShot(0, [&] {
             auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
-            shownFamily = dialog->currentFont().family();
+            shown = dialog->currentFont();
             dialog->accept();
         });
         QString chosenFace = face;
         double chosenSize = size;
         prompts.chooseFont(chosenFace, chosenSize);
-        QCOMPARE(shownFamily, face);
+        QCOMPARE(shown.family(), face);
+        QFont pages(face);
+        pages.setPointSizeF(size);
+        QCOMPARE(shown.styleName(), QFontInfo(pages).styleName());
+        QVERIFY(!shown.italic());
         QCOMPARE(chosenFace, face);
         QCOMPARE(chosenSize, size);
     }

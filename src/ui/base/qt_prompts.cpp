@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -98,6 +99,9 @@ void QtPrompts::chooseFont(QString& face, double& size) {
     QFont initial;
     if (!face.isEmpty()) initial.setFamily(face);
     if (size > 0) initial.setPointSizeF(size);
+    // The dialog finds a style only by its name; a face whose regular style is named otherwise than it
+    // guesses ("Book") would open on its first style, an italic one for some faces.
+    initial.setStyleName(QFontInfo(initial).styleName());
     QFontDialog dialog(initial, parentWidget());
     // What the dialog shows before the user touches it: it lists whole sizes, so 8.25 shows as 8.
     const QFont shown = dialog.currentFont();
