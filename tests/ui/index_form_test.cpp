@@ -355,17 +355,23 @@ private slots:
         QVERIFY(form.command(3)->isEnabled());
     }
 
+    // A page number double-clicked, or chosen with the arrow keys and Return (or keypad Enter), shows
+    // its spread.
     void doubleClickedPageShowsItsSpread_data() {
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("left");
-        QTest::newRow("6 shows 5 and 6") << "6" << 5;
-        QTest::newRow("1 shows 1 and 2") << "1" << 1;
-        QTest::newRow("11 shows 11 and 12") << "11" << 11;
-        QTest::newRow("beyond the last page shows nothing") << "99" << 3;
+        QTest::addColumn<int>("key");  // 0: a double-click
+        QTest::newRow("6 shows 5 and 6") << "6" << 5 << 0;
+        QTest::newRow("1 shows 1 and 2") << "1" << 1 << 0;
+        QTest::newRow("11 shows 11 and 12") << "11" << 11 << 0;
+        QTest::newRow("beyond the last page shows nothing") << "99" << 3 << 0;
+        QTest::newRow("6 by Return") << "6" << 5 << int(Qt::Key_Return);
+        QTest::newRow("11 by keypad Enter") << "11" << 11 << int(Qt::Key_Enter);
     }
     void doubleClickedPageShowsItsSpread() {
         QFETCH(QString, page);
         QFETCH(int, left);
+        QFETCH(int, key);
         IndexShelf shelf;
         auto main = startReader(m_prompts);
         QVERIFY(main);
@@ -382,7 +388,17 @@ private slots:
         clickRow(form.indexList(), page == "99" ? 1 : 0);
         const QList<QListWidgetItem*> items = form.pageList()->findItems(page, Qt::MatchExactly);
         QCOMPARE(items.size(), 1);
-        clickRow(form.pageList(), form.pageList()->row(items.front()), true);
+        if (key) {
+            form.pageList()->setFocus();
+            QTest::keyClick(form.pageList(), Qt::Key_Home);
+            while (form.pageList()->currentItem() != items.front())
+                QTest::keyClick(form.pageList(), Qt::Key_Down);
+            QCOMPARE(parts(*main).state().CurrentPage, 3);
+            QTest::keyClick(form.pageList(), Qt::Key(key),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        } else {
+            clickRow(form.pageList(), form.pageList()->row(items.front()), true);
+        }
         QCOMPARE(parts(*main).state().CurrentPage, left);
         QCOMPARE(shown(*main, "Page0"),
                  QString(parts(*main).state().Pages[size_t(left - 1)]).replace("\r\n", "\n"));

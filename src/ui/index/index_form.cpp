@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStyle>
@@ -104,6 +105,8 @@ void IndexForm::buildUi() {
     m_pageList->setSelectionMode(QAbstractItemView::SingleSelection);
     place(m_pageList, kPagesLeft, kListTop, kPagesWidth, kListHeight);
     connect(m_pageList, &QListWidget::itemDoubleClicked, this, &IndexForm::PageListDblClick);
+    // Return (or Enter) on a page number does what a double-click does.
+    m_pageList->installEventFilter(this);
     widenPageColumn();
 
     const char* captions[] = {"Add",  "Remove Selection", "Remove All", "Update Selection", "Update All",
@@ -547,9 +550,16 @@ void IndexForm::CommandClick(int index) {
 
 void IndexForm::reject() { CommandClick(CloseCommand); }
 
-// ---- a word double-clicked on a page ----
+// ---- a page number chosen with the keyboard, a word double-clicked on a page ----
 
 bool IndexForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_pageList && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            PageListDblClick(m_pageList->currentItem());
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         for (int i = 0; i < 2; ++i) {
             QPlainTextEdit* box = m_pageBoxes[static_cast<size_t>(i)];
