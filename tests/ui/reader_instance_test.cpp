@@ -7,7 +7,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -15,10 +18,12 @@
 #include <QLabel>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <QtEndian>
 #include <cstring>
 #include <functional>
@@ -260,6 +265,57 @@ private slots:
         QCOMPARE(main.windowTitle(), QString("Tomelet 1.81 - start"));
         QCOMPARE(parts(main).state().CurrentPage, 1);
         main.close();
+    }
+
+    // A file dragged from a file manager and dropped on the window (over a page, say) opens as a
+    // file handed over does; a drag that carries no local file is not taken, nor is any while a
+    // form is up over the window.
+    void aFileDroppedOnTheWindowOpens() {
+        ProgramDir dir;
+        const QString open = bookInBookDir(dir, "open.txt");
+        const QString dropped = bookInBookDir(dir, "dropped.txt");
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        main->OpenFromOutside(open);
+        QWidget* page = main->findChild<QPlainTextEdit*>("Page0")->viewport();
+        const QPoint at(page->width() / 2, page->height() / 2);
+        const auto drag = [&](const QMimeData& data) {
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data, Qt::NoButton,
+                                  Qt::NoModifier);
+            enter.setAccepted(false);
+            QApplication::sendEvent(page, &enter);
+            return enter.isAccepted();
+        };
+
+        QMimeData text, web;
+        text.setText(dropped);
+        web.setUrls({QUrl("https://example.org/book.txt")});
+        QVERIFY(!drag(text));
+        QVERIFY(!drag(web));
+        bool takenUnderAForm = true;
+        ShelfDriver shelf(*main, [&](BookListForm& form) {
+            QMimeData file;
+            file.setUrls({QUrl::fromLocalFile(dropped)});
+            takenUnderAForm = drag(file);
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        clickToolbar(*main, "open");
+        QVERIFY(!takenUnderAForm);
+        QCOMPARE(parts(*main).state().CurrentFile, open);
+
+        QMimeData files;
+        files.setUrls(
+            {QUrl("https://example.org/other.txt"), QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(open)});
+        QVERIFY(drag(files));
+        QDropEvent drop(QPointF(main->mapFromGlobal(page->mapToGlobal(at))), Qt::CopyAction, &files,
+                        Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(main.get(), &drop);
+        QVERIFY(drop.isAccepted());
+        QVERIFY(runUntil([&] { return parts(*main).state().CurrentFile == dropped; }));
+        QVERIFY(parts(*main).state().BookIsOpen);
+        QVERIFY(!parts(*main).state().BookIsListed);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - dropped"));
+        QVERIFY(m_prompts.records().empty());
     }
 
     // A file that cannot be read is refused as "Browse Drive" refuses it; the open book stays open.

@@ -4,12 +4,17 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QUrl>
 
 #include "core/shell/files.h"
 #include "ui/base/modal_form.h"
@@ -148,6 +153,7 @@ ReaderShell& BookMainParts::shell() const { return *m_main.m_shell; }
 BookMain::BookMain(Prompts& prompts, QWidget* parent)
     : QWidget(parent), m_prompts(prompts), m_shell(std::make_unique<Shell>(*this)) {
     setObjectName(QStringLiteral("BookMain"));
+    setAcceptDrops(true);
     installAccessibleControls();
     buildUi();
     m_frameWait.setInterval(kFrameLookMs);
@@ -528,6 +534,35 @@ void BookMain::leaveEvent(QEvent* event) {
     // The slider's hint names a page under the pointer; with the pointer gone it names nothing.
     m_pages->hideGotoHint();
     QWidget::leaveEvent(event);
+}
+
+namespace {
+
+// The file a drag carries, as an absolute path: its first local file ("" for none).
+QString draggedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls()) return QString();
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            return QFileInfo(url.toLocalFile()).absoluteFilePath();
+    return QString();
+}
+
+}  // namespace
+
+void BookMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (m_loaded && !m_ended && !draggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void BookMain::dragMoveEvent(QDragMoveEvent* event) {
+    if (m_loaded && !m_ended && !draggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void BookMain::dropEvent(QDropEvent* event) {
+    const QString file = draggedFile(event->mimeData());
+    if (!m_loaded || m_ended || file.isEmpty()) return;
+    event->acceptProposedAction();
+    // Opened once the drop is over and the reader is free, as a file handed over by a second reader.
+    m_outsideRequests->take(file);
 }
 
 void BookMain::keyPressEvent(QKeyEvent* event) {
