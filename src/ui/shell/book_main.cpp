@@ -43,7 +43,7 @@ namespace tomelet {
 
 namespace {
 
-struct ToolbarButtonSpec {
+struct ToolbarButtonEntry {
     ToolbarButton button;
     const char* key;
     const char* bitmap;
@@ -54,7 +54,7 @@ struct ToolbarButtonSpec {
     QKeySequence::StandardKey standardKey;
 };
 
-constexpr ToolbarButtonSpec kToolbarButtons[] = {
+constexpr ToolbarButtonEntry kToolbarButtons[] = {
     {ToolbarButton::Open, "open", "open.bmp", "View the Reading List", "Ctrl+O", QKeySequence::Open},
     {ToolbarButton::Close, "close", "close.bmp", "Close current book", "Ctrl+W", QKeySequence::Close},
     {ToolbarButton::AddToList, "addtolist", "addlist.bmp", "Add this book to your reading list",
@@ -67,10 +67,10 @@ constexpr ToolbarButtonSpec kToolbarButtons[] = {
     {ToolbarButton::Quit, "quit", "quit.bmp", "Exit program", "Ctrl+Q", QKeySequence::Quit},
 };
 
-QList<QKeySequence> shortcutsOf(const ToolbarButtonSpec& spec) {
-    QList<QKeySequence> keys{QKeySequence(QString::fromLatin1(spec.shortcut), QKeySequence::PortableText)};
-    if (spec.standardKey != QKeySequence::UnknownKey)
-        for (const QKeySequence& key : QKeySequence::keyBindings(spec.standardKey))
+QList<QKeySequence> shortcutsOf(const ToolbarButtonEntry& entry) {
+    QList<QKeySequence> keys{QKeySequence(QString::fromLatin1(entry.shortcut), QKeySequence::PortableText)};
+    if (entry.standardKey != QKeySequence::UnknownKey)
+        for (const QKeySequence& key : QKeySequence::keyBindings(entry.standardKey))
             if (!keys.contains(key)) keys << key;
     return keys;
 }
@@ -91,8 +91,8 @@ QPixmap toolbarPicture(const QString& path) {
 }
 
 QString keyOf(ToolbarButton button) {
-    for (const ToolbarButtonSpec& spec : kToolbarButtons)
-        if (spec.button == button) return QString::fromLatin1(spec.key);
+    for (const ToolbarButtonEntry& entry : kToolbarButtons)
+        if (entry.button == button) return QString::fromLatin1(entry.key);
     return QString();
 }
 
@@ -106,8 +106,8 @@ void letEventsRun() { QCoreApplication::processEvents(); }
 
 std::vector<std::pair<QString, QString>> toolbarShortcuts() {
     std::vector<std::pair<QString, QString>> keys;
-    for (const ToolbarButtonSpec& spec : kToolbarButtons)
-        keys.emplace_back(QString::fromLatin1(spec.shortcut), QString::fromLatin1(spec.tooltip));
+    for (const ToolbarButtonEntry& entry : kToolbarButtons)
+        keys.emplace_back(QString::fromLatin1(entry.shortcut), QString::fromLatin1(entry.tooltip));
     return keys;
 }
 
@@ -418,30 +418,30 @@ void BookMain::CloseCurrentBook(bool dontAsk) {
 
 bool BookMain::SetUpToolBar() {
     bool allPresent = true;
-    for (const ToolbarButtonSpec& spec : kToolbarButtons)
-        allPresent = FileIsReadable(m_state.ProgramDir + QString::fromLatin1(spec.bitmap)) && allPresent;
+    for (const ToolbarButtonEntry& entry : kToolbarButtons)
+        allPresent = FileIsReadable(m_state.ProgramDir + QString::fromLatin1(entry.bitmap)) && allPresent;
     if (!allPresent) {
         m_prompts.message(QStringLiteral("Some or all of the program's files are missing\r"
                                          "from the program directory, please reinstall."),
                           MessageButtons::Ok, kMessageTitle);
         return false;
     }
-    for (const ToolbarButtonSpec& spec : kToolbarButtons) {
-        const QString key = QString::fromLatin1(spec.key);
+    for (const ToolbarButtonEntry& entry : kToolbarButtons) {
+        const QString key = QString::fromLatin1(entry.key);
         auto* action =
-            new QAction(QIcon(toolbarPicture(m_state.ProgramDir + QString::fromLatin1(spec.bitmap))),
+            new QAction(QIcon(toolbarPicture(m_state.ProgramDir + QString::fromLatin1(entry.bitmap))),
                         QString(), m_toolbar);
         action->setObjectName(key);
-        action->setToolTip(QString::fromLatin1(spec.tooltip));
+        action->setToolTip(QString::fromLatin1(entry.tooltip));
         // A shortcut acts only while its button is enabled, and only in this window while it is enabled:
         // not while a form shown modal over it has disabled it.
-        action->setShortcuts(shortcutsOf(spec));
+        action->setShortcuts(shortcutsOf(entry));
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, key] { ToolbarButtonClick(key); });
         m_toolbar->addAction(action);
         // A screen reader names the picture button by its tooltip.
         if (QWidget* button = m_toolbar->widgetForAction(action))
-            button->setAccessibleName(QString::fromLatin1(spec.tooltip));
+            button->setAccessibleName(QString::fromLatin1(entry.tooltip));
     }
     letEventsRun();
     return true;
