@@ -1,11 +1,12 @@
 # The Debian packages of the reader, in two lists, and the function that installs those missing.
 # Sourced by scripts/run (the first list) and scripts/test (both).
 
-# Building and running the reader: compiler, CMake, Qt, libzip (the ZIP archives of EPUB books), and
-# fonts for its pages (DejaVu for European scripts, Droid Sans Fallback for Chinese books).
+# Building and running the reader: compiler, CMake, Qt (with Qt Network, for the local socket a second
+# reader hands its file over on), libzip (the ZIP archives of EPUB books), and fonts for its pages
+# (DejaVu for European scripts, Droid Sans Fallback for Chinese books).
 TOMELET_RUN_PACKAGES=(
   cmake make g++
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6network6
   libzip-dev
   fonts-dejavu-core fonts-droid-fallback
 )
