@@ -22,6 +22,10 @@ QString collapseLineFeedRuns(const QString& text) {
     return out;
 }
 
+QString textAsLaidOut(const QString& text) {
+    return text.size() <= kLongestWholeText ? collapseLineFeedRuns(text) : text;
+}
+
 std::vector<TextPiece> piecesFor(qsizetype length) {
     std::vector<TextPiece> pieces;
     if (length <= kLongestWholeText) {
@@ -100,7 +104,7 @@ bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& space
     m_pages.clear();
     m_box.clear();
 
-    if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
+    text = textAsLaidOut(text);
     for (const TextPiece& piece : piecesFor(text.size())) {
         m_box.append(piece.start == 0 && piece.length == text.size() ? text
                                                                      : text.mid(piece.start, piece.length));

@@ -27,6 +27,10 @@ struct TextPiece {
 // becomes one; a carriage return between them keeps them apart.
 QString collapseLineFeedRuns(const QString& text);
 
+// The text as a layout reads it: one of at most kLongestWholeText characters collapsed
+// (collapseLineFeedRuns), a longer one as it is.
+QString textAsLaidOut(const QString& text);
+
 // How a text of `length` characters is fed to the measuring box.
 std::vector<TextPiece> piecesFor(qsizetype length);
 

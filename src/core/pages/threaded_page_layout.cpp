@@ -43,7 +43,7 @@ bool ThreadedPageLayoutEngine::run(QString& text, int linesPerPage, const QStrin
     m_stats = LineBreakStats();
     // The text the box is given: the engine collapses a short one first (collapsing it again then
     // changes nothing).
-    if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
+    text = textAsLaidOut(text);
     if (m_threads <= 1 || text.size() <= kShortestThreadedText)
         return m_engine.run(text, linesPerPage, spaces, target, hooks);
 

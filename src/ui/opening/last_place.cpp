@@ -30,9 +30,9 @@ void LastPlace::keep() {
     if (!state.BookIsOpen || m_pages.layoutRunning()) return;
     const int left = state.CurrentPage;
     if (left < 1 || left > state.PageCount || static_cast<size_t>(left) > state.Pages.size()) return;
-    qint64 place = 0;
-    for (int i = 0; i < left; ++i) place += state.Pages[static_cast<size_t>(i)].size();
-    m_options.setLastPlace(path, pagePlaceOf(place, state.Pages, m_pages.laidOutText()));
+    // Counted as a bookmark is, so that it is mapped to other layouts the same way.
+    m_options.setLastPlace(path,
+                           pagePlaceOf(bookmarkTotal(state.Pages, left), state.Pages, m_pages.laidOutText()));
 }
 
 }  // namespace tomelet

@@ -157,7 +157,7 @@ void BookPages::LoadPageArray() {
         if (join) {
             // The book keeps its own text (with its line-feed runs collapsed, as a layout of it
             // collapses them); the pages are made of its joined text.
-            if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
+            text = textAsLaidOut(text);
             if (text.size() != before) m_c.rtfPage->setText(text);
             const std::shared_ptr<const JoinedText> joined = joinedTextOf(text);
             m_laidOut.joined = true;
@@ -234,8 +234,7 @@ PageTarget BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPer
     // A place of the other mode whose text is not known (a bookmark of a reader that kept no more
     // than its count): the pages of its own mode are made up to it, as a layout in that mode would
     // make them, to find its text.
-    QString own = m_c.rtfPage->text();
-    if (own.size() <= kLongestWholeText) own = collapseLineFeedRuns(own);
+    QString own = textAsLaidOut(m_c.rtfPage->text());
     std::shared_ptr<const JoinedText> joined;
     if (place.joined) {
         joined = joinedTextOf(own);
@@ -264,9 +263,7 @@ void BookPages::joiningSwitched() {
     if (!state.BookIsOpen || state.FileKind != PlainTextKind || m_shell.hasEnded()) return;
     if (!m_layoutRunning) {
         // A text that is not hard-wrapped is its own joined text: its pages stay as they are.
-        QString text = m_c.rtfPage->text();
-        if (text.size() <= kLongestWholeText) text = collapseLineFeedRuns(text);
-        if (joinedTextOf(text)->map.isIdentity()) {
+        if (joinedTextOf(textAsLaidOut(m_c.rtfPage->text()))->map.isIdentity()) {
             m_laidOut.joined = joinsLines();
             if (m_laidOut.joined)
                 m_laidOut.map = std::shared_ptr<const LineJoinMap>(m_joined, &m_joined->map);

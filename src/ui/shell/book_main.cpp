@@ -549,9 +549,7 @@ QString draggedFile(const QMimeData* data) {
 
 }  // namespace
 
-void BookMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (m_loaded && !m_ended && !draggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
+void BookMain::dragEnterEvent(QDragEnterEvent* event) { dragMoveEvent(event); }
 
 void BookMain::dragMoveEvent(QDragMoveEvent* event) {
     if (m_loaded && !m_ended && !draggedFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
