@@ -45,7 +45,7 @@ QString directoryOf(const QString& path) { return path.left(path.lastIndexOf(u'/
 
 bool liesInBookDir(const QString& path, const QString& bookDir) {
     const QString directory = directoryOf(path);
-    if (directory.compare(bookDir, Qt::CaseInsensitive) == 0) return true;
+    if (directory == bookDir) return true;
     const QString folder = canonicalFolder(directory);
     return !folder.isEmpty() && folder == canonicalFolder(bookDir);
 }

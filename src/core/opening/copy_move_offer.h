@@ -22,9 +22,10 @@ struct CopyMoveOutcome {
 // The directory of a path: everything up to and including its last "/" ("" when it has none).
 QString directoryOf(const QString& path);
 
-// True when the file lies in the book directory: its directory equals `bookDir` (which ends in "/"),
-// compared without regard to letter case, or both are the same folder once symbolic links are
-// resolved (a path through a link to the program directory or to the book directory).
+// True when the file lies in the book directory: its directory equals `bookDir` (which ends in "/")
+// exactly, or both are the same folder once symbolic links are resolved (a path through a link to the
+// program directory or to the book directory). Letter case counts: "books/" and "BOOKS/" are two
+// folders.
 bool liesInBookDir(const QString& path, const QString& bookDir);
 
 // The path a copied or moved file is meant to get in the book directory: `bookDir`, the file's short

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <functional>
 
+#include "core/shell/file_system_calls.h"
 #include "core/test_files.h"
 
 namespace tomelet {
@@ -26,7 +28,8 @@ TEST(CopyMoveOffer, WhetherAFileLiesInTheBookDirectory) {
         bool inside;
     } cases[] = {
         {"/prog/books/story.txt", true},
-        {"/Prog/BOOKS/story.txt", true},  // any letter case
+        {"/Prog/BOOKS/story.txt", false},  // another folder: letter case counts
+        {"/prog/Books/story.txt", false},
         {"/prog/books/books", true},      // a file named like its folder
         {"/prog/books/sub/story.txt", false},
         {"/prog/story.txt", false},
@@ -68,8 +71,10 @@ TEST(CopyMoveOffer, AFolderReachedThroughALinkIsTheBookDirectory) {
     for (const Case& c : cases) EXPECT_EQ(liesInBookDir(root + c.path, bookDir), c.inside) << c.path;
     // The book directory itself named through the link.
     EXPECT_TRUE(liesInBookDir(bookDir + "novel.txt", root + "alias/books/"));
-    // In another letter case, by its name: still the book directory, even where no such folder exists.
-    EXPECT_TRUE(liesInBookDir(root + "PROG/Books/novel.txt", bookDir));
+    // In another letter case: another folder, whether it exists or not.
+    EXPECT_FALSE(liesInBookDir(root + "PROG/Books/novel.txt", bookDir));
+    ASSERT_TRUE(QDir(root).mkpath("prog/BOOKS"));
+    EXPECT_FALSE(liesInBookDir(root + "prog/BOOKS/novel.txt", bookDir));
 }
 
 TEST(CopyMoveOffer, TheNameInTheBookDirectory) {
@@ -296,6 +301,25 @@ TEST_F(CopyMoveFiles, ACopyThatFailsDeletesNothingAndSaysWhy) {
     }
     EXPECT_EQ(readBytes(source()), m_text);
     EXPECT_EQ(readBytes(m_dir.path() + "/plain-file"), "not a directory");
+}
+
+// A copy or a move onto a full disk says so in the words of every other write, and deletes nothing.
+TEST_F(CopyMoveFiles, AFullDiskIsToldAndDeletesNothing) {
+    for (const CopyMoveChoice choice : {CopyMoveChoice::Copy, CopyMoveChoice::Move}) {
+        SCOPED_TRACE(choice == CopyMoveChoice::Move ? "move" : "copy");
+        fileSystemCalls().write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), choice);
+        useRealFileSystemCalls();
+        EXPECT_TRUE(outcome.copyFailed);
+        EXPECT_EQ(outcome.error, "The disk is full.");
+        EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
+        EXPECT_EQ(outcome.newPath, source());
+        EXPECT_EQ(readBytes(source()), m_text);
+        EXPECT_TRUE(entriesOf(books()).isEmpty());
+    }
 }
 
 TEST_F(CopyMoveFiles, AFailedCopyLeavesTheBookOfThatNameAsItWas) {
