@@ -369,6 +369,8 @@ private slots:
             QCOMPARE(m_prompts.records().back().text,
                      "The file " + shelf.shortBook + " seems to be missing.\rShall I delete it?");
             QVERIFY(m_prompts.records().back().buttons == MessageButtons::YesNo);
+            // Enter keeps the row: Yes would unlist it.
+            QVERIFY(m_prompts.records().back().defaultButton == MessageAnswer::No);
             QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
             QVERIFY(form.isVisible());
             QCOMPARE(unlisted, 0);

@@ -540,6 +540,9 @@ private slots:
         QCOMPARE(m_prompts.records().back().text,
                  answer < 0 ? QString("There are no index entries to remove.")
                             : QString("Are you sure you want to clear the index for this book?"));
+        // Enter keeps the index.
+        QVERIFY(m_prompts.records().back().defaultButton ==
+                (answer < 0 ? MessageAnswer::Ok : MessageAnswer::No));
         QCOMPARE(m_prompts.records().back().owner, QString("IndexForm"));
         if (answer != 1) {
             QCOMPARE(form.entries(), before);

@@ -358,6 +358,7 @@ private slots:
             const auto& asked = m_prompts.records().back();
             QCOMPARE(asked.text, kUnlistPrompt);
             QVERIFY(asked.buttons == MessageButtons::YesNo);
+            QVERIFY(asked.defaultButton == MessageAnswer::No);  // Enter keeps the book listed
             QCOMPARE(asked.title, QString("Tomelet"));
             QCOMPARE(asked.owner, QString("BookListForm"));
             QVERIFY(form.isVisible());

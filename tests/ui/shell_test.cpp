@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +145,37 @@ private slots:
         QCOMPARE(shown, QtPrompts::defaultFileFilter());
     }
 
+    // Enter on the real message box presses its default button; Escape answers No either way.
+    void realMessageBoxAnswersEnterWithItsDefaultButton_data() {
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        const auto row = [](const char* name, MessageAnswer byDefault, Qt::Key key, MessageAnswer answer) {
+            QTest::newRow(name) << int(byDefault) << int(key) << int(answer);
+        };
+        row("Enter, Yes the default", MessageAnswer::Yes, Qt::Key_Return, MessageAnswer::Yes);
+        row("Enter, No the default", MessageAnswer::No, Qt::Key_Return, MessageAnswer::No);
+        row("keypad Enter, No the default", MessageAnswer::No, Qt::Key_Enter, MessageAnswer::No);
+        row("Escape, Yes the default", MessageAnswer::Yes, Qt::Key_Escape, MessageAnswer::No);
+    }
+    void realMessageBoxAnswersEnterWithItsDefaultButton() {
+        QFETCH(int, defaultButton);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        QtPrompts prompts;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = true;
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        const MessageAnswer got =
+            prompts.message("Delete it?", MessageButtons::YesNo, "Tomelet", MessageAnswer(defaultButton));
+        QVERIFY(shown);
+        QCOMPARE(int(got), answer);
+    }
+
     void missingBitmapEndsStartUp_data() {
         QTest::addColumn<QString>("missing");
         for (const QString& name : ProgramDir::bitmapNames()) QTest::newRow(qPrintable(name)) << name;
@@ -185,6 +217,7 @@ private slots:
         QVERIFY(main->isVisible());
         QCOMPARE(m_prompts.records().back().text, QString("Quit now?"));
         QVERIFY(m_prompts.records().back().buttons == MessageButtons::YesNo);
+        QVERIFY(m_prompts.records().back().defaultButton == MessageAnswer::Yes);
         QCOMPARE(m_prompts.records().back().title, QString("Tomelet"));
         QVERIFY(dir.read("Book.prf").startsWith("Font = Old Face"));
 

@@ -35,12 +35,16 @@ private:
 
 }  // namespace
 
-MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
+MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, const QString& title,
+                                 MessageAnswer defaultButton) {
     OwnerBackOnTop back(owner());
     QMessageBox box(QMessageBox::NoIcon, titleOr(title), displayed(text),
                     buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     parentWidget());
-    if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    if (buttons == MessageButtons::YesNo) {
+        box.setEscapeButton(QMessageBox::No);
+        box.setDefaultButton(defaultButton == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
+    }
     const int result = box.exec();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;

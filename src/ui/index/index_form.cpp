@@ -226,6 +226,11 @@ MessageAnswer IndexForm::tell(const QString& text, MessageButtons buttons) {
     return m_shell.prompts().message(text, buttons, kMessageTitle);
 }
 
+MessageAnswer IndexForm::tell(const QString& text, MessageButtons buttons, MessageAnswer defaultButton) {
+    const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
+    return m_shell.prompts().message(text, buttons, kMessageTitle, defaultButton);
+}
+
 QString IndexForm::ask(const QString& prompt, const QString& title, const QString& defaultText) {
     const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
     return m_shell.prompts().input(prompt, title, defaultText);
@@ -517,7 +522,7 @@ void IndexForm::CommandClick(int index) {
                 break;
             }
             if (tell(QStringLiteral("Are you sure you want to clear the index for this book?"),
-                     MessageButtons::YesNo) != MessageAnswer::Yes)
+                     MessageButtons::YesNo, MessageAnswer::No) != MessageAnswer::Yes)
                 break;
             emptyLists();
             SaveListToPrfFile();

@@ -142,7 +142,7 @@ void BookListForm::OpeningAFile() {
     if (!FileIsReadable(path)) {
         const auto answer = m_shell.prompts().message(
             QStringLiteral("The file ") + path + QStringLiteral(" seems to be missing.\rShall I delete it?"),
-            MessageButtons::YesNo, kMessageTitle);
+            MessageButtons::YesNo, kMessageTitle, MessageAnswer::No);
         if (answer == MessageAnswer::Yes) TitleButtonClick(UnlistButton);
         return;
     }

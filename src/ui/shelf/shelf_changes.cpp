@@ -88,7 +88,8 @@ void ShelfChanges::UnlistSelection() {
         return;
     if (m_shell.prompts().message(QStringLiteral("All notes amd memos for this file will be lost\r"
                                                  "but not the file itself... continue?"),
-                                  MessageButtons::YesNo, kMessageTitle) != MessageAnswer::Yes)
+                                  MessageButtons::YesNo, kMessageTitle,
+                                  MessageAnswer::No) != MessageAnswer::Yes)
         return;
 
     const size_t shelved = std::min(state.BookTable.size(), static_cast<size_t>(state.LastBookIndex + 1));

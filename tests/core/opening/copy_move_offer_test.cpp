@@ -30,7 +30,7 @@ TEST(CopyMoveOffer, WhetherAFileLiesInTheBookDirectory) {
         {"/prog/books/story.txt", true},
         {"/Prog/BOOKS/story.txt", false},  // another folder: letter case counts
         {"/prog/Books/story.txt", false},
-        {"/prog/books/books", true},      // a file named like its folder
+        {"/prog/books/books", true},  // a file named like its folder
         {"/prog/books/sub/story.txt", false},
         {"/prog/story.txt", false},
         {"/prog/books", false},  // the name of the folder is no folder
