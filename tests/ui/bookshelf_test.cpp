@@ -285,22 +285,33 @@ private slots:
         QCOMPARE(shelf.dir.read("LayOut.prf").count("\r\n"), 37);
     }
 
-    void browsedFileOpensUnlistedEvenWhenItIsOnTheShelf() {
+    // A file the shelf lists, found with "Browse Drive" under any spelling of its path, opens as that
+    // listed book: its title, its bookmark, its index.
+    void browsedFileOnTheShelfOpensAsItsListedBook_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("as listed") << "books/long.txt";
+        QTest::newRow("with ./ and ..") << "books/./../books/long.txt";
+        QTest::newRow("through a link") << "link/long.txt";
+    }
+    void browsedFileOnTheShelfOpensAsItsListedBook() {
+        QFETCH(QString, spelling);
         Shelf shelf;
+        QVERIFY(QFile::link(shelf.dir.path() + "books", shelf.dir.path() + "link"));
         auto main = startReader(m_prompts);
         QVERIFY(main);
         parts(*main).state().CurrentBookNumber = 1;
-        m_prompts.answerOpenFile(shelf.longBook);
+        m_prompts.answerOpenFile(shelf.dir.path() + spelling);
         ShelfDriver driver(
             *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
         clickToolbar(*main, "open");
         const ReaderState& s = parts(*main).state();
         QVERIFY(s.BookIsOpen);
-        QVERIFY(!s.BookIsListed);
-        QCOMPARE(s.CurrentBookNumber, 1);
-        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - long"));
-        QCOMPARE(enabledToolbarKeys(*main), QString("open close addtolist changefont quit"));
-        QVERIFY(s.IndexButtonFlag);
+        QVERIFY(s.BookIsListed);
+        QCOMPARE(s.CurrentBookNumber, 0);
+        QCOMPARE(s.CurrentFile, shelf.longBook);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
+        QVERIFY(!s.IndexButtonFlag);
     }
 
     void aFileThatDoesNotLoadFailsQuietly() {
@@ -542,7 +553,10 @@ private slots:
         QVERIFY(main);
         const QString book = state.contains("long") ? shelf.longBook : shelf.shortBook;
         if (state.startsWith("browsed")) {
-            m_prompts.answerOpenFile(book);
+            // A file the shelf does not list (a listed one opens as its row's book).
+            const QString unlisted = shelf.dir.path() + "books/unlisted-" + QFileInfo(book).fileName();
+            QVERIFY(QFile::copy(book, unlisted));
+            m_prompts.answerOpenFile(unlisted);
             ShelfDriver d(
                 *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
             clickToolbar(*main, "open");

@@ -645,7 +645,9 @@ private slots:
             IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "the book lies in the book directory already");
-        QCOMPARE(parts(*main).state().CurrentFile, path);
+        // It is the listed book, named as the shelf names it.
+        QCOMPARE(parts(*main).state().CurrentFile, shelf.bookPath(0));
+        QVERIFY(parts(*main).state().BookIsListed);
         QVERIFY(parts(*main).state().BookIsOpen);
         QCOMPARE(entriesOf(shelf.dir.path() + "books/"), QStringList{"novel.txt"});
         QCOMPARE(shelf.dir.read("books/novel.txt"), text);

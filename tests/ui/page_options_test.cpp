@@ -492,10 +492,11 @@ private slots:
         r.press(r.page(0), "Ctrl+Shift+L");
         QVERIFY(r.options().isOn(Option::OpenWhereLeftOff));
         const auto open = [&] {
+            // A file the shelf does not list: the listed one, browsed, would open as its entry.
             if (listed)
                 r.openListed();
             else
-                r.browse("listed.txt");
+                r.browse("loose.txt");
             QCOMPARE(r.state().BookIsListed, listed);
         };
         const QByteArray prf = r.shelf.dir.read("BK0.PRF");
@@ -521,7 +522,8 @@ private slots:
             QVERIFY(r.main);
             QVERIFY(r.options().isOn(Option::OpenWhereLeftOff));
         }
-        QVERIFY(r.state().CurrentFile != r.book("listed.txt") || !r.state().BookIsOpen);
+        QVERIFY(r.state().CurrentFile != r.book(listed ? "listed.txt" : "loose.txt") ||
+                !r.state().BookIsOpen);
         open();
         QCOMPARE(r.state().CurrentPage, 11);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);

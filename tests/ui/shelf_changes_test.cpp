@@ -179,26 +179,20 @@ private slots:
         });
     }
 
-    void aBrowsedBookOnTheShelfGetsASecondEntry() {
+    // A browsed book that the shelf lists opens as its entry: there is nothing to add, and no second
+    // entry comes of it.
+    void aBrowsedBookOnTheShelfIsItsEntry() {
         ShelfFixture shelf({{"Long", "long.txt"}});
         auto main = startReader(m_prompts);
         QVERIFY(main);
+        const QByteArray before = shelf.dir.read("Book.prf");
         m_prompts.answerOpenFile(shelf.bookPath(0));
         onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
-        QVERIFY(!parts(*main).state().BookIsListed);
-        m_prompts.answerInput("Again");
-        clickToolbar(*main, "addtolist");
-        QCOMPARE(shelf.dir.read("Book.prf"),
-                 crlf({ShelfFixture::kHeader[0], ShelfFixture::kHeader[1], ShelfFixture::kHeader[2],
-                       shelf.entryLine(0), shelf.bookPath(0) + "-792ff-BK1.PRF-792ff-Again",
-                       "End of book list."}));
-        QCOMPARE(shelf.dir.read("BK0.PRF"), crlf(bookPrfLines("Long", shelf.bookPath(0), "BK0.PRF")));
-        QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF", "BK1.PRF"}));
-        QCOMPARE(parts(*main).state().CurrentBookNumber, 1);
-        onShelf(*main, [&](BookListForm& form) {
-            QCOMPARE(titlesOnShelf(form), QStringList({"Long", "Again"}));
-            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
-        });
+        QVERIFY(parts(*main).state().BookIsListed);
+        QCOMPARE(parts(*main).state().CurrentBookNumber, 0);
+        QVERIFY(!enabledToolbarKeys(*main).contains("addtolist"));
+        QCOMPARE(shelf.dir.read("Book.prf"), before);
+        QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF"}));
     }
 
     // A listed book whose preference file is gone (or cannot be read) keeps its number: a book added

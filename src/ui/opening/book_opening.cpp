@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/opening/book_file_size.h"
 #include "core/opening/copy_move_offer.h"
 #include "core/opening/epub_book.h"
+#include "core/opening/listed_book.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "core/shell/files.h"
@@ -50,8 +52,9 @@ void BookOpening::OpenAndLoadABook() {
 
 void BookOpening::OpenFromOutside(const QString& path) {
     ReaderState& state = m_shell.state();
-    // Taken as "Browse Drive" takes a file: it must be readable, it is opened as an unlisted book
-    // (even when it is on the shelf), and the book open before is closed without asking.
+    // Taken as "Browse Drive" takes a file: it must be readable, and the book open before is closed
+    // without asking. A file the shelf lists opens as that book; the shelf is read afresh for it, as
+    // the bookshelf reads it when it shows.
     if (!FileIsReadable(path)) {
         m_shell.prompts().message(kFileNotFound, MessageButtons::Ok, kMessageTitle);
         return;
@@ -59,12 +62,32 @@ void BookOpening::OpenFromOutside(const QString& path) {
     state.CurrentFile = path;
     state.BookIsListed = false;
     m_shell.CloseCurrentBook(true);
+    state.LastBookIndex = m_bookList.LoadBookListForm() - 1;
+    if (m_shell.hasEnded()) return;
     LoadChosenBook(path);
 }
 
-void BookOpening::LoadChosenBook(const QString& path) {
+bool BookOpening::takeListedBook(const QString& path) {
     ReaderState& state = m_shell.state();
-    state.CurrentFile = path;
+    if (state.BookIsListed) return false;
+    const size_t shelved =
+        std::min(state.BookTable.size(), static_cast<size_t>(std::max(state.LastBookIndex + 1, 0)));
+    const int row = shelfRowOfFile(
+        {state.BookTable.begin(), state.BookTable.begin() + static_cast<ptrdiff_t>(shelved)}, path);
+    if (row < 0) return false;
+    state.BookIsListed = true;
+    state.CurrentBookNumber = row;
+    state.CurrentFile = state.BookTable[static_cast<size_t>(row)].path;
+    return true;
+}
+
+void BookOpening::LoadChosenBook(const QString& chosenPath) {
+    ReaderState& state = m_shell.state();
+    state.CurrentFile = chosenPath;
+    // A file the shelf lists, however its path is spelled (a link, "./"), is that book: it opens
+    // with its title, bookmark and index, and is never offered for a move.
+    takeListedBook(chosenPath);
+    const QString path = state.CurrentFile;
     // Events run on the way to the pages (the offer, messages, the loading itself): no toolbar command,
     // a second opening above all, may start in the middle of this one. Every end of the opening sets
     // the buttons again.
@@ -93,6 +116,8 @@ void BookOpening::LoadChosenBook(const QString& path) {
             return;
         }
         state.CurrentFile = textPath;
+        // The text may be the very file a row names (the same book converted before).
+        takeListedBook(textPath);
     }
     if (!state.BookIsListed) {
         // A converted markup file lies in the book directory already and draws no question.

@@ -24,15 +24,17 @@ public:
 
     void OpenAndLoadABook();
     // Opens `path`, a file handed to the reader from outside it (its command line, a second reader
-    // started in the same program directory), as a file chosen with "Browse Drive": a file that
-    // cannot be read is refused with "Can't find the specified file.", any other is opened as an
-    // unlisted book once the open book has been closed without asking.
+    // started in the same program directory, a drop), as a file chosen with "Browse Drive": a file
+    // that cannot be read is refused with "Can't find the specified file.", any other is opened once
+    // the open book has been closed without asking: as the listed book when a shelf row names the
+    // same file, else as an unlisted book.
     void OpenFromOutside(const QString& path);
     // The opening once the file to open is known (the bookshelf's choice or a file from outside):
     // its kind, the markup conversion, the copy-or-move offer, the loading and the layout. The book
     // open before has been closed; BookIsListed and CurrentBookNumber tell whether `path` is a
-    // bookshelf row.
-    void LoadChosenBook(const QString& path);
+    // bookshelf row. A `path` that is no row as given but names the same file as one (through a link,
+    // "./", "..") opens as that row's book.
+    void LoadChosenBook(const QString& chosenPath);
     // Turns the markup file `oldFileName` into the text file `newFileName`, telling the user when
     // only part of it fits or when it cannot be read or written. True when the text file was written.
     // Where another book stands at `newFileName` the text goes to a free numbered name ("page-2.txt"),
@@ -61,6 +63,10 @@ public:
     std::function<PagePlace(const QString& path)> placeToOpen;
 
 private:
+    // When the file being opened is unlisted but a shelf row names the same file as `path`, makes it
+    // that row's book: BookIsListed, CurrentBookNumber and CurrentFile (the row's path) are set. True
+    // when it did.
+    bool takeListedBook(const QString& path);
     // Leaves the reader as a close does: no book open, the window and the toolbar reset.
     void endWithoutBook();
     // Refuses a file beyond the largest book file.
