@@ -866,7 +866,7 @@ private slots:
         }
         RichTextControl control;
         control.setText("held");
-        for (const int kind : {int(RichTextKind), int(PlainTextKind)}) {
+        for (const FileKindValue kind : {RichTextKind, PlainTextKind}) {
             QVERIFY(control.load(path, kind) == RichTextControl::LoadResult::TooLarge);
             QVERIFY(!control.loadFile(path, kind));
             QCOMPARE(control.text(), QString("held"));
