@@ -108,4 +108,10 @@ void ScriptedPrompts::clear() {
     m_failures.clear();
 }
 
+QStringList ScriptedPrompts::takeProblems() {
+    const QStringList problems = verify();
+    clear();
+    return problems;
+}
+
 }  // namespace tomelet::testing

@@ -50,6 +50,8 @@ public:
     // Failures so far, plus one for every queued answer not used. Empty means all went as scripted.
     QStringList verify() const;
     void clear();
+    // verify() and clear() in one step, so that nothing one test left over reaches the next.
+    QStringList takeProblems();
 
     // What the last font dialog was shown with.
     QString lastFontFaceShown;

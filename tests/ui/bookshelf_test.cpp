@@ -13,6 +13,7 @@
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
@@ -84,10 +85,7 @@ class BookshelfTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void emptyShelfOffersOnlyBrowseAndCancel() {
         ProgramDir dir;

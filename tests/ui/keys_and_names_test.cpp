@@ -20,6 +20,7 @@
 
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -137,11 +138,7 @@ class KeysAndNamesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        const QStringList problems = m_prompts.verify();
-        m_prompts.clear();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     // ---- keyboard ----
 

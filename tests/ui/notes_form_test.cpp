@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/shell/file_system_calls.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -82,10 +83,7 @@ class NotesFormTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void opensInViewModeAndLeavesWritingNothing_data() {
         QTest::addColumn<QString>("trigger");

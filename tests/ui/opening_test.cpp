@@ -24,6 +24,7 @@
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
@@ -137,12 +138,7 @@ class OpeningTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        // Cleared before it is checked, so that an answer left over does not go to the next test.
-        const QStringList problems = m_prompts.verify();
-        m_prompts.clear();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void markupOpensAsItsTextWithoutTheOffer_data() {
         QTest::addColumn<QString>("name");
@@ -868,7 +864,7 @@ private slots:
         }
         RichTextControl control;
         control.setText("held");
-        for (const int kind : {int(RichTextKind), int(PlainTextKind)}) {
+        for (const FileKindValue kind : {RichTextKind, PlainTextKind}) {
             QVERIFY(control.load(path, kind) == RichTextControl::LoadResult::TooLarge);
             QVERIFY(!control.loadFile(path, kind));
             QCOMPARE(control.text(), QString("held"));

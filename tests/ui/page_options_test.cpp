@@ -23,6 +23,7 @@
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/layout_hooks.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -181,9 +182,7 @@ class PageOptionsTest : public QObject {
 private slots:
     void cleanup() {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        const QStringList problems = m_prompts.verify();
-        m_prompts.clear();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        TOMELET_CHECK_PROMPTS(m_prompts);
     }
 
     // ---- the menu and the keys ----

@@ -31,6 +31,7 @@
 #include "core/shell/program_dir_lock.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
@@ -116,10 +117,7 @@ class ReaderInstanceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     // What a second reader sends, read back; and what is never taken for a request.
     void requestsAreReadBackAndNothingElseIs_data() {

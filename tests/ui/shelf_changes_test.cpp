@@ -11,6 +11,7 @@
 #include "core/shelf/book_list_file.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -59,10 +60,7 @@ class ShelfChangesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void addingPutsTheOpenBookOnTheShelf_data() {
         // Preference files already there; "!" marks an empty one, "/" a directory.

@@ -25,6 +25,7 @@
 #include "core/shell/files.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
 #include "ui/base/qt_prompts.h"
@@ -59,10 +60,7 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void firstStartPreparesTheProgramDirectory() {
         ProgramDir dir;

@@ -29,8 +29,6 @@ enum FileKindValue : int { RichTextKind = 0, PlainTextKind = 1 };
 // parts that read or write it.
 struct ReaderState {
     bool IndexButtonFlag = false;
-    bool ListChoiceMade = false;
-    bool ListDialogDone = false;
     QString CurrentFile;
     bool BookIsListed = false;
     QString ProgramDir;

@@ -7,6 +7,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "core/opening/book_formats.h"
+
 namespace tomelet {
 
 namespace {
@@ -59,27 +61,9 @@ QString QtPrompts::input(const QString& prompt, const QString& title, const QStr
 }
 
 QStringList QtPrompts::fileFilters() {
-    const struct {
-        const char* description;
-        const char* extension;
-    } kinds[] = {{"ASCII Text File", "txt"},
-                 {"Rich Text File", "rtf"},
-                 {"Hypertext Markup Language", "html"},
-                 {"Hypertext Markup Language", "htm"},
-                 {"P C G I", "pcgi"}};
     // The dialog matches its patterns without regard to letter case (it is not told QDir::CaseSensitive),
     // so "*.txt" also finds NOTES.TXT.
-    QStringList filters;
-    QStringList patterns;
-    for (const auto& kind : kinds) {
-        filters << QStringLiteral("%1 (*.%2)")
-                       .arg(QString::fromLatin1(kind.description), QString::fromLatin1(kind.extension));
-        patterns << QStringLiteral("*.") + QString::fromLatin1(kind.extension);
-    }
-    filters << QStringLiteral("EPUB Book (*.epub)");
-    patterns << QStringLiteral("*.epub");
-    filters << QStringLiteral("All Books (%1)").arg(patterns.join(u' '));
-    return filters;
+    return bookFileFilters();
 }
 
 QString QtPrompts::defaultFileFilter() { return fileFilters().constLast(); }

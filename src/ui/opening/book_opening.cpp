@@ -6,8 +6,8 @@
 #include <algorithm>
 
 #include "core/opening/book_file_size.h"
+#include "core/opening/book_formats.h"
 #include "core/opening/copy_move_offer.h"
-#include "core/opening/epub_book.h"
 #include "core/opening/listed_book.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
@@ -98,26 +98,22 @@ void BookOpening::LoadChosenBook(const QString& chosenPath) {
         endWithoutBook();
         return;
     }
-    const QString extension = FileExtension(path);
-    if (extension == u"TXT") {
-        state.FileKind = PlainTextKind;
-    } else if (extension == u"RTF") {
-        state.FileKind = RichTextKind;
-    } else if (const bool epub = extension == u"EPUB";
-               epub || extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
-        // A markup or EPUB book is converted into one text file in the book directory, which opens.
-        m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
-        state.FileKind = PlainTextKind;
-        // Another book of that name is never replaced: the text goes to a free name, given back here.
-        QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
-        if (!(epub ? ConvertFromEPUB(state.CurrentFile, textPath)
-                   : ConvertFromHTML(state.CurrentFile, textPath))) {
-            endWithoutBook();
-            return;
+    // The extension tells the kind of book; a file of no known kind keeps the kind of the last one.
+    if (const BookFormat* format = bookFormatOf(path)) {
+        state.FileKind = format->textKind;
+        if (format->convert) {
+            // A markup or EPUB book is converted into one text file in the book directory, which opens.
+            m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
+            // Another book of that name is never replaced: the text goes to a free name, given back here.
+            QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
+            if (!convertBook(*format, state.CurrentFile, textPath)) {
+                endWithoutBook();
+                return;
+            }
+            state.CurrentFile = textPath;
+            // The text may be the very file a row names (the same book converted before).
+            takeListedBook(textPath);
         }
-        state.CurrentFile = textPath;
-        // The text may be the very file a row names (the same book converted before).
-        takeListedBook(textPath);
     }
     if (!state.BookIsListed) {
         // A converted markup file lies in the book directory already and draws no question.
@@ -166,35 +162,16 @@ void BookOpening::LoadChosenBook(const QString& chosenPath) {
     m_shell.UpdateProcessLabel(QString());
 }
 
-bool BookOpening::ConvertFromHTML(const QString& oldFileName, QString& newFileName) {
-    const MarkupConversion conversion = convertMarkupFile(oldFileName, newFileName);
+bool BookOpening::convertBook(const BookFormat& format, const QString& bookFileName, QString& newFileName) {
+    const BookConversion conversion = format.convert(bookFileName, newFileName);
     if (!conversion.textPath.isEmpty()) newFileName = conversion.textPath;
-    switch (conversion.outcome) {
-        case MarkupConversionOutcome::Converted:
-            break;
-        case MarkupConversionOutcome::MarkupUnreadable:
-            m_shell.prompts().message(
-                QStringLiteral("Could not read %1: %2").arg(oldFileName, conversion.error),
-                MessageButtons::Ok, kMessageTitle);
-            break;
-        case MarkupConversionOutcome::TextUnwritable:
-            m_shell.tellWriteFailure(newFileName, conversion.error);
-            break;
-    }
-    return conversion.wroteText();
-}
-
-bool BookOpening::ConvertFromEPUB(const QString& epubFileName, QString& newFileName) {
-    const EpubConversion conversion = convertEpubFile(epubFileName, newFileName);
-    if (!conversion.textPath.isEmpty()) newFileName = conversion.textPath;
-    if (conversion.text.outcome == EpubOutcome::TextUnwritable) {
-        m_shell.tellWriteFailure(newFileName, conversion.text.error);
+    if (conversion.textWrite.failed) {
+        m_shell.tellWriteFailure(conversion.textWrite.path, conversion.textWrite.error);
         return false;
     }
-    // Why nothing was opened, or, once, what of the book could not be read.
-    const QString told = epubConversionMessage(conversion, epubFileName);
-    if (!told.isEmpty()) m_shell.prompts().message(told, MessageButtons::Ok, kMessageTitle);
-    return conversion.wroteText();
+    if (!conversion.message.isEmpty())
+        m_shell.prompts().message(conversion.message, MessageButtons::Ok, kMessageTitle);
+    return conversion.wroteText;
 }
 
 int BookOpening::OfferCopyMove(const QString& currentPath, QString& newPath) {
@@ -228,7 +205,7 @@ void BookOpening::tellTooLarge(const QString& path) {
 
 bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     QCoreApplication::processEvents();
-    const RichTextControl::LoadResult loaded = m_rtfPage.load(path, fileType);
+    const RichTextControl::LoadResult loaded = m_rtfPage.load(path, FileKindValue(fileType));
     // A file that has grown past the limit since it was chosen, or a text that did in its conversion.
     if (loaded == RichTextControl::LoadResult::TooLarge) tellTooLarge(path);
     if (loaded != RichTextControl::LoadResult::Loaded) return false;

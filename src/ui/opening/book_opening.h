@@ -9,6 +9,7 @@
 
 namespace tomelet {
 
+struct BookFormat;
 class BookListForm;
 class BookPages;
 class IndexForm;
@@ -35,15 +36,12 @@ public:
     // bookshelf row. A `path` that is no row as given but names the same file as one (through a link,
     // "./", "..") opens as that row's book.
     void LoadChosenBook(const QString& chosenPath);
-    // Turns the markup file `oldFileName` into the text file `newFileName`, telling the user when
-    // only part of it fits or when it cannot be read or written. True when the text file was written.
-    // Where another book stands at `newFileName` the text goes to a free numbered name ("page-2.txt"),
-    // which `newFileName` then holds.
-    bool ConvertFromHTML(const QString& oldFileName, QString& newFileName);
-    // Turns the EPUB book `epubFileName` into the text file `newFileName` (or a free numbered name,
-    // which `newFileName` then holds), telling the user why when it cannot, and once which of its
-    // documents could not be read when the rest was converted. True when the text file was written.
-    bool ConvertFromEPUB(const QString& epubFileName, QString& newFileName);
+    // Turns the book file `bookFileName` into the text file `newFileName` as `format` converts it,
+    // telling the user why when it cannot (a failed write as every failed write is told), and once
+    // what of the book could not be read when the rest was converted. True when the text file was
+    // written. Where another book stands at `newFileName` the text goes to a free numbered name
+    // ("page-2.txt"), which `newFileName` then holds.
+    bool convertBook(const BookFormat& format, const QString& bookFileName, QString& newFileName);
     // Offers to move or copy `currentPath` into the book directory, unless it lies there already
     // (then 0, and `newPath` is not touched). Answers 0 when the file stays where it is (`newPath` is
     // `currentPath`), 1 when it was copied and 2 when it was moved (`newPath` is the file in the book

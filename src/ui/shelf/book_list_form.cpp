@@ -117,14 +117,14 @@ QString BookListForm::OfferBookList() {
     m_bookList->setCurrentRow(-1);
     m_bookList->clearSelection();
     m_bookList->blockSignals(false);
-    m_state.ListChoiceMade = false;
-    m_state.ListDialogDone = false;
+    ListChoiceMade = false;
+    ListDialogDone = false;
 
     showModalByHand(*this, m_shell);
 
-    if (m_state.ListChoiceMade) return m_state.CurrentFile;
+    if (ListChoiceMade) return m_state.CurrentFile;
     const int row = selectedRow();
-    if (m_state.ListDialogDone && row >= 0) return m_state.BookTable[static_cast<size_t>(row)].path;
+    if (ListDialogDone && row >= 0) return m_state.BookTable[static_cast<size_t>(row)].path;
     return QString();
 }
 
@@ -151,8 +151,8 @@ void BookListForm::OpeningAFile() {
     m_state.BookIsListed = true;
     m_state.BookIsOpen = true;
     m_state.CurrentFile = path;
-    m_state.ListDialogDone = true;
-    m_state.ListChoiceMade = true;
+    ListDialogDone = true;
+    ListChoiceMade = true;
     hide();
 }
 
@@ -163,7 +163,7 @@ bool BookListForm::GetNewFileName() {
         m_state.CurrentFile = path;
         m_state.BookIsListed = false;
         hide();
-        m_state.ListChoiceMade = true;
+        ListChoiceMade = true;
         m_shell.CloseCurrentBook(true);
         return true;
     }
@@ -173,7 +173,7 @@ bool BookListForm::GetNewFileName() {
 
 void BookListForm::TitleButtonClick(int index) {
     m_titleButton[CancelButton]->setText(QStringLiteral("Close"));
-    m_state.ListChoiceMade = false;
+    ListChoiceMade = false;
     switch (index) {
         case OpenButton:
             OpeningAFile();
@@ -189,8 +189,8 @@ void BookListForm::TitleButtonClick(int index) {
         }
         case BrowseButton: {
             const bool chosen = GetNewFileName();
-            m_state.ListChoiceMade = chosen;
-            m_state.ListDialogDone = chosen;
+            ListChoiceMade = chosen;
+            ListDialogDone = chosen;
             break;
         }
         case UnlistButton:
@@ -225,8 +225,8 @@ void BookListForm::removeRow(int row) {
 void BookListForm::BookListDblClick() { OpeningAFile(); }
 
 void BookListForm::endWithoutChoice() {
-    m_state.ListChoiceMade = false;
-    m_state.ListDialogDone = false;
+    ListChoiceMade = false;
+    ListDialogDone = false;
     hide();
 }
 

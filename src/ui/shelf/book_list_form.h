@@ -64,6 +64,10 @@ private:
 
     ReaderShell& m_shell;
     ReaderState& m_state;
+    // While the shelf is up: a book was chosen (Open, a double click, Browse Drive), and the dialog
+    // was left through a choice rather than Cancel or its close box.
+    bool ListChoiceMade = false;
+    bool ListDialogDone = false;
     QListWidget* m_bookList = nullptr;
     std::array<QPushButton*, 5> m_titleButton{};
     // The entries (path and preference file name) tellIgnoredEntries has told of.
