@@ -97,8 +97,8 @@ void BM_FindFirstResultsInHugeText(benchmark::State& state) {
         search.wait();
         state.ResumeTiming();
     }
-    state.SetLabel(std::to_string(characters / 1000000) + "M characters, first batch " + std::to_string(first) +
-                   " matches");
+    state.SetLabel(std::to_string(characters / 1000000) + "M characters, first batch " +
+                   std::to_string(first) + " matches");
 }
 BENCHMARK(BM_FindFirstResultsInHugeText)->Unit(benchmark::kMillisecond)->UseRealTime();
 

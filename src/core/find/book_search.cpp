@@ -27,24 +27,22 @@ char32_t codePointAt(QStringView text, qsizetype at) {
     return u;
 }
 
-bool isWordCharacter(char32_t c) {
-    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_';
-}
+bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_'; }
 
 // Scripts written without blanks between words: every character of them is a word boundary.
 bool isWrittenWithoutBlanks(char32_t c) {
     switch (QChar::script(c)) {
-    case QChar::Script_Han:
-    case QChar::Script_Hiragana:
-    case QChar::Script_Katakana:
-    case QChar::Script_Thai:
-    case QChar::Script_Lao:
-    case QChar::Script_Khmer:
-    case QChar::Script_Myanmar:
-    case QChar::Script_Tibetan:
-        return true;
-    default:
-        return false;
+        case QChar::Script_Han:
+        case QChar::Script_Hiragana:
+        case QChar::Script_Katakana:
+        case QChar::Script_Thai:
+        case QChar::Script_Lao:
+        case QChar::Script_Khmer:
+        case QChar::Script_Myanmar:
+        case QChar::Script_Tibetan:
+            return true;
+        default:
+            return false;
     }
 }
 

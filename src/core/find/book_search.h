@@ -15,10 +15,10 @@ namespace tomelet {
 
 // One place where the query was found.
 struct FindMatch {
-    int page = 0;            // counted from 1
-    qsizetype start = 0;     // offset in the page string (as the layout made it, line breaks included)
-    qsizetype length = 0;    // characters of the page string the match covers
-    QString context;         // a line of text around the match, its line breaks as spaces
+    int page = 0;          // counted from 1
+    qsizetype start = 0;   // offset in the page string (as the layout made it, line breaks included)
+    qsizetype length = 0;  // characters of the page string the match covers
+    QString context;       // a line of text around the match, its line breaks as spaces
     qsizetype contextStart = 0;
     qsizetype contextLength = 0;
     bool operator==(const FindMatch&) const = default;

@@ -83,7 +83,8 @@ FindFolding::FindFolding(const FindOptions& options) {
     static std::array<std::once_flag, 4> made;
     static std::array<const Table*, 4> tables{};
     const int k = (options.matchCase ? 0 : 1) | (options.ignoreDiacritics ? 2 : 0);
-    std::call_once(made[size_t(k)], [&] { tables[size_t(k)] = new Table(!options.matchCase, options.ignoreDiacritics); });
+    std::call_once(made[size_t(k)],
+                   [&] { tables[size_t(k)] = new Table(!options.matchCase, options.ignoreDiacritics); });
     m_table = tables[size_t(k)];
 }
 
@@ -91,7 +92,7 @@ bool FindFolding::isDroppedMark(char32_t c) {
     return (c >= 0x0300 && c <= 0x036F) || (c >= 0x1AB0 && c <= 0x1AFF) || (c >= 0x1DC0 && c <= 0x1DFF) ||
            (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE20 && c <= 0xFE2F) ||  // combining diacritics
            (c >= 0x0591 && c <= 0x05C7 && QChar::category(c) == QChar::Mark_NonSpacing) ||  // Hebrew points
-           (c >= 0x064B && c <= 0x065F) || c == 0x0670;                                      // Arabic harakat
+           (c >= 0x064B && c <= 0x065F) || c == 0x0670;                                     // Arabic harakat
 }
 
 void FindFolding::fold(QStringView text, std::u16string& out, std::vector<std::int32_t>& origin) const {

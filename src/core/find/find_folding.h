@@ -18,8 +18,8 @@ struct FindOptions {
 // Turns a text into the form the find engine compares: each character by its simple case folding
 // (QChar::toCaseFolded, code point by code point, as the word index folds) unless case is matched;
 // a character by its canonical decomposition (Hangul syllables stay whole), so that "é" and "e" +
-// U+0301 compare equal; with diacritics ignored, the diacritical marks left out; every run of white space (line breaks included) as one
-// space, so that a phrase is found across the line breaks of a page.
+// U+0301 compare equal; with diacritics ignored, the diacritical marks left out; every run of white space
+// (line breaks included) as one space, so that a phrase is found across the line breaks of a page.
 //
 // The characters of the Basic Multilingual Plane are looked up in one table made once per set of
 // options, so folding a page costs a table read per unit.
