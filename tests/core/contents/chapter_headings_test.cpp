@@ -120,17 +120,37 @@ TEST(ChapterHeadingsCorpus, FindsTheChaptersOfCorpusBooks) {
     }
 }
 
-// Prints what the rule finds in every corpus book: the table of docs/chapters.md.
-TEST(ChapterHeadingsCorpus, ReportsEveryCorpusBook) {
+// Every corpus book, plain or converted from markup: each heading found stands at the start of a line
+// of the text that begins with the heading's own words, and the headings come in the order of the
+// text. With TOMELET_CHAPTER_REPORT set it also prints the table of docs/chapters.md ("all": every
+// heading).
+TEST(ChapterHeadingsCorpus, EveryHeadingStandsAtTheStartOfItsLine) {
     SKIP_WITHOUT_CORPUS();
-    if (qEnvironmentVariableIsEmpty("TOMELET_CHAPTER_REPORT"))
-        GTEST_SKIP() << "set TOMELET_CHAPTER_REPORT to print";
     QStringList files;
     for (const char* folder : {"books", "html"})
         for (const QFileInfo& f : QDir(corpusDir() + "/" + folder).entryInfoList(QDir::Files, QDir::Name))
             files.append(f.filePath());
+    ASSERT_FALSE(files.isEmpty());
+    const bool report = !qEnvironmentVariableIsEmpty("TOMELET_CHAPTER_REPORT");
     for (const QString& path : files) {
-        const std::vector<ChapterHeading> found = findChapterHeadings(readBook(path));
+        SCOPED_TRACE(qPrintable(path));
+        const QString text = readBook(path);
+        const std::vector<ChapterHeading> found = findChapterHeadings(text);
+        qsizetype last = -1;
+        for (const ChapterHeading& h : found) {
+            ASSERT_GT(h.position, last) << qPrintable(h.title);
+            last = h.position;
+            ASSERT_LT(h.position, text.size());
+            // Only blanks stand before it on its line.
+            const qsizetype lineStart = h.position == 0 ? 0 : text.lastIndexOf(u'\n', h.position - 1) + 1;
+            EXPECT_TRUE(text.mid(lineStart, h.position - lineStart).trimmed().isEmpty())
+                << qPrintable(h.title);
+            // A bare numeral's title is the numeral with a full stop, then its title line.
+            QString firstWord = h.title.section(u' ', 0, 0);
+            if (firstWord.endsWith(u'.')) firstWord.chop(1);
+            EXPECT_TRUE(text.mid(h.position, 200).simplified().startsWith(firstWord)) << qPrintable(h.title);
+        }
+        if (!report) continue;
         std::printf("| %s | %zu |", qPrintable(QFileInfo(path).fileName()), found.size());
         for (size_t i = 0; i < found.size() && i < 3; ++i) std::printf(" %s;", qPrintable(found[i].title));
         if (!found.empty()) std::printf(" … %s", qPrintable(found.back().title));
