@@ -4,7 +4,6 @@
 
 #include <QStringList>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 
 #include "core/opening/epub_xhtml.h"
@@ -35,55 +34,12 @@ MobiData loadMobi(const QByteArray& bytes) {
     return m;
 }
 
-// The record before the book's text record numbered `number` (1 is the first): record 0 for 1.
-MOBIPdbRecord* recordBefore(MOBIData* m, std::size_t number) {
-    MOBIPdbRecord* record = m->rec;
-    for (std::size_t i = 1; record && i < number; ++i) record = record->next;
-    return record;
-}
-
 // Parses the text of `m`, the parts rebuilt (KF8) when `reconstruct`.
 MobiRawml parse(const MOBIData* m, bool reconstruct) {
     MobiRawml rawml(mobi_init_rawml(m));
     if (!rawml) return nullptr;
     if (mobi_parse_rawml_opt(rawml.get(), m, false, false, reconstruct) != MOBI_SUCCESS) return nullptr;
     return rawml;
-}
-
-// Whether the first `count` text records of `m` can be read.
-bool readable(MOBIData* m, std::uint16_t count) {
-    const std::uint16_t all = m->rh->text_record_count;
-    m->rh->text_record_count = count;
-    const bool ok = parse(m, false) != nullptr;
-    m->rh->text_record_count = all;
-    return ok;
-}
-
-// Takes out of `m` the text records that cannot be read, as long as a fault can be pinned on one
-// record; the numbers of those taken out go to `damage`. Returns whether the rest can be read.
-bool dropDamagedRecords(MOBIData* m, QStringList& damage) {
-    constexpr int kMostDropped = 64;
-    std::size_t dropped = 0;  // records taken out so far, for their numbers in the book as it was
-    for (int round = 0; round < kMostDropped; ++round) {
-        const std::uint16_t count = m->rh->text_record_count;
-        if (count == 0 || readable(m, count)) return count > 0;
-        // The first record whose reading fails: every count below it reads.
-        std::uint16_t good = 0, bad = count;
-        while (bad - good > 1) {
-            const std::uint16_t mid = std::uint16_t(good + (bad - good) / 2);
-            (readable(m, mid) ? good : bad) = mid;
-        }
-        MOBIPdbRecord* before = recordBefore(m, bad);
-        if (!before || !before->next) return false;
-        MOBIPdbRecord* damaged = before->next;
-        before->next = damaged->next;
-        std::free(damaged->data);
-        std::free(damaged);
-        m->rh->text_record_count = std::uint16_t(count - 1);
-        damage.append(QStringLiteral("Its text record %1 is damaged and was left out").arg(bad + dropped));
-        ++dropped;
-    }
-    return false;
 }
 
 // The characters of one part of the book's text: UTF-8, or CP1252 where the book says so and the
@@ -120,13 +76,8 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
     BookText text;
     MobiRawml rawml = parse(m.get(), true);
     if (!rawml) rawml = parse(m.get(), false);
-    if (!rawml) {
-        if (!dropDamagedRecords(m.get(), text.damage))
-            return refusedBook(BookOutcome::NotThisFormat, QStringLiteral("its text records cannot be read"));
-        rawml = parse(m.get(), false);
-        if (!rawml)
-            return refusedBook(BookOutcome::NotThisFormat, QStringLiteral("its text records cannot be read"));
-    }
+    if (!rawml)
+        return refusedBook(BookOutcome::NotThisFormat, QStringLiteral("its text records cannot be read"));
     // The rebuilt parts in reading order; without them, the text as its records hold it.
     const MOBIPart* parts = rawml->markup ? rawml->markup : rawml->flow;
     bool damaged = false;

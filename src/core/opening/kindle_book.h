@@ -13,8 +13,8 @@ namespace tomelet {
 
 // The text of the Kindle book held in `bytes`: the parts of a KF8 book (AZW3) in reading order, the
 // text records of an old MOBI book, each part starting a line. A book protected by DRM is refused
-// (Encrypted). A text record that cannot be decompressed costs only itself (BookText::damage names
-// it); a book whose text records would inflate past `limits.totalBytes` is refused (TooLarge).
+// (Encrypted). A book whose text records libmobi cannot decompress is refused, as libmobi reads them
+// all or none; a book whose text records would inflate past `limits.totalBytes` is refused (TooLarge).
 BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits = {});
 
 // Converts the Kindle file `kindlePath` into the text file `newFileName` (see convertBookFile).
