@@ -111,7 +111,8 @@ BookConversion ConvertFromHTML(const QString& OldFileName, const QString& NewFil
             result.message = QStringLiteral("Could not read %1: %2").arg(OldFileName, conversion.error);
             break;
         case MarkupConversionOutcome::TextUnwritable:
-            result.textWrite = WriteResult::failure(result.textPath, conversion.error);
+            // Told with the text file's name, whichever file of its writing failed.
+            result.textWrite = WriteResult::failure(result.textPath, conversion.textWrite.error);
             break;
     }
     return result;

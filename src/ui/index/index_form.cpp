@@ -459,7 +459,7 @@ void IndexForm::SaveListToPrfFile() {
             break;
         case RewriteOutcome::Failed: {
             const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
-            m_shell.tellWriteFailure(result.write.path, result.write.error);
+            m_shell.tellWriteFailure(result.write);
             break;
         }
     }

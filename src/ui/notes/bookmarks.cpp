@@ -30,7 +30,7 @@ void Bookmarks::AddABookMark() {
             QStringLiteral("%1 has no bookmark line; the bookmark was not stored.").arg(path),
             MessageButtons::Ok, kMessageTitle);
     else if (result.outcome == RewriteOutcome::Failed)
-        m_shell.tellWriteFailure(result.write.path, result.write.error);
+        m_shell.tellWriteFailure(result.write);
 }
 
 qint64 Bookmarks::GetBookMark(int bookNumber) const {

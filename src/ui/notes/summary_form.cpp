@@ -244,7 +244,7 @@ void SummaryForm::SaveButtonClick() {
                      .arg(state.BookListFile));
             return;
         case SummarySaveOutcome::Failed:
-            m_shell.tellWriteFailure(save.write.path, save.write.error);
+            m_shell.tellWriteFailure(save.write);
             return;
     }
     state.BookTable[static_cast<size_t>(row)] = shelfEntry(saved.path, saved.title, saved.prfName);

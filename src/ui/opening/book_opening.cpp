@@ -166,7 +166,7 @@ bool BookOpening::convertBook(const BookFormat& format, const QString& bookFileN
     const BookConversion conversion = format.convert(bookFileName, newFileName);
     if (!conversion.textPath.isEmpty()) newFileName = conversion.textPath;
     if (conversion.textWrite.failed) {
-        m_shell.tellWriteFailure(conversion.textWrite.path, conversion.textWrite.error);
+        m_shell.tellWriteFailure(conversion.textWrite);
         return false;
     }
     if (!conversion.message.isEmpty())
@@ -184,10 +184,10 @@ int BookOpening::OfferCopyMove(const QString& currentPath, QString& newPath) {
         return NothingCopiedOrMoved;
     }
     const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(currentPath, bookDir, choice);
-    if (outcome.copyFailed)
+    if (outcome.copy.failed)
         m_shell.prompts().message(
             QStringLiteral("Could not copy %1 to %2: %3\rThe book is opened where it is.")
-                .arg(currentPath, bookDir, outcome.error),
+                .arg(currentPath, bookDir, outcome.copy.error),
             MessageButtons::Ok, kMessageTitle);
     m_originalKeptBecause = outcome.deleteError;
     newPath = outcome.newPath;

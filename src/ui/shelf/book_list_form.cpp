@@ -66,7 +66,7 @@ int BookListForm::LoadBookListForm() {
         markBookListUnreadable(m_shell);
         return keepLastShelf();
     }
-    if (read.write.failed) m_shell.tellWriteFailure(read.write.path, read.write.error);
+    if (read.write.failed) m_shell.tellWriteFailure(read.write);
     m_state.BookTable = std::move(read.entries);
     tellIgnoredEntries();
     return static_cast<int>(m_state.BookTable.size());

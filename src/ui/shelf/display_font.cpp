@@ -67,7 +67,7 @@ void DisplayFont::writeNewBookList() {
     const QFont f = m_controls[0]->font();
     const WriteResult write = replaceFileWithLines(state.BookListFile, state.TempFile,
                                                    newBookListLines(f.family(), f.pointSizeF()));
-    if (write.failed) m_shell.tellWriteFailure(write.path, write.error);
+    if (write.failed) m_shell.tellWriteFailure(write);
 }
 
 void DisplayFont::SavePreferences() {
@@ -82,7 +82,7 @@ void DisplayFont::SavePreferences() {
     if (result.outcome == RewriteOutcome::Missing)
         writeNewBookList();
     else if (result.outcome == RewriteOutcome::Failed)
-        m_shell.tellWriteFailure(result.write.path, result.write.error);
+        m_shell.tellWriteFailure(result.write);
 }
 
 void DisplayFont::ChangeUserFont() {

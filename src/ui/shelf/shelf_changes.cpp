@@ -66,7 +66,7 @@ bool ShelfChanges::AddItToTheList() {
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);
         else
-            m_shell.tellWriteFailure(write.path, write.error);
+            m_shell.tellWriteFailure(write);
         return false;
     }
     state.BookTable.push_back(shelfEntry(entry.path, entry.title, entry.prfName));
@@ -108,7 +108,7 @@ void ShelfChanges::UnlistSelection() {
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);
         else
-            m_shell.tellWriteFailure(write.path, write.error);
+            m_shell.tellWriteFailure(write);
         return;
     }
 

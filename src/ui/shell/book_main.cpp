@@ -139,9 +139,7 @@ public:
         m_main.m_opening->ModifyUserInterface(changeWhat, incomingValue);
     }
     void UpdateProcessLabel(const QString& text) override { m_main.UpdateProcessLabel(text); }
-    void tellWriteFailure(const QString& path, const QString& error) override {
-        m_main.tellWriteFailure(path, error);
-    }
+    void tellWriteFailure(const WriteResult& write) override { m_main.tellWriteFailure(write); }
 
 private:
     BookMain& m_main;
@@ -518,9 +516,9 @@ void BookMain::ButtonClick(int index) {
     }
 }
 
-void BookMain::tellWriteFailure(const QString& path, const QString& error) {
-    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, error), MessageButtons::Ok,
-                      kMessageTitle);
+void BookMain::tellWriteFailure(const WriteResult& write) {
+    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(write.path, write.error),
+                      MessageButtons::Ok, kMessageTitle);
 }
 
 // ---- pointer over the window ----

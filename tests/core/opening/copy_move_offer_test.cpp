@@ -125,7 +125,7 @@ TEST_F(CopyMoveFiles, CopyMoveAndLeave) {
         writeBytes(source(), m_text);
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), c.choice);
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_FALSE(outcome.copy.failed);
         EXPECT_EQ(outcome.newPath, c.copied ? target() : source());
         EXPECT_EQ(entriesOf(books()), c.copied ? QStringList{"My.Story.TXT"} : QStringList{});
         if (c.copied) {
@@ -195,7 +195,7 @@ TEST_F(CopyMoveFiles, AnotherBookOfTheSameNameIsKept) {
         }
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), c.choice);
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_FALSE(outcome.copy.failed);
         EXPECT_EQ(outcome.newPath, books() + c.opened);
         EXPECT_EQ(readBytes(books() + c.opened), m_text);
         QStringList expected = c.standing;
@@ -256,7 +256,7 @@ TEST_F(CopyMoveFiles, AMoveWhoseDeleteFailsIsACopy) {
         const QString inBooks = bookDirPath(original, books());
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(original, books(), CopyMoveChoice::Move);
         EXPECT_EQ(outcome.result, CopiedIntoBookDir);
-        EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_FALSE(outcome.copy.failed);
         EXPECT_TRUE(outcome.originalKept);
         EXPECT_FALSE(outcome.deleteError.isEmpty());
         EXPECT_EQ(outcome.newPath, inBooks);
@@ -291,8 +291,8 @@ TEST_F(CopyMoveFiles, ACopyThatFailsDeletesNothingAndSaysWhy) {
             SCOPED_TRACE(std::string(c.what) + (choice == CopyMoveChoice::Move ? ", move" : ", copy"));
             const bool existed = QFile::exists(c.original);
             const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(c.original, c.bookDir, choice);
-            EXPECT_TRUE(outcome.copyFailed);
-            EXPECT_FALSE(outcome.error.isEmpty());
+            EXPECT_TRUE(outcome.copy.failed);
+            EXPECT_FALSE(outcome.copy.error.isEmpty());
             EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
             EXPECT_EQ(outcome.newPath, c.original);
             EXPECT_EQ(QFile::exists(c.original), existed);
@@ -313,8 +313,8 @@ TEST_F(CopyMoveFiles, AFullDiskIsToldAndDeletesNothing) {
         };
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), choice);
         useRealFileSystemCalls();
-        EXPECT_TRUE(outcome.copyFailed);
-        EXPECT_EQ(outcome.error, "The disk is full.");
+        EXPECT_TRUE(outcome.copy.failed);
+        EXPECT_EQ(outcome.copy.error, "The disk is full.");
         EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
         EXPECT_EQ(outcome.newPath, source());
         EXPECT_EQ(readBytes(source()), m_text);
@@ -327,7 +327,7 @@ TEST_F(CopyMoveFiles, AFailedCopyLeavesTheBookOfThatNameAsItWas) {
     writeBytes(books() + "gone.TXT", older);
     const CopyMoveOutcome outcome =
         copyOrMoveIntoBookDir(texts() + "gone.txt", books(), CopyMoveChoice::Copy);
-    EXPECT_TRUE(outcome.copyFailed);
+    EXPECT_TRUE(outcome.copy.failed);
     EXPECT_EQ(readBytes(books() + "gone.TXT"), older);
     EXPECT_EQ(entriesOf(books()), QStringList{"gone.TXT"});
 }
@@ -346,7 +346,7 @@ TEST_F(CopyMoveFiles, AFileThatIsItsOwnCopyIsKept) {
             SCOPED_TRACE(path.toStdString() + (choice == CopyMoveChoice::Move ? ", move" : ", copy"));
             const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(path, books(), choice);
             EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
-            EXPECT_FALSE(outcome.copyFailed);
+            EXPECT_FALSE(outcome.copy.failed);
             EXPECT_EQ(outcome.newPath, path);
             EXPECT_EQ(entriesOf(books()), (QStringList{"novel.txt", "Tale.TXT"}));
             EXPECT_EQ(readBytes(books() + "Tale.TXT"), m_text);

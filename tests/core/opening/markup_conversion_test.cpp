@@ -253,7 +253,7 @@ TEST_F(ConvertMarkupFile, ATextFileThatCannotBeWrittenLeavesNothingBehind) {
     for (const Case& c : cases) {
         const MarkupConversion result = convertMarkupFile(path("page.htm"), c.target);
         EXPECT_EQ(result.outcome, MarkupConversionOutcome::TextUnwritable) << c.what;
-        EXPECT_FALSE(result.error.isEmpty()) << c.what;
+        EXPECT_FALSE(result.textWrite.error.isEmpty()) << c.what;
         EXPECT_EQ(result.textPath, c.target) << c.what;
     }
     // A directory at the text file's name is left alone: the text takes the next free name.
@@ -277,7 +277,7 @@ TEST_F(ConvertMarkupFile, AFullDiskIsToldAsSuch) {
     const MarkupConversion result = convertMarkupFile(path("page.htm"), bookDir() + "page.txt");
     useRealFileSystemCalls();
     EXPECT_EQ(result.outcome, MarkupConversionOutcome::TextUnwritable);
-    EXPECT_EQ(result.error, "The disk is full.");
+    EXPECT_EQ(result.textWrite.error, "The disk is full.");
     EXPECT_EQ(result.textPath, bookDir() + "page.txt");
     EXPECT_TRUE(entriesOf(bookDir()).isEmpty());
 }
