@@ -130,6 +130,9 @@ int spreadOf(const ReaderState& state, qint64 place) {
     return 1;
 }
 
+// The first words of a page string, its blanks and line breaks made single blanks.
+QString firstWordsOf(const QString& page) { return page.simplified().left(30); }
+
 // Opens the context menu of `box` as a right click does and gives the menu on screen.
 QMenu* contextMenuOf(QPlainTextEdit* box) {
     const QPoint at(box->viewport()->width() / 2, box->viewport()->height() / 2);
@@ -620,24 +623,50 @@ private slots:
         QCOMPARE(r.state().CurrentPage, last);
     }
 
-    // The place is a count of page characters: in another window size the book opens at the spread
-    // that holds the page where that many characters are reached.
+    // The place is the first word of the spread's left-hand page: in another window size the book
+    // opens at the spread that holds it (not where the count of page characters falls: smaller pages
+    // add more line breaks and footers before it).
     void thePlaceHoldsInAnotherLayout() {
         Reader r(m_prompts);
         QVERIFY(r.main);
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
-        r.turnTo(21);
-        const qint64 place = charactersTo(r.state(), 21);
+        r.turnTo(41);
+        const qint64 place = charactersTo(r.state(), 41);
+        const QString words = firstWordsOf(r.state().Pages[40]);
         m_prompts.answerMessage(MessageAnswer::Yes);
         r.press(r.page(0), "Ctrl+W");
         QCOMPARE(r.options().lastPlace(r.book("loose.txt")).count, place);
         r.main->resize(760, 520);
         QCoreApplication::processEvents();
         r.browse("loose.txt");
-        const int expected = spreadOf(r.state(), place);
-        QVERIFY(expected > 21);  // smaller pages: more of them before the place
-        QCOMPARE(r.state().CurrentPage, expected);
+        const int landed = r.state().CurrentPage;
+        QVERIFY(landed > 41);  // smaller pages: more of them before the place
+        QVERIFY2(spreadOf(r.state(), place) != landed, "the count falls elsewhere: the test shows nothing");
+        const QString spread =
+            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+        QVERIFY2(spread.simplified().contains(words), qPrintable(words));
+    }
+
+    // The book file changed on disk since its place was kept (20 KB put before its text): the words
+    // the place began with are found again and the book opens there.
+    void aChangedBookOpensAtTheWordsItWasLeftAt() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.options().set(Option::OpenWhereLeftOff, true);
+        r.browse("loose.txt");
+        r.turnTo(21);
+        const QString words = firstWordsOf(r.state().Pages[20]);
+        r.browse("other.txt");
+        const QByteArray book = r.shelf.dir.read("books/loose.txt");
+        r.shelf.dir.write("books/loose.txt",
+                          QByteArray("A preface put before the text.\r\n").repeated(625) + book);
+        r.browse("loose.txt");
+        const int landed = r.state().CurrentPage;
+        QVERIFY(landed > 21);
+        const QString spread =
+            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+        QVERIFY2(spread.simplified().contains(words), qPrintable(words));
     }
 
 private:

@@ -20,8 +20,9 @@ void Bookmarks::AddABookMark() {
                                                 : placeBookmark(path, state.TempFile, total);
     // Where the bookmark stands in the text, for the pages of the other mode of "Join wrapped lines".
     if (result.outcome == RewriteOutcome::Written && m_options)
-        m_options->setBookmarkPlace(book->path, m_laidOut ? pagePlaceOf(total, state.Pages, *m_laidOut)
-                                                          : PagePlace{total, false, -1});
+        m_options->setBookmarkPlace(
+            book->path, m_laidOut ? withTextOf(pagePlaceOf(total, state.Pages, *m_laidOut), m_laidOut->own)
+                                  : PagePlace{total, false, -1});
     if (result.outcome == RewriteOutcome::Missing)
         m_shell.prompts().message(QStringLiteral("Please add this book back to your reading list first."),
                                   MessageButtons::Ok, kMessageTitle);

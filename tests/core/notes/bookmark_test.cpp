@@ -315,18 +315,27 @@ QString spreadText(const Pages& l, const QString& laidOut, int page) {
     return laidOut.mid(starts[from], starts[to] - starts[from]).simplified();
 }
 
-// The last words of page `page` of `l`, as spreadText gives them.
-QString lastWords(const Pages& l, const QString& laidOut, int page) {
+// The first words of page `page` of `l`, as spreadText gives them.
+QString firstWords(const Pages& l, const QString& laidOut, int page) {
     const std::vector<qsizetype> starts = textStarts(l);
     const QString text = laidOut
                              .mid(starts[static_cast<size_t>(page - 1)],
                                   starts[static_cast<size_t>(page)] - starts[static_cast<size_t>(page - 1)])
                              .simplified();
-    return text.right(24);
+    return text.left(24);
+}
+
+// Whether `spread` shows `words`, or their first word at least where they run over to the next spread.
+bool showsStartOf(const QString& spread, const QString& words) {
+    if (spread.contains(words)) return true;
+    const qsizetype firstWord = std::max<qsizetype>(1, words.indexOf(u' '));
+    for (qsizetype k = words.size() - 1; k >= firstWord; --k)
+        if (spread.endsWith(words.left(k))) return true;
+    return false;
 }
 
 // A bookmark placed on each of several spreads of one mode is read in the other: the layout turns to
-// a spread that shows the words that ended the bookmark's left-hand page. Read in its own mode it is
+// a spread that shows the words that began the bookmark's left-hand page. Read in its own mode it is
 // exactly the count it was placed as.
 void expectBookmarksLandOnTheSameText(const QString& text, int width, int linesPerPage, int spreads) {
     const JoinedText j = joinWrappedLines(text);
@@ -359,14 +368,14 @@ void expectBookmarksLandOnTheSameText(const QString& text, int width, int linesP
             ASSERT_TRUE(same.has_value());
             EXPECT_EQ(*same, PageTarget::ofCount(bookmark)) << what;
             EXPECT_EQ(layOut(m.placedText, width, linesPerPage, *same).target, left) << what;
-            // In the other mode: the spread that shows the end of its left-hand page.
+            // In the other mode: the spread that shows the start of its left-hand page.
             const std::optional<PageTarget> other = pageTargetFor(place, m.readLaidOut);
             ASSERT_TRUE(other.has_value());
             ASSERT_GE(other->textPosition, 0) << what;
             const Pages read = layOut(m.readText, width, linesPerPage, *other);
             ASSERT_GT(read.target, 0) << what;
-            const QString words = lastWords(m.placed, m.placedText, left);
-            EXPECT_TRUE(spreadText(read, m.readText, read.target).contains(words))
+            const QString words = firstWords(m.placed, m.placedText, left);
+            EXPECT_TRUE(showsStartOf(spreadText(read, m.readText, read.target), words))
                 << what << ": \"" << words.toStdString() << "\" not on spread " << read.target;
         }
     }
@@ -394,7 +403,7 @@ TEST(PageCountPosition, FoundByLayingOutItsOwnModeUpToIt) {
         LineBox box(std::make_unique<testing::GridLineBreaker>(30));
         Quiet hooks;
         EXPECT_EQ(textPositionByLayout(box, text, 12, kSpaces, count, hooks),
-                  textPositionOfPageCount(whole.pages, count, whole.length))
+                  textStartOfPageCount(whole.pages, count, whole.length))
             << count;
     }
     // Stopped before it gets there: not found.
