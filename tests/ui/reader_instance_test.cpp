@@ -111,6 +111,34 @@ bool leaveDeadSocket(const QString& path) {
     return bound && QFileInfo::exists(path);
 }
 
+// Collects what Qt and the reader say on stderr (warnings and the like) for as long as it lives.
+class CaughtMessages {
+public:
+    CaughtMessages() {
+        s_caught = &m_lines;
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_caught->append(text); });
+    }
+    ~CaughtMessages() {
+        qInstallMessageHandler(m_previous);
+        s_caught = nullptr;
+    }
+    // What was said, without the notes of the test's surroundings (no runtime directory set, the
+    // offscreen platform's missing window functions).
+    QStringList strayLines() const {
+        QStringList stray;
+        for (const QString& line : m_lines)
+            if (!line.startsWith("QStandardPaths: ") && !line.startsWith("This plugin does not support"))
+                stray << line;
+        return stray;
+    }
+
+private:
+    static inline QStringList* s_caught = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 }  // namespace
 
 class ReaderInstanceTest : public QObject {
@@ -566,11 +594,13 @@ private slots:
         QVERIFY(held.lock() == ProgramDirLock::Outcome::Locked);
         m_prompts.answerMessage(MessageAnswer::Ok);
         {
+            CaughtMessages caught;
             BookMain second(m_prompts);
             second.setStartFile(dir.path() + "book.txt");
             QVERIFY(!second.load());
             QVERIFY(!second.handedOver());
             QVERIFY(!second.isVisible());
+            QCOMPARE(caught.strayLines(), QStringList());
         }
         QCOMPARE(m_prompts.records().size(), size_t(1));
         QCOMPARE(m_prompts.records()[0].text,
@@ -578,6 +608,67 @@ private slots:
                      ".\rOnly one reader can use a program directory at a time.");
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
                  ProgramDir::bitmapNames().size() + 1);  // the bitmaps and the lock
+    }
+
+    // A lock file that names no reader (what a power cut leaves) while nothing listens on the socket:
+    // no reader runs there, and the one started takes the directory over, saying nothing, as it
+    // takes over a dead reader's lock. Later readers then hand their files to it.
+    void aLockThatNamesNoReaderIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("deadSocket");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("zeros, a dead reader's socket left") << QByteArray(64, '\0') << true;
+        QTest::newRow("words") << QByteArray("garbage\n") << false;
+    }
+    void aLockThatNamesNoReaderIsTakenOver() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, deadSocket);
+        ProgramDir dir;
+        dir.write("tomelet.lock", content);
+        const QString socket = readerSocketPath(dir.path());
+        QFile::remove(socket);
+        if (deadSocket) QVERIFY(leaveDeadSocket(socket));
+        const QString book = bookInBookDir(dir, "mine.txt");
+        QStringList said;
+        {
+            CaughtMessages caught;
+            BookMain main(m_prompts);
+            main.setStartFile(book);
+            QVERIFY(main.load());
+            QVERIFY(!main.handedOver());
+            said = caught.strayLines();
+            QVERIFY(m_prompts.records().empty());
+            ProgramDirLock look(dir.path());
+            QVERIFY(look.lock() == ProgramDirLock::Outcome::HeldByAnotherReader);
+            QCOMPARE(look.holderPid(), qint64(::getpid()));
+            QVERIFY(runUntil([&] { return parts(main).state().CurrentFile == book; }));
+            const QString next = bookInBookDir(dir, "next.txt");
+            QVERIFY(startSecond(m_prompts, next));
+            QVERIFY(runUntil([&] { return parts(main).state().CurrentFile == next; }));
+            main.close();
+        }
+        // Nothing stray on stderr from the look at the socket.
+        QCOMPARE(said, QStringList());
+    }
+
+    // A lock file that names no reader, while something listens on the socket (a reader whose lock
+    // was damaged under it): that reader runs, and the directory is not taken from it.
+    void aLockThatNamesNoReaderIsKeptWhileSomethingListens() {
+        ProgramDir dir;
+        dir.write("tomelet.lock", QByteArray());
+        const QString socket = readerSocketPath(dir.path());
+        QLocalServer mute;
+        QLocalServer::removeServer(socket);
+        QVERIFY(mute.listen(socket));
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        {
+            BookMain second(m_prompts);
+            QVERIFY(!second.load());
+            QVERIFY(!second.handedOver());
+        }
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+        QVERIFY(m_prompts.records()[0].text.startsWith("Tomelet is already running in " + dir.path()));
+        QCOMPARE(dir.read("tomelet.lock"), QByteArray());
     }
 
     // A listener that takes a connection but never answers: the later reader gives up in time.

@@ -288,9 +288,22 @@ bool BookMain::load() {
     // one ends before it reads or writes anything. It hands its file to the first (or has the first
     // come forward) and ends quietly; only when the first does not answer is the user told.
     m_lock = std::make_unique<ProgramDirLock>(dir);
-    const ProgramDirLock::Outcome locked = m_lock->lock();
+    ProgramDirLock::Outcome locked = m_lock->lock();
+    HandOver handed = HandOver::NobodyListens;
     if (locked == ProgramDirLock::Outcome::HeldByAnotherReader) {
-        if (handOverToRunningReader(dir, m_startFile) == HandOver::Accepted) {
+        handed = handOverToRunningReader(dir, m_startFile);
+        // A lock file that names no reader (empty or damaged, as a power cut leaves it) while nothing
+        // listens on the socket is no running reader's: it is taken over as a dead reader's is. When
+        // a reader holds the directory after all (it was starting, or another took the lock over
+        // first), that one is asked again: it listens by now.
+        if (handed == HandOver::NobodyListens && m_lock->namesNoReader()) {
+            locked = m_lock->takeOver();
+            if (locked == ProgramDirLock::Outcome::HeldByAnotherReader)
+                handed = handOverToRunningReader(dir, m_startFile);
+        }
+    }
+    if (locked == ProgramDirLock::Outcome::HeldByAnotherReader) {
+        if (handed == HandOver::Accepted) {
             m_handedOver = true;
             return false;
         }
