@@ -18,7 +18,8 @@ QString decodeXhtml(const QByteArray& bytes, bool* damaged = nullptr);
 
 struct XhtmlText {
     QStringList lines;
-    bool damaged = false;  // the markup does not hold together (see xhtmlToTextLines)
+    bool damaged = false;      // the markup does not hold together (see xhtmlToTextLines)
+    bool entitiesCut = false;  // damaged because its declared entities would expand past their budget
 };
 
 // The text lines of an XHTML document, read as a markup book is (markupToTextLines: tags, comments,
