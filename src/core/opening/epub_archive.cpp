@@ -20,7 +20,9 @@ QString words(const char* text) { return QString::fromUtf8(text); }
 std::unique_ptr<ZipArchive> ZipArchive::open(const QByteArray& bytes, const ZipLimits& limits,
                                              OpenError* error, QString* reason) {
     const auto fail = [&](const QString& why) -> std::unique_ptr<ZipArchive> {
-        if (error) *error = OpenError::NotAZip;
+        // An archive starts with the header of its first entry: bytes that do, but cannot be read as
+        // one, are an archive damaged or cut short (a copy that stopped, a download not finished).
+        if (error) *error = bytes.startsWith("PK\x03\x04") ? OpenError::Damaged : OpenError::NotAZip;
         if (reason) *reason = why;
         return nullptr;
     };

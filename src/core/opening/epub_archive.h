@@ -23,7 +23,8 @@ class ZipArchive {
 public:
     enum class OpenError {
         None,
-        NotAZip,  // the bytes are no ZIP archive (or one damaged past reading)
+        NotAZip,  // the bytes are no ZIP archive
+        Damaged,  // they start as a ZIP archive does, but it cannot be read: damaged or cut short
     };
 
     enum class EntryStatus {

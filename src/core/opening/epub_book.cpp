@@ -49,7 +49,9 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
     ZipArchive::OpenError openError;
     QString reason;
     const std::unique_ptr<ZipArchive> archive = ZipArchive::open(epub, limits, &openError, &reason);
-    if (!archive) return refused(EpubOutcome::NotAZip, reason);
+    if (!archive)
+        return refused(openError == ZipArchive::OpenError::Damaged ? EpubOutcome::Damaged : EpubOutcome::NotAZip,
+                       reason);
 
     // Reads one of the entries that say what the book holds; a refusal when it cannot be read whole.
     const auto readWhole = [&](const QString& name, EpubText& refusal) -> std::optional<QByteArray> {
@@ -209,6 +211,10 @@ QString epubConversionMessage(const EpubConversion& conversion, const QString& e
             if (text.error.isEmpty() || text.error.compare(u"Not a zip archive", Qt::CaseInsensitive) == 0)
                 return cannot + QStringLiteral("it is not a ZIP archive.");
             return cannot + QStringLiteral("it is not a ZIP archive (%1).").arg(text.error);
+        case EpubOutcome::Damaged:
+            if (text.error.isEmpty() || text.error.compare(u"Not a zip archive", Qt::CaseInsensitive) == 0)
+                return cannot + QStringLiteral("it is damaged or incomplete.");
+            return cannot + QStringLiteral("it is damaged or incomplete (%1).").arg(text.error);
         case EpubOutcome::TooLarge:
             return cannot +
                    QStringLiteral(
