@@ -600,28 +600,104 @@ private:
 
 }  // namespace
 
-QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
-    const QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF")) return decodeWith(QStringConverter::Utf8, view.sliced(3), damaged);
-    const bool odd = bytes.size() % 2 != 0;
-    if (view.startsWith("\xFF\xFE") || (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '\0')) {
-        if (odd && damaged) *damaged = true;
-        return decodeWith(QStringConverter::Utf16LE, view.startsWith("\xFF\xFE") ? view.sliced(2) : view,
-                          damaged);
-    }
-    if (view.startsWith("\xFE\xFF") || (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '<')) {
-        if (odd && damaged) *damaged = true;
-        return decodeWith(QStringConverter::Utf16BE, view.startsWith("\xFE\xFF") ? view.sliced(2) : view,
-                          damaged);
-    }
-    const QByteArray declared = declaredEncoding(bytes);
+namespace {
+
+// How a document's bytes are decoded, as its first bytes tell.
+struct XhtmlEncoding {
+    enum class Kind { Converter, Latin1, AsText } kind = Kind::Converter;
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    qsizetype skip = 0;      // the byte-order mark
+    bool sixteen = false;    // UTF-16: an odd number of bytes is damage
+};
+
+XhtmlEncoding xhtmlEncoding(const QByteArray& start) {
+    const QByteArrayView view(start);
+    if (view.startsWith("\xEF\xBB\xBF")) return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf8, 3, false};
+    if (view.startsWith("\xFF\xFE") || (start.size() >= 2 && start[0] == '<' && start[1] == '\0'))
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16LE, view.startsWith("\xFF\xFE") ? 2 : 0,
+                true};
+    if (view.startsWith("\xFE\xFF") || (start.size() >= 2 && start[0] == '\0' && start[1] == '<'))
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16BE, view.startsWith("\xFE\xFF") ? 2 : 0,
+                true};
+    const QByteArray declared = declaredEncoding(start);
     // A document that names UTF-16 but starts with ASCII bytes is UTF-8 as its bytes show.
     if (declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared.startsWith("utf-16"))
-        return decodeWith(QStringConverter::Utf8, view, damaged);
+        return {};
     if (declared == "iso-8859-1" || declared == "latin1" || declared == "latin-1" || declared == "us-ascii" ||
         declared == "ascii")
-        return QString::fromLatin1(bytes);
-    return decodeText(bytes);
+        return {XhtmlEncoding::Kind::Latin1};
+    return {XhtmlEncoding::Kind::AsText};
+}
+
+// How many bytes at the end of `piece` begin a character that the next piece ends (0 when none).
+qsizetype unfinishedCharacter(QByteArrayView piece, QStringConverter::Encoding encoding) {
+    const qsizetype size = piece.size();
+    if (encoding == QStringConverter::Utf8) {
+        for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
+            const unsigned char c = static_cast<unsigned char>(piece[size - back]);
+            if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+            const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return length > back ? back : 0;
+        }
+        return 0;
+    }
+    qsizetype carry = size % 2;
+    if (size - carry >= 2) {
+        const qsizetype at = size - carry - 2;
+        const unsigned char hi = static_cast<unsigned char>(
+            encoding == QStringConverter::Utf16LE ? piece[at + 1] : piece[at]);
+        if (hi >= 0xD8 && hi <= 0xDB) carry += 2;  // a high surrogate: its low one comes next
+    }
+    return carry;
+}
+
+void appendDecoded(QString& text, QString&& decoded) {
+    if (text.isEmpty()) {
+        text = std::move(decoded);  // a document of one piece is never copied
+    } else {
+        text += decoded;
+    }
+}
+
+}  // namespace
+
+QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
+    QList<QByteArray> pieces{bytes};
+    return decodeXhtmlPieces(pieces, damaged);
+}
+
+QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
+    if (pieces.isEmpty()) return QString();
+    const XhtmlEncoding how = xhtmlEncoding(pieces.front().left(1024));
+    if (how.kind == XhtmlEncoding::Kind::AsText) {
+        // Told apart only by all of its bytes (decodeText).
+        QByteArray whole;
+        for (QByteArray& piece : pieces) whole += std::exchange(piece, {});
+        pieces.clear();
+        return decodeText(whole);
+    }
+    QString text;
+    QByteArray carried;  // the start of a character the piece before left unfinished
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QByteArray piece = std::exchange(pieces[i], {});
+        if (!carried.isEmpty()) piece.prepend(std::exchange(carried, {}));
+        QByteArrayView view(piece);
+        if (i == 0) view = view.sliced(std::min(how.skip, view.size()));
+        if (how.kind == XhtmlEncoding::Kind::Latin1) {
+            appendDecoded(text, QString::fromLatin1(view));
+            continue;
+        }
+        const bool last = i + 1 == pieces.size();
+        const qsizetype carry = last ? 0 : unfinishedCharacter(view, how.encoding);
+        if (carry > 0) {
+            carried = view.last(carry).toByteArray();
+            view.chop(carry);
+        }
+        if (how.sixteen && last && view.size() % 2 != 0 && damaged) *damaged = true;
+        appendDecoded(text, decodeWith(how.encoding, view, damaged));
+    }
+    pieces.clear();
+    return text;
 }
 
 XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {

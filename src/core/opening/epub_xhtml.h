@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -15,6 +16,10 @@ namespace tomelet {
 // US-ASCII as Latin-1; any other name is read as a plain-text book is, see decodeText). `damaged`
 // (when given) is set when the bytes are not valid in that encoding; each bad sequence becomes U+FFFD.
 QString decodeXhtml(const QByteArray& bytes, bool* damaged = nullptr);
+
+// The characters of a document read in pieces (ZipArchive::readPieces), as decodeXhtml gives them
+// for the pieces joined; each piece is let go once decoded, and `pieces` is left empty.
+QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged = nullptr);
 
 struct XhtmlText {
     QStringList lines;
