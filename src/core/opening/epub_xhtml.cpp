@@ -668,7 +668,9 @@ QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
 
 QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
     if (pieces.isEmpty()) return QString();
-    const XhtmlEncoding how = xhtmlEncoding(pieces.front().left(1024));
+    QByteArray start;  // the first bytes, which tell the encoding, however short the first pieces
+    for (qsizetype i = 0; i < pieces.size() && start.size() < 1024; ++i) start += pieces[i].left(1024 - start.size());
+    const XhtmlEncoding how = xhtmlEncoding(start);
     if (how.kind == XhtmlEncoding::Kind::AsText) {
         // Told apart only by all of its bytes (decodeText).
         QByteArray whole;
@@ -678,11 +680,14 @@ QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
     }
     QString text;
     QByteArray carried;  // the start of a character the piece before left unfinished
+    qsizetype toSkip = how.skip;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         QByteArray piece = std::exchange(pieces[i], {});
         if (!carried.isEmpty()) piece.prepend(std::exchange(carried, {}));
         QByteArrayView view(piece);
-        if (i == 0) view = view.sliced(std::min(how.skip, view.size()));
+        const qsizetype skipped = std::min(toSkip, view.size());
+        view = view.sliced(skipped);
+        toSkip -= skipped;
         if (how.kind == XhtmlEncoding::Kind::Latin1) {
             appendDecoded(text, QString::fromLatin1(view));
             continue;
@@ -693,8 +698,14 @@ QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
             carried = view.last(carry).toByteArray();
             view.chop(carry);
         }
-        if (how.sixteen && last && view.size() % 2 != 0 && damaged) *damaged = true;
+        const bool oddByte = how.sixteen && last && view.size() % 2 != 0;
+        if (oddByte) {
+            // A last byte of no character of its own stands for one that could not be read.
+            if (damaged) *damaged = true;
+            view.chop(1);
+        }
         appendDecoded(text, decodeWith(how.encoding, view, damaged));
+        if (oddByte) text += QChar(QChar::ReplacementCharacter);
     }
     pieces.clear();
     return text;

@@ -373,6 +373,22 @@ TEST(EpubArchive, StopsInflatingAtTheLimitWhateverTheHeaderSays) {
     EXPECT_LE(archive->bytesRead(), (1 << 20) + 1);
 }
 
+TEST(EpubArchive, ReadsAnEntryInPiecesAsWhole) {
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < (3 << 20); ++i) bytes += QByteArray::number(i * 7919) + ' ';
+    const QByteArray zip = zipOf({{"OPS/a.xhtml", bytes}});
+    for (const qsizetype piece : {qsizetype(100000), qsizetype(1) << 20, bytes.size(), bytes.size() * 2}) {
+        const auto archive = ZipArchive::open(zip, {});
+        ASSERT_TRUE(archive);
+        const ZipArchive::Entry entry = archive->readPieces("OPS/a.xhtml", piece);
+        EXPECT_EQ(entry.status, ZipArchive::EntryStatus::Read);
+        EXPECT_TRUE(entry.bytes.isEmpty());
+        EXPECT_EQ(entry.pieces.size(), (bytes.size() + piece - 1) / piece) << piece;
+        EXPECT_TRUE(entry.pieces.join() == bytes) << piece;
+        EXPECT_EQ(archive->bytesRead(), bytes.size());
+    }
+}
+
 TEST(EpubArchive, FontsListedAsEncryptedDoNotStopTheBook) {
     QList<ZipPart> parts = twoChapters();
     parts.insert(2, ZipPart{"META-INF/encryption.xml",

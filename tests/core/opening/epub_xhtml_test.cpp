@@ -283,5 +283,34 @@ TEST(XhtmlDecoding, TakesTheEncodingFromTheMarkOrTheDeclaration) {
     }
 }
 
+TEST(XhtmlDecoding, InPiecesGivesWhatTheWholeGives) {
+    // Cut at every place, a character of two, three or four bytes (or a surrogate pair) in two.
+    const QString text = QString::fromUtf8("<p>é ☃ 😀 end</p>");
+    const QByteArray documents[] = {
+        text.toUtf8(),
+        "\xEF\xBB\xBF" + text.toUtf8(),
+        utf16(text, true, true),
+        utf16(text, false, true),
+        utf16(text, true, true).chopped(1),
+        QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><p>caf\xe9</p>"),
+        QByteArray("<p>a\xff"
+                   "b\xe2\x98</p>"),
+    };
+    for (const QByteArray& bytes : documents) {
+        bool wholeDamaged = false;
+        const QString whole = decodeXhtml(bytes, &wholeDamaged);
+        for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
+            for (qsizetype second = cut; second <= bytes.size(); second += 5) {
+                QList<QByteArray> pieces{bytes.left(cut), bytes.mid(cut, second - cut), bytes.mid(second)};
+                bool damaged = false;
+                EXPECT_EQ(decodeXhtmlPieces(pieces, &damaged).toStdString(), whole.toStdString())
+                    << bytes.toHex().toStdString() << " cut at " << cut << " and " << second;
+                EXPECT_EQ(damaged, wholeDamaged) << bytes.toHex().toStdString() << " cut at " << cut;
+                EXPECT_TRUE(pieces.isEmpty());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tomelet
