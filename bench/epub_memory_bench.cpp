@@ -145,8 +145,8 @@ BENCHMARK(BM_EpubPeakMemory)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMi
 
 void BM_EpubUnmatchedEndTags(benchmark::State& state) {
     const int n = int(state.range(0));
-    const QString xhtml = QStringLiteral("<p>") + QStringLiteral("<span>").repeated(n) + QStringLiteral("text") +
-                          QStringLiteral("</b>").repeated(n);
+    const QString xhtml = QStringLiteral("<p>") + QStringLiteral("<span>").repeated(n) +
+                          QStringLiteral("text") + QStringLiteral("</b>").repeated(n);
     for (auto _ : state) benchmark::DoNotOptimize(xhtmlToTextLines(xhtml).lines.size());
     state.SetComplexityN(n);
 }

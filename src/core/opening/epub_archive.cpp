@@ -110,9 +110,11 @@ ZipArchive::Entry ZipArchive::readInto(const QString& name, qsizetype pieceBytes
             entry.status = EntryStatus::TooLarge;
             break;
         }
-        if (pieceBytes > 0 && entry.bytes.size() >= pieceBytes) entry.pieces.append(std::exchange(entry.bytes, {}));
+        if (pieceBytes > 0 && entry.bytes.size() >= pieceBytes)
+            entry.pieces.append(std::exchange(entry.bytes, {}));
         want = std::min(std::max(want, kChunk), room);
-        if (pieceBytes > 0) want = std::min<qint64>(want, std::max<qint64>(pieceBytes - entry.bytes.size(), 1));
+        if (pieceBytes > 0)
+            want = std::min<qint64>(want, std::max<qint64>(pieceBytes - entry.bytes.size(), 1));
         const qsizetype at = entry.bytes.size();
         entry.bytes.resize(at + qsizetype(want));
         const zip_int64_t got = zip_fread(file, entry.bytes.data() + at, zip_uint64_t(want));

@@ -53,8 +53,9 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
     QString reason;
     const std::unique_ptr<ZipArchive> archive = ZipArchive::open(epub, limits, &openError, &reason);
     if (!archive)
-        return refused(openError == ZipArchive::OpenError::Damaged ? EpubOutcome::Damaged : EpubOutcome::NotAZip,
-                       reason);
+        return refused(
+            openError == ZipArchive::OpenError::Damaged ? EpubOutcome::Damaged : EpubOutcome::NotAZip,
+            reason);
 
     // Reads one of the entries that say what the book holds; a refusal when it cannot be read whole.
     const auto readWhole = [&](const QString& name, EpubText& refusal) -> std::optional<QByteArray> {

@@ -35,8 +35,13 @@ QByteArray declaredEncoding(const QByteArray& bytes) {
     return declaration.mid(i + 1, close - i - 1).trimmed().toLower();
 }
 
-QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* damaged) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+// Decodes `bytes`; a byte-order mark at their start goes unless `keepMark` (a piece of a document
+// after its first one starts in the middle of it, where such a mark is a character).
+QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* damaged,
+                   bool keepMark = false) {
+    QStringDecoder decoder(
+        encoding, keepMark ? QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom
+                           : QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
     if (damaged && decoder.hasError()) *damaged = true;
     return text;
@@ -242,8 +247,8 @@ private:
         }
         if (next == u'?') {
             // A processing instruction ends at "?>", whatever it holds before.
-            const qsizetype end =
-                m_instructionEnd.search(open + 2, [&](qsizetype from) { return m_text.indexOf(u"?>", from); });
+            const qsizetype end = m_instructionEnd.search(
+                open + 2, [&](qsizetype from) { return m_text.indexOf(u"?>", from); });
             if (end < 0) {
                 m_damaged = true;
                 return open + 1;
@@ -342,7 +347,8 @@ private:
         for (qsizetype amp = m_text.indexOf(u'&', from); amp >= 0 && amp < to;
              amp = m_text.indexOf(u'&', amp + 1)) {
             qsizetype end = amp + 1;
-            while (end < to && end - amp <= 64 && m_text[end] != u';' && !isSpace(m_text[end].unicode())) ++end;
+            while (end < to && end - amp <= 64 && m_text[end] != u';' && !isSpace(m_text[end].unicode()))
+                ++end;
             if (end >= to || m_text[end] != u';') continue;
             const auto found = m_entities.find(m_text.sliced(amp + 1, end - amp - 1).toString());
             if (found == m_entities.end()) continue;
@@ -381,7 +387,8 @@ private:
                 // A ">" (or a "<") in a value would end (or spoil) the tag for the markup conversion,
                 // which knows no quotes: it becomes a blank there, and the tag goes whole.
                 for (qsizetype k = i + 1; k < end; ++k)
-                    if (chars[k] == u'>' || chars[k] == u'<') m_edits.push_back({k, k + 1, QStringLiteral(" ")});
+                    if (chars[k] == u'>' || chars[k] == u'<')
+                        m_edits.push_back({k, k + 1, QStringLiteral(" ")});
                 i = end;
                 afterEquals = false;
                 continue;
@@ -430,8 +437,9 @@ private:
         }
         // The lines of a picture's text, and a formula shown as a block of its own, stand apart.
         const bool svgText = m_svgOpen > 0 && lower == "text";
-        const bool mathBlock = lower == "math" && (m_text.sliced(nameEnd, close - nameEnd).contains(u"\"block\"") ||
-                                                   m_text.sliced(nameEnd, close - nameEnd).contains(u"'block'"));
+        const bool mathBlock =
+            lower == "math" && (m_text.sliced(nameEnd, close - nameEnd).contains(u"\"block\"") ||
+                                m_text.sliced(nameEnd, close - nameEnd).contains(u"'block'"));
         const bool block = m_breaks && (listed(kBlockElements, lower) || svgText || mathBlock);
         if (block) breakAt(open);
         if (!empty && !listed(kVoidElements, lower)) {
@@ -583,15 +591,15 @@ private:
     qsizetype m_emitted = 0;  // the document before this place is in the lines
     bool m_hidden = false;    // inside the head
     bool m_damaged = false;
-    bool m_entitiesCut = false;         // entity references left as written past the budget
-    std::vector<OpenElement> m_open;    // the elements open, outermost first
+    bool m_entitiesCut = false;       // entity references left as written past the budget
+    std::vector<OpenElement> m_open;  // the elements open, outermost first
     std::unordered_map<QStringView, int, NameHash, NameEqual> m_openNamed;  // how many of each name
-    int m_svgOpen = 0;                  // "svg" elements open
-    int m_preDepth = 0;                 // "pre" elements open
-    bool m_linePreformatted = false;    // the line being made stands (in part) inside a "pre" element
-    std::vector<bool> m_preformatted;   // for each line of m_lines
-    std::vector<Edit> m_edits;          // in the order of the source, none overlapping another
-    std::size_t m_nextEdit = 0;         // the first of them not yet wholly in a line
+    int m_svgOpen = 0;                                                      // "svg" elements open
+    int m_preDepth = 0;                                                     // "pre" elements open
+    bool m_linePreformatted = false;   // the line being made stands (in part) inside a "pre" element
+    std::vector<bool> m_preformatted;  // for each line of m_lines
+    std::vector<Edit> m_edits;         // in the order of the source, none overlapping another
+    std::size_t m_nextEdit = 0;        // the first of them not yet wholly in a line
     std::unordered_map<QString, QString> m_entities;  // declared in the internal subset: name -> value
     qsizetype m_expanded = 0;                         // characters the values put in so far
     Remembered m_commentEnd, m_cdataEnd, m_closeMark, m_openBracket, m_subsetEnd, m_instructionEnd,
@@ -606,19 +614,20 @@ namespace {
 struct XhtmlEncoding {
     enum class Kind { Converter, Latin1, AsText } kind = Kind::Converter;
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
-    qsizetype skip = 0;      // the byte-order mark
-    bool sixteen = false;    // UTF-16: an odd number of bytes is damage
+    qsizetype skip = 0;    // the byte-order mark
+    bool sixteen = false;  // UTF-16: an odd number of bytes is damage
 };
 
 XhtmlEncoding xhtmlEncoding(const QByteArray& start) {
     const QByteArrayView view(start);
-    if (view.startsWith("\xEF\xBB\xBF")) return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf8, 3, false};
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf8, 3, false};
     if (view.startsWith("\xFF\xFE") || (start.size() >= 2 && start[0] == '<' && start[1] == '\0'))
-        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16LE, view.startsWith("\xFF\xFE") ? 2 : 0,
-                true};
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16LE,
+                view.startsWith("\xFF\xFE") ? 2 : 0, true};
     if (view.startsWith("\xFE\xFF") || (start.size() >= 2 && start[0] == '\0' && start[1] == '<'))
-        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16BE, view.startsWith("\xFE\xFF") ? 2 : 0,
-                true};
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16BE,
+                view.startsWith("\xFE\xFF") ? 2 : 0, true};
     const QByteArray declared = declaredEncoding(start);
     // A document that names UTF-16 but starts with ASCII bytes is UTF-8 as its bytes show.
     if (declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared.startsWith("utf-16"))
@@ -644,8 +653,8 @@ qsizetype unfinishedCharacter(QByteArrayView piece, QStringConverter::Encoding e
     qsizetype carry = size % 2;
     if (size - carry >= 2) {
         const qsizetype at = size - carry - 2;
-        const unsigned char hi = static_cast<unsigned char>(
-            encoding == QStringConverter::Utf16LE ? piece[at + 1] : piece[at]);
+        const unsigned char hi =
+            static_cast<unsigned char>(encoding == QStringConverter::Utf16LE ? piece[at + 1] : piece[at]);
         if (hi >= 0xD8 && hi <= 0xDB) carry += 2;  // a high surrogate: its low one comes next
     }
     return carry;
@@ -669,7 +678,8 @@ QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
 QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
     if (pieces.isEmpty()) return QString();
     QByteArray start;  // the first bytes, which tell the encoding, however short the first pieces
-    for (qsizetype i = 0; i < pieces.size() && start.size() < 1024; ++i) start += pieces[i].left(1024 - start.size());
+    for (qsizetype i = 0; i < pieces.size() && start.size() < 1024; ++i)
+        start += pieces[i].left(1024 - start.size());
     const XhtmlEncoding how = xhtmlEncoding(start);
     if (how.kind == XhtmlEncoding::Kind::AsText) {
         // Told apart only by all of its bytes (decodeText).
@@ -681,6 +691,7 @@ QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
     QString text;
     QByteArray carried;  // the start of a character the piece before left unfinished
     qsizetype toSkip = how.skip;
+    bool decodedAny = false;  // a piece before this one held bytes
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         QByteArray piece = std::exchange(pieces[i], {});
         if (!carried.isEmpty()) piece.prepend(std::exchange(carried, {}));
@@ -704,7 +715,8 @@ QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
             if (damaged) *damaged = true;
             view.chop(1);
         }
-        appendDecoded(text, decodeWith(how.encoding, view, damaged));
+        appendDecoded(text, decodeWith(how.encoding, view, damaged, !text.isEmpty() || decodedAny));
+        decodedAny = decodedAny || !view.isEmpty();
         if (oddByte) text += QChar(QChar::ReplacementCharacter);
     }
     pieces.clear();
@@ -720,8 +732,9 @@ XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
             const bool pre = preformatted[std::size_t(from)];
             qsizetype to = from + 1;
             while (to < lines.size() && preformatted[std::size_t(to)] == pre) ++to;
-            const QStringList converted = markupToTextLines(
-                from == 0 && to == lines.size() ? std::exchange(lines, QStringList()) : lines.mid(from, to - from));
+            const QStringList converted =
+                markupToTextLines(from == 0 && to == lines.size() ? std::exchange(lines, QStringList())
+                                                                  : lines.mid(from, to - from));
             for (const QString& line : converted) {
                 if (pre || !breakAtBlocks) {
                     text.lines.append(line);

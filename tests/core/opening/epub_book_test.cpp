@@ -324,11 +324,10 @@ INSTANTIATE_TEST_SUITE_P(Inputs, EpubBadBook, ::testing::ValuesIn(kBadCases),
 TEST(EpubBook, EntityDeclarationsInTheContainerOrPackageAreRefused) {
     // One value of 4000 characters referenced a thousand times: expanded, gigabytes, and the names
     // made of it went into the message.
-    const QByteArray declaration =
-        "<!DOCTYPE package [<!ENTITY x \"" + QByteArray(4000, 'x') + "\">]>\n";
+    const QByteArray declaration = "<!DOCTYPE package [<!ENTITY x \"" + QByteArray(4000, 'x') + "\">]>\n";
     const auto withEntities = [&](QByteArray xml, const QByteArray& before, const QByteArray& reference) {
         xml.replace(before, reference.repeated(1000) + before);
-        return xml.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "") .prepend(declaration);
+        return xml.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "").prepend(declaration);
     };
     const QByteArray package = packageOf({{"c1.xhtml"}, {"c2.xhtml"}});
     const struct {
@@ -343,8 +342,10 @@ TEST(EpubBook, EntityDeclarationsInTheContainerOrPackageAreRefused) {
          withEntities(package, "</metadata>", "<dc:description>&x;</dc:description>"),
          kCannot + "its package document OPS/book.opf declares entities (<!ENTITY ...>), which are refused."},
         {"the container", "META-INF/container.xml",
-         QByteArray(kContainer).replace("<?xml version=\"1.0\"?>\n", declaration).replace(
-             "<rootfiles>", "<rootfiles>" + QByteArray("<rootfile full-path=\"&x;\"/>").repeated(1000)),
+         QByteArray(kContainer)
+             .replace("<?xml version=\"1.0\"?>\n", declaration)
+             .replace("<rootfiles>",
+                      "<rootfiles>" + QByteArray("<rootfile full-path=\"&x;\"/>").repeated(1000)),
          kCannot + "its META-INF/container.xml declares entities (<!ENTITY ...>), which are refused."},
     };
     for (const auto& c : cases) {
@@ -355,8 +356,9 @@ TEST(EpubBook, EntityDeclarationsInTheContainerOrPackageAreRefused) {
     }
     // A declaration without entities (as old packages carry) is no fault.
     QByteArray plain = package;
-    plain.replace("<package", "<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.2 Package//EN\" "
-                              "\"http://openebook.org/dtds/oeb-1.2/oebpkg12.dtd\">\n<package");
+    plain.replace("<package",
+                  "<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.2 Package//EN\" "
+                  "\"http://openebook.org/dtds/oeb-1.2/oebpkg12.dtd\">\n<package");
     EXPECT_EQ(epubToTextLines(zipOf(replaced(twoChapters(), "OPS/book.opf", plain))).outcome,
               EpubOutcome::Converted);
 }

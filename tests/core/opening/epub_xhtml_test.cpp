@@ -68,7 +68,10 @@ const XhtmlCase kXhtmlCases[] = {
      {"one", "two", "c1", "c2", "deep"},
      false},
     {"no break inside a comment", "<p>a<!-- <p>x</p><br/> --> b</p>", {"a b"}, false},
-    {"no break inside CDATA, whose content is text", "<p>a<![CDATA[ </p><p> ]]>b</p>", {"a </p><p> b"}, false},
+    {"no break inside CDATA, whose content is text",
+     "<p>a<![CDATA[ </p><p> ]]>b</p>",
+     {"a </p><p> b"},
+     false},
     {"CDATA content is text as written",
      "<p>CDATA: <![CDATA[raw]]> done.</p><p><![CDATA[a < b && c &amp; d]]></p>",
      {"CDATA: raw done.", "a < b && c &amp; d"},
@@ -295,6 +298,9 @@ TEST(XhtmlDecoding, InPiecesGivesWhatTheWholeGives) {
         QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><p>caf\xe9</p>"),
         QByteArray("<p>a\xff"
                    "b\xe2\x98</p>"),
+        QByteArray("\xEF\xBB\xBF<p>a\xEF\xBB\xBF"
+                   "b\xEF\xBB\xBF</p>"),
+        utf16(QString::fromUtf8("<p>a\uFEFFb</p>"), true, true),
     };
     for (const QByteArray& bytes : documents) {
         bool wholeDamaged = false;
