@@ -377,7 +377,7 @@ TEST(EpubArchive, StopsInflatingAtTheLimitWhateverTheHeaderSays) {
 
 TEST(EpubArchive, ReadsAnEntryInPiecesAsWhole) {
     QByteArray bytes;
-    for (int i = 0; bytes.size() < (3 << 20); ++i) bytes += QByteArray::number(i * 7919) + ' ';
+    for (qint64 i = 0; bytes.size() < (3 << 20); ++i) bytes += QByteArray::number(i * 7919) + ' ';
     const QByteArray zip = zipOf({{"OPS/a.xhtml", bytes}});
     for (const qsizetype piece : {qsizetype(100000), qsizetype(1) << 20, bytes.size(), bytes.size() * 2}) {
         const auto archive = ZipArchive::open(zip, {});
