@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <limits>
 
 #include "core/notes/notes_block.h"
 #include "core/notes/summary_file.h"
@@ -98,6 +99,9 @@ QLabel* SummaryForm::addLabel(const char* name, const char* caption, int left, i
 QLineEdit* SummaryForm::addLineEdit(const char* name, int left, int top, int width, int height) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
+    // A line edit cuts its text at 32,767 characters by default: a longer title or author read from
+    // the preference file would be saved cut.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     setGeometryInTwips(*edit, left, top, width, height);
     return edit;
 }
