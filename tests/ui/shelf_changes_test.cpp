@@ -270,15 +270,24 @@ private slots:
         QCOMPARE(parts(*main).state().BookTable[1].title, QString("B2"));
     }
 
-    // Book.prf changed under the open bookshelf: a row read before is not written over another entry.
-    void savingTheNotesOfAStaleRowWritesNothing() {
+    // Book.prf changed by hand under the open bookshelf: a row read before replaces its own entry where
+    // it stands now, keeping the entry added by hand, and is never written over another entry; a row
+    // whose entry is gone writes nothing.
+    void savingTheNotesOfARowReadBefore_data() {
+        QTest::addColumn<bool>("entryKept");
+        QTest::newRow("an entry added before it") << true;
+        QTest::newRow("its entry taken out") << false;
+    }
+    void savingTheNotesOfARowReadBefore() {
+        QFETCH(bool, entryKept);
         ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}});
         auto main = startReader(m_prompts);
         QVERIFY(main);
         QStringList changed = shelf.bookListLines();
         changed.insert(3, shelf.dir.path() + "books/new.txt-792ff-BK5.PRF-792ff-New");
+        if (!entryKept) changed.removeAt(5);
         const QByteArray bk1 = shelf.dir.read("BK1.PRF");
-        m_prompts.answerMessage(MessageAnswer::Ok);
+        if (!entryKept) m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& form) {
             shelf.dir.write("Book.prf", crlf(changed));
             onSummary(form, parts(*main).summaryForm(), 1, [&](SummaryForm& notes) {
@@ -286,6 +295,10 @@ private slots:
                 box->selectAll();
                 QTest::keyClicks(box, "B2");
                 QTest::mouseClick(notes.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+                if (entryKept) {
+                    QVERIFY(!notes.isVisible());
+                    return;
+                }
                 QCOMPARE(lastPromptText(m_prompts),
                          shelf.dir.file("Book.prf") +
                              " has changed since the bookshelf was shown: it no longer lists this book "
@@ -296,9 +309,13 @@ private slots:
             });
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
+        if (entryKept) changed[5] = shelf.bookPath(1) + "-792ff-BK1.PRF-792ff-B2";
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(changed));
-        QCOMPARE(shelf.dir.read("BK1.PRF"), bk1);
-        QCOMPARE(parts(*main).state().BookTable[1].title, QString("B"));
+        if (entryKept)
+            QCOMPARE(QString::fromUtf8(shelf.dir.read("BK1.PRF")).section("\r\n", 0, 0), QString("Title = B2"));
+        else
+            QCOMPARE(shelf.dir.read("BK1.PRF"), bk1);
+        QCOMPARE(parts(*main).state().BookTable[1].title, QString(entryKept ? "B2" : "B"));
     }
 
     // A path that no entry line can hold is refused before the user is asked for a title.
@@ -373,8 +390,8 @@ private slots:
         QStringList files;
         for (int i = 0; i < 3; ++i) {
             if (agreed && i == removed) continue;
-            // The list is rebuilt from the shelf as read, whose titles have no blanks around them.
-            expected << (agreed ? QString(shelf.entryLine(i)).replace("- B ", "-B") : shelf.entryLine(i));
+            // Only the book's own line goes: every other entry stays as it was, blanks and all.
+            expected << shelf.entryLine(i);
             files << QStringLiteral("BK%1.PRF").arg(i);
         }
         expected << "End of book list.";
@@ -392,6 +409,42 @@ private slots:
                                                        : QString("open close addtolist changefont quit"));
         }
         if (listed) QCOMPARE(s.BookTable[size_t(s.CurrentBookNumber)].path, shelf.bookPath(open));
+    }
+
+    // Entries written into Book.prf by hand while the shelf is up (appended with a preference file of
+    // their own, or put before the rows) outlive the unlisting of another book: only its own line goes.
+    void unlistingKeepsEntriesAddedByHand_data() {
+        QTest::addColumn<int>("at");  // where the hand entry goes among the lines of Book.prf
+        QTest::newRow("appended") << 6;
+        QTest::newRow("before the rows") << 3;
+    }
+    void unlistingKeepsEntriesAddedByHand() {
+        QFETCH(int, at);
+        ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}, {"C", "c.txt"}});
+        shelf.writeBook("hand.txt", 5);
+        const QString hand = shelf.dir.path() + "books/hand.txt-792ff-BK5.PRF-792ff-By hand";
+        shelf.dir.write("BK5.PRF", crlf(bookPrfLines("By hand", shelf.dir.path() + "books/hand.txt", "BK5.PRF")));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QStringList list = shelf.bookListLines();
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        onShelf(*main, [&](BookListForm& form) {
+            list.insert(at, hand);
+            shelf.dir.write("Book.prf", crlf(list));
+            clickListRow(form, 1);
+            QTest::mouseClick(form.titleButton(3), Qt::LeftButton);
+            QCOMPARE(titlesOnShelf(form), QStringList({"A", "C"}));
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        list.removeAll(shelf.entryLine(1));
+        list.removeAll(ShelfFixture::kStray);
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
+        QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF", "BK2.PRF", "BK5.PRF"}));
+        // The hand entry is on the shelf the next time it is shown.
+        onShelf(*main, [&](BookListForm& form) {
+            QVERIFY(titlesOnShelf(form).contains("By hand"));
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
     }
 
     void removingTheOnlyBookAndAddingAgainReusesItsNumber() {

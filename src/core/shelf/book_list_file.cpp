@@ -146,20 +146,51 @@ QStringList withRebuiltList(const QStringList& lines, const std::vector<BookEntr
     return out;
 }
 
+namespace {
+
+// The index of the entry line of `entry`'s row in `lines`, -1 when the list holds none: the entry
+// line at place `row` among the entry lines when it carries the row's path and preference file name,
+// else the first entry line of the list that carries them (the file was changed by hand since the shelf
+// was read, and the row moved).
+qsizetype ownEntryLine(const QStringList& lines, const ListRange& range, int row, const BookEntry& entry) {
+    const auto carries = [&](qsizetype i) {
+        const BookEntry there = splitEntryLine(lines[i]);
+        return there.path == entry.path && there.prfName == entry.prfName;
+    };
+    qsizetype first = -1;
+    int place = 0;
+    for (qsizetype i = range.start + 1; i < range.end; ++i) {
+        if (!isEntryLine(lines[i])) continue;
+        const bool atRow = place++ == row;
+        if ((atRow || first < 0) && carries(i)) {
+            if (atRow) return i;
+            first = i;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 std::optional<QStringList> withRowEntryReplaced(const QStringList& lines, int row, const BookEntry& entry) {
     const auto range = listRange(lines);
     if (!range || row < 0) return std::nullopt;
-    int place = 0;
-    for (qsizetype i = range->start + 1; i < range->end; ++i) {
-        if (!isEntryLine(lines[i])) continue;
-        if (place++ < row) continue;
-        const BookEntry there = splitEntryLine(lines[i]);
-        if (there.path != entry.path || there.prfName != entry.prfName) return std::nullopt;
-        QStringList out = lines;
-        out[i] = entryLine(entry);
-        return out;
-    }
-    return std::nullopt;
+    const qsizetype at = ownEntryLine(lines, *range, row, entry);
+    if (at < 0) return std::nullopt;
+    QStringList out = lines;
+    out[at] = entryLine(entry);
+    return out;
+}
+
+std::optional<QStringList> withRowEntryRemoved(const QStringList& lines, int row, const BookEntry& entry) {
+    const auto range = listRange(lines);
+    if (!range || row < 0) return std::nullopt;
+    const qsizetype at = ownEntryLine(lines, *range, row, entry);
+    if (at < 0) return std::nullopt;
+    QStringList out = lines.mid(0, range->end);
+    out.removeAt(at);
+    out.append(range->end < lines.size() ? lines[range->end] : kEndOfBookList);
+    return out;
 }
 
 BookListRead LoadBookList(const QString& bookListFile, const QString& tempFile) {

@@ -99,12 +99,20 @@ QStringList withNewEntry(const QStringList& lines, const BookEntry& entry);
 // nothing after it.
 QStringList withRebuiltList(const QStringList& lines, const std::vector<BookEntry>& table);
 
-// `lines` with the entry line at place `row` among the entry lines of the list (counted from 0, as
-// shelfEntries counts them: row n of the shelf as read) replaced by the line of `entry`; every other
-// line kept. nullopt, nothing changed, when the list has no entry there or the entry there no longer
-// carries the row's path and preference file name (`entry.path`, `entry.prfName`): the file was
-// changed since the shelf was read, and a stale row must not write over another book's entry.
+// The entry line of shelf row `row` (counted from 0, as shelfEntries counts them): the entry line at
+// that place among the entry lines of the list when it carries the row's path and preference file name
+// (`entry.path`, `entry.prfName`), else the first entry line of the list that carries them. The file
+// may have been changed by hand since the shelf was read: the row is then found where it stands now,
+// and a line that belongs to another book is never taken for it.
+
+// `lines` with the entry line of row `row` replaced by the line of `entry`; every other line kept.
+// nullopt, nothing changed, when the list holds no entry line of the row (or `row` is negative).
 std::optional<QStringList> withRowEntryReplaced(const QStringList& lines, int row, const BookEntry& entry);
+
+// `lines` without the entry line of row `row`: every other line up to the end of the list kept as it
+// is (entries the shelf did not read among them), the end line kept as it was (or added), nothing after
+// it. nullopt, nothing changed, when the list holds no entry line of the row (or `row` is negative).
+std::optional<QStringList> withRowEntryRemoved(const QStringList& lines, int row, const BookEntry& entry);
 
 // The shelf as LoadBookList read it.
 struct BookListRead {

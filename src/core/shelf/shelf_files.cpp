@@ -57,14 +57,22 @@ WriteResult addShelfEntry(const QString& bookListFile, const QString& tempFile, 
     return list;
 }
 
-WriteResult removeShelfEntry(const QString& bookListFile, const QString& tempFile,
-                             const std::vector<BookEntry>& table, const QString& prfPath) {
+WriteResult removeShelfEntry(const QString& bookListFile, const QString& tempFile, int row,
+                             const BookEntry& entry, const QString& prfPath) {
     const auto listLines = bookListLines(bookListFile);
     if (!listLines) return WriteResult::failure(bookListFile, kUnreadable);
-    WriteResult list = replaceFileWithLines(bookListFile, tempFile, withRebuiltList(*listLines, table));
+    // Book.prf as it is now: only the row's own line goes; an entry without one is off the list already.
+    const auto changed = withRowEntryRemoved(*listLines, row, entry);
+    const QStringList& left = changed ? *changed : *listLines;
+    if (changed)
+        if (WriteResult list = replaceFileWithLines(bookListFile, tempFile, left); list.failed) return list;
     // A file that cannot be deleted stays behind; no entry names it, and its number is not offered again.
-    if (!list.failed && !prfPath.isEmpty()) QFile::remove(prfPath);
-    return list;
+    // One that an entry left in Book.prf still names stays too.
+    if (prfPath.isEmpty()) return {};
+    for (const BookEntry& other : shelfEntries(left))
+        if (other.prfName.compare(entry.prfName, Qt::CaseInsensitive) == 0) return {};
+    QFile::remove(prfPath);
+    return {};
 }
 
 }  // namespace tomelet

@@ -36,10 +36,13 @@ QString newShelfPrfName(const QString& prfDir, const QString& bookListFile,
 WriteResult addShelfEntry(const QString& bookListFile, const QString& tempFile, const QString& prfPath,
                           const BookEntry& entry, const QString& face, double size);
 
-// Takes a book off the shelf: rebuilds the list of Book.prf from `table`, the shelf without the book
-// (every line up to "Books in list:" kept), then deletes `prfPath` unless it is empty. A Book.prf that
-// cannot be read counts as the default file. Nothing is deleted when Book.prf cannot be written.
-WriteResult removeShelfEntry(const QString& bookListFile, const QString& tempFile,
-                             const std::vector<BookEntry>& table, const QString& prfPath);
+// Takes a book off the shelf: takes the entry line of shelf row `row` (`entry`, found as
+// withRowEntryRemoved finds it) out of Book.prf as the file is now, keeping every other line up to the
+// end of the list, also entries made by hand since the shelf was read; then deletes `prfPath` unless it
+// is empty or an entry left in Book.prf names the same preference file (in any letter case). An entry
+// that Book.prf no longer holds leaves the file unwritten. A Book.prf that cannot be read counts as the
+// default file. Nothing is deleted when Book.prf cannot be written.
+WriteResult removeShelfEntry(const QString& bookListFile, const QString& tempFile, int row,
+                             const BookEntry& entry, const QString& prfPath);
 
 }  // namespace tomelet

@@ -102,7 +102,7 @@ void ShelfChanges::UnlistSelection() {
     const bool deletable = !prfPath.isEmpty() && onlyRowNaming(table, removed.prfName) &&
                            FileIsReadable(prfPath) && !sameFile(prfPath, removed.path);
     const WriteResult write =
-        removeShelfEntry(state.BookListFile, state.TempFile, table, deletable ? prfPath : QString());
+        removeShelfEntry(state.BookListFile, state.TempFile, row, removed, deletable ? prfPath : QString());
     if (write.failed) {
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);
