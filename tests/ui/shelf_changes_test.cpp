@@ -312,7 +312,8 @@ private slots:
         if (entryKept) changed[5] = shelf.bookPath(1) + "-792ff-BK1.PRF-792ff-B2";
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(changed));
         if (entryKept)
-            QCOMPARE(QString::fromUtf8(shelf.dir.read("BK1.PRF")).section("\r\n", 0, 0), QString("Title = B2"));
+            QCOMPARE(QString::fromUtf8(shelf.dir.read("BK1.PRF")).section("\r\n", 0, 0),
+                     QString("Title = B2"));
         else
             QCOMPARE(shelf.dir.read("BK1.PRF"), bk1);
         QCOMPARE(parts(*main).state().BookTable[1].title, QString(entryKept ? "B2" : "B"));
@@ -423,7 +424,8 @@ private slots:
         ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}, {"C", "c.txt"}});
         shelf.writeBook("hand.txt", 5);
         const QString hand = shelf.dir.path() + "books/hand.txt-792ff-BK5.PRF-792ff-By hand";
-        shelf.dir.write("BK5.PRF", crlf(bookPrfLines("By hand", shelf.dir.path() + "books/hand.txt", "BK5.PRF")));
+        shelf.dir.write("BK5.PRF",
+                        crlf(bookPrfLines("By hand", shelf.dir.path() + "books/hand.txt", "BK5.PRF")));
         auto main = startReader(m_prompts);
         QVERIFY(main);
         QStringList list = shelf.bookListLines();

@@ -15,7 +15,7 @@ enum class SummarySaveOutcome {
     Missing,         // the preference file is not readable: nothing written
     Damaged,         // the preference file has no well-formed notes block: nothing written
     NoteRefused,     // a note line equals a marker line: nothing written
-    ListUnreadable,  // Book.prf is there but cannot be read: nothing written
+    ListUnreadable,  // Book.prf is there but cannot be read, or reads as no shelf: nothing written
     ListChanged,     // Book.prf no longer holds the row's entry (or is gone): nothing written
     Failed,          // a file could not be written: both are as they were
 };

@@ -69,6 +69,21 @@ QStringList withFontLines(const QStringList& lines, const QString& face, double 
     return out;
 }
 
+bool readsAsShelf(const QStringList& lines) {
+    if (findMarker(lines, kBooksInList) < 0) return false;
+    for (const QString& line : lines)
+        if (line.contains(QChar(0))) return false;
+    return true;
+}
+
+bool holdsFontLines(const QStringList& lines, const QString& face, double size) {
+    if (lines.size() < 2 || !isFontSlotLine(lines[0]) || !isFontSlotLine(lines[1])) return false;
+    if (keyLineValue(lines[0]) != oneLine(face)) return false;
+    bool ok = false;
+    const double stored = keyLineValue(lines[1]).toDouble(&ok);
+    return ok && formatFontSize(stored) == formatFontSize(size);
+}
+
 bool isEntryLine(const QString& line) { return line.contains(kEntrySeparator); }
 
 QString shownTitle(const QString& title) {
@@ -204,6 +219,10 @@ BookListRead LoadBookList(const QString& bookListFile, const QString& tempFile) 
     const auto lines = state == FileState::Readable ? readTextLines(bookListFile) : std::nullopt;
     if (!lines) {
         read.outcome = BookListRead::Outcome::Unreadable;
+        return read;
+    }
+    if (!readsAsShelf(*lines)) {
+        read.outcome = BookListRead::Outcome::NotAShelf;
         return read;
     }
     read.entries = shelfEntries(*lines);

@@ -12,16 +12,18 @@ namespace tomelet {
 namespace {
 
 // The lines of Book.prf to change: the file's own, or the default file's when there is none. A file
-// that is there but cannot be read gives none: it may hold a shelf that must not be replaced.
+// that is there but cannot be read gives none: it may hold a shelf that must not be replaced. Nor does
+// one that reads as no shelf (readsAsShelf): it is no file of the reader's.
 std::optional<QStringList> bookListLines(const QString& bookListFile) {
     const FileState state = fileState(bookListFile);
     if (state == FileState::Missing || state == FileState::Empty) return defaultBookListLines();
     if (state == FileState::Readable)
-        if (const auto lines = readTextLines(bookListFile)) return *lines;
+        if (const auto lines = readTextLines(bookListFile))
+            if (readsAsShelf(*lines)) return *lines;
     return std::nullopt;
 }
 
-const QString kUnreadable = QStringLiteral("The file cannot be read.");
+const QString kUnreadable = QStringLiteral("The file cannot be read as a reading list.");
 
 }  // namespace
 

@@ -66,6 +66,10 @@ int BookListForm::LoadBookListForm() {
         markBookListUnreadable(m_shell);
         return keepLastShelf();
     }
+    if (read.outcome == BookListRead::Outcome::NotAShelf) {
+        markBookListNotAShelf(m_shell);
+        return keepLastShelf();
+    }
     if (read.write.failed) m_shell.tellWriteFailure(read.write.path, read.write.error);
     m_state.BookTable = std::move(read.entries);
     tellIgnoredEntries();

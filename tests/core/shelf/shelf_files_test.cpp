@@ -144,10 +144,10 @@ TEST(RemoveShelfEntry, KeepsEntriesItDidNotMake) {
     const QStringList head = {"Font = Serif", "Font size =12", "Books in list:"};
     struct Case {
         const char* name;
-        QStringList list;           // the entries of Book.prf on disk
-        int row;                    // the row as the shelf read it
-        BookEntry entry;            // the row
-        QStringList left;           // the entries afterwards; the file unwritten when equal to `list`
+        QStringList list;  // the entries of Book.prf on disk
+        int row;           // the row as the shelf read it
+        BookEntry entry;   // the row
+        QStringList left;  // the entries afterwards; the file unwritten when equal to `list`
         bool prfDeleted;
     } cases[] = {
         {"an entry appended by hand", {a, b, hand}, 0, {"/b/a.txt", "A", "BK0.PRF"}, {b, hand}, true},
@@ -161,8 +161,8 @@ TEST(RemoveShelfEntry, KeepsEntriesItDidNotMake) {
         d.write("Book.prf", crlf(head + c.list + QStringList{"End of book list."}));
         const QByteArray before = readBytes(d.path("Book.prf"));
         d.write(c.entry.prfName, "Title = X\r\n");
-        const WriteResult w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), c.row, c.entry,
-                                               d.path(c.entry.prfName));
+        const WriteResult w =
+            removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), c.row, c.entry, d.path(c.entry.prfName));
         ASSERT_FALSE(w.failed) << c.name;
         if (c.left == c.list)
             EXPECT_EQ(readBytes(d.path("Book.prf")), before) << c.name;
