@@ -14,6 +14,8 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
+#include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
@@ -252,11 +254,12 @@ private slots:
         if (bk0 == "unreadable") QCOMPARE(shelf.dir.read("BK0.PRF"), QByteArray("Title = Moby\r\n"));
     }
 
-    // Two entries that name one preference file (made by hand): each row saves its own entry.
+    // Two entries of one book that name one preference file (made by hand): each row saves its own
+    // entry.
     void aSharedNameSavesTheRowsOwnEntry() {
         ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}});
         QStringList list = shelf.bookListLines();
-        list[4].replace("BK1.PRF", "BK0.PRF");
+        list[4] = shelf.bookPath(0) + "-792ff-BK0.PRF-792ff-B";
         shelf.dir.write("Book.prf", crlf(list));
         auto main = startReader(m_prompts);
         QVERIFY(main);
@@ -264,10 +267,66 @@ private slots:
             saveTitle(form, parts(*main).summaryForm(), 1, "B2");
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
-        list[4] = shelf.bookPath(1) + "-792ff-BK0.PRF-792ff-B2";
+        list[4] = shelf.bookPath(0) + "-792ff-BK0.PRF-792ff-B2";
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
-        QCOMPARE(parts(*main).state().BookTable[0].path, shelf.bookPath(0));
+        QCOMPARE(parts(*main).state().BookTable[0].title, QString("A"));
         QCOMPARE(parts(*main).state().BookTable[1].title, QString("B2"));
+    }
+
+    // Beta's entry names Alpha's preference file (its path line names a.txt): for Beta nothing is read
+    // from it or written into it, as if Beta had no preference file, and the shelf says so once. Alpha
+    // keeps its bookmark, index words and notes.
+    void aRowWhosePreferenceFileIsAnotherBooksNeitherReadsNorWritesIt_data() {
+        QTest::addColumn<QString>("spelling");  // how Alpha's path line spells a.txt
+        QTest::newRow("as the row") << "";
+        QTest::newRow("through ./ and a link") << "link";
+    }
+    void aRowWhosePreferenceFileIsAnotherBooksNeitherReadsNorWritesIt() {
+        QFETCH(QString, spelling);
+        ShelfFixture shelf({{"Alpha", "a.txt"}, {"Beta", "b.txt"}});
+        QString alphaPath = shelf.bookPath(0);
+        if (spelling == "link") {
+            QVERIFY(QFile::link(shelf.dir.path() + "books", shelf.dir.path() + "shelf"));
+            alphaPath = shelf.dir.path() + "./shelf/a.txt";
+        }
+        QStringList list = shelf.bookListLines();
+        list[4] = shelf.bookPath(1) + "-792ff-BK0.PRF-792ff-Beta";
+        shelf.dir.write("Book.prf", crlf(list));
+        const QByteArray bk0 =
+            crlf(bookPrfLines("Alpha", alphaPath, "BK0.PRF", "BookMark = 2000", {"Alpha's note"}, {"line"}));
+        shelf.dir.write("BK0.PRF", bk0);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerMessage(MessageAnswer::Ok);  // the shelf tells of Beta
+        onShelf(*main, [&](BookListForm& form) { clickListRow(form, 1, true); });
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+        QVERIFY2(lastPromptText(m_prompts).startsWith("This entry of the reading list names the preference "
+                                                      "file of another book"),
+                 qPrintable(lastPromptText(m_prompts)));
+        QVERIFY(lastPromptText(m_prompts).contains("\"Beta\" names BK0.PRF, the file of " + alphaPath));
+        const ReaderState& s = parts(*main).state();
+        QVERIFY(s.BookIsListed);
+        QCOMPARE(s.CurrentBookNumber, 1);
+        QCOMPARE(s.CurrentPage, 1);                             // no bookmark read
+        QVERIFY(parts(*main).indexForm().entries().isEmpty());  // no index words read
+        // The bookmark is refused as for a book without its preference file.
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        QTest::keyClick(main.get(), Qt::Key_PageDown);
+        QTest::keyClick(main.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(lastPromptText(m_prompts), QString("Please add this book back to your reading list first."));
+        // The notes form shows nothing of Alpha's; the shelf says nothing more.
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        onShelf(*main, [&](BookListForm& form) {
+            onSummary(
+                form, parts(*main).summaryForm(), 1, [](SummaryForm&) {}, IfNeverShown::Allow);
+            QCOMPARE(lastPromptText(m_prompts), QString("The preference file is missing!"));
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        QCOMPARE(m_prompts.records().size(), size_t(3));
+        QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
+        QCOMPARE(parts(*main).bookmarks().GetBookMark(0), qint64(2000));
+        QCOMPARE(parts(*main).bookmarks().GetBookMark(1), qint64(0));
     }
 
     // Book.prf changed by hand under the open bookshelf: a row read before replaces its own entry where

@@ -1,6 +1,7 @@
 #include "core/shelf/shelf_files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include "core/shelf/book_list_file.h"
@@ -35,6 +36,24 @@ bool isBookPrfName(const QString& prfName) {
 
 QString bookPrfPath(const QString& prfDir, const QString& prfName) {
     return isBookPrfName(prfName) ? prfDir + prfName : QString();
+}
+
+std::optional<QString> otherBookOfPrf(const QStringList& prfLines, const QString& bookPath) {
+    const QString named = prfLineValue(prfLines, 3);
+    if (named.isEmpty() || named == bookPath) return std::nullopt;
+    // A path line that names no file there now (the book was moved, and its row set right by hand)
+    // says nothing about whose file this is.
+    const QString other = QFileInfo(named).canonicalFilePath();
+    if (other.isEmpty() || other == QFileInfo(bookPath).canonicalFilePath()) return std::nullopt;
+    return named;
+}
+
+QString rowPrfPath(const QString& prfDir, const BookEntry& entry) {
+    const QString path = bookPrfPath(prfDir, entry.prfName);
+    if (path.isEmpty() || fileState(path) != FileState::Readable) return path;
+    const auto lines = readTextLines(path);
+    if (lines && otherBookOfPrf(*lines, entry.path)) return QString();
+    return path;
 }
 
 QString newShelfPrfName(const QString& prfDir, const QString& bookListFile,

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <optional>
 #include <vector>
 
 #include "core/shell/files.h"
@@ -21,6 +23,19 @@ bool isBookPrfName(const QString& prfName);
 // the book's preference file counts as missing) when `prfName` is not a name the shelf gives
 // (isBookPrfName). Every reader and writer of a book preference file takes its path from here.
 QString bookPrfPath(const QString& prfDir, const QString& prfName);
+
+// The book whose preference file `prfLines` is, when it is another than the book at `bookPath`: the
+// value of its path line (line 3) when that names a file that is there and is not the file at
+// `bookPath` (compared once links and other spellings such as "./" are resolved). nullopt when the
+// path line is empty, names the book, or names no file there now (a book moved away says nothing
+// about whose file this is).
+std::optional<QString> otherBookOfPrf(const QStringList& prfLines, const QString& bookPath);
+
+// The path of the preference file of shelf row `entry` (bookPrfPath), or an empty string when there is
+// none or the file there belongs to another book (otherBookOfPrf): such a file is neither read nor
+// written for the row, which counts as having no preference file. Every reader and writer of a row's
+// preference file takes its path from here.
+QString rowPrfPath(const QString& prfDir, const BookEntry& entry);
 
 // The name for the preference file of a book put on the shelf now (NextFreePrfName): it is used by no
 // row of `table`, by no entry of Book.prf as it stands now (which may have changed since the shelf was

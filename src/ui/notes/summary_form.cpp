@@ -121,7 +121,7 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
     const BookEntry* book = state.bookAt(ArrayPosition);
     if (!book) return;
     m_selectionLabel->setText(QString::number(ArrayPosition));
-    const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
+    const QString prfPath = rowPrfPath(state.PrfDir, *book);
     const auto lines = FileIsReadable(prfPath) ? readTextLines(prfPath) : std::nullopt;
     if (!lines) {
         tell(kMissingPrf);
@@ -210,7 +210,7 @@ void SummaryForm::SaveButtonClick() {
     edit.fontSize = m_fontSizeText->text();
     edit.clearBookmark = m_bookmarkCheck->isChecked();
     edit.notes = m_noteText->toPlainText();
-    const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
+    const QString prfPath = rowPrfPath(state.PrfDir, *book);
     if (prfPath.isEmpty()) {
         tell(kMissingPrf);
         return;
