@@ -418,7 +418,7 @@ TEST(PageCountPosition, FoundByLayingOutItsOwnModeUpToIt) {
 TEST(PlaceWords, TheFirstWordsAtAPositionWithTheirBlanksMadeOne) {
     const QString text = QStringLiteral("  alpha\r\n\r\nbeta\tgamma  delta");
     EXPECT_EQ(wordsAt(text, 0), "alpha beta gamma delta");
-    EXPECT_EQ(wordsAt(text, 9), "beta gamma delta");  // from within the line breaks: the next word
+    EXPECT_EQ(wordsAt(text, 9), "beta gamma delta");      // from within the line breaks: the next word
     EXPECT_EQ(wordsAt(text, 4), "pha beta gamma delta");  // from within a word: its rest
     EXPECT_EQ(wordsAt(text, text.size()), "");
     EXPECT_EQ(wordsAt(text, -3), "alpha beta gamma delta");
@@ -432,10 +432,10 @@ TEST(PlaceWords, TheFirstWordsAtAPositionWithTheirBlanksMadeOne) {
 
 TEST(PlaceWords, FoundWhereTheyStandNearestTheOldPosition) {
     // "one two three" stands at 4, 30 and 60; between its words other runs of blanks and line breaks.
-    QString text = QStringLiteral("xxx one two three");  // 4
+    QString text = QStringLiteral("xxx one two three");   // 4
     text += QStringLiteral(" filler filler ");            // up to 30
-    text += QStringLiteral("one\r\n  two\r\n\r\nthree");      // 32
-    text += QStringLiteral(" more filler text here, ");    // up to ...
+    text += QStringLiteral("one\r\n  two\r\n\r\nthree");  // 32
+    text += QStringLiteral(" more filler text here, ");   // up to ...
     const qsizetype second = text.indexOf(QStringLiteral("one\r\n"));
     text += QStringLiteral("one\ttwo three end");
     const qsizetype third = text.lastIndexOf(QStringLiteral("one\t"));
@@ -454,13 +454,14 @@ TEST(PlaceWords, FoundWhereTheyStandNearestTheOldPosition) {
         {"one two three", -50, 4},
         {"two three", second, second + 7},
         {"three end", 0, third + 8},
-        {"one three", 0, -1},          // not in it: the words are not next to each other anywhere
-        {"four", 10, -1},              // not in it at all
-        {"", 10, -1},                  // no words kept: nothing to look for
-        {"a.b (c)", 0, -1},            // words are matched as they are, not as patterns
+        {"one three", 0, -1},  // not in it: the words are not next to each other anywhere
+        {"four", 10, -1},      // not in it at all
+        {"", 10, -1},          // no words kept: nothing to look for
+        {"a.b (c)", 0, -1},    // words are matched as they are, not as patterns
     };
     for (const Case& c : cases)
-        EXPECT_EQ(findWords(text, QString::fromUtf8(c.words), c.near), c.found) << c.words << " near " << c.near;
+        EXPECT_EQ(findWords(text, QString::fromUtf8(c.words), c.near), c.found)
+            << c.words << " near " << c.near;
     EXPECT_EQ(findWords(QString(), QStringLiteral("one"), 0), -1);
     EXPECT_EQ(findWords(QStringLiteral("x a.b (c) y"), QStringLiteral("a.b (c)"), 0), 2);
 }
