@@ -464,6 +464,14 @@ TEST(PlaceWords, FoundWhereTheyStandNearestTheOldPosition) {
             << c.words << " near " << c.near;
     EXPECT_EQ(findWords(QString(), QStringLiteral("one"), 0), -1);
     EXPECT_EQ(findWords(QStringLiteral("x a.b (c) y"), QStringLiteral("a.b (c)"), 0), 2);
+    // Whole words only: a longer word nearer the old place is not taken for the kept words.
+    const QString near = QStringLiteral("the endless sea, a sword; the end");
+    EXPECT_EQ(findWords(near, QStringLiteral("the end"), 0), near.size() - 7);
+    EXPECT_EQ(findWords(near, QStringLiteral("word;"), 0), -1);
+    EXPECT_EQ(findWords(QStringLiteral("a\u00A0the\u2003end"), QStringLiteral("the end"), 0), 2);
+    // A single word cut at the longest run kept may run on in the text.
+    const QString longWord(kPlaceWordsLength + 20, u'w');
+    EXPECT_EQ(findWords(QStringLiteral("x ") + longWord, wordsAt(longWord, 0), 0), 2);
 }
 
 TEST(PlaceWords, AChangedTextIsToldAndThePlaceFoundAgain) {
