@@ -23,7 +23,7 @@
 
 #include "core/opening/epub_book.h"
 #include "core/opening/epub_xhtml.h"
-#include "core/opening/epub_zip_writer.h"
+#include "support/zip_writer.h"
 
 using namespace tomelet;
 

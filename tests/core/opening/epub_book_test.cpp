@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "core/opening/epub_archive.h"
-#include "core/opening/epub_zip_writer.h"
 #include "core/test_files.h"
+#include "support/zip_writer.h"
 
 namespace tomelet {
 namespace {
