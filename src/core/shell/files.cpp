@@ -213,21 +213,6 @@ std::optional<QStringList> readTextLines(const QString& path) {
     return decodeTextLines(*bytes);
 }
 
-QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
-    QStringList lines;
-    qsizetype begin = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        lines.append(text.mid(begin, i - begin));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        begin = i + 1;
-    }
-    if (begin < n || lastLineAfterBreak) lines.append(text.mid(begin));
-    return lines;
-}
-
 WriteResult replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines) {
     return replaceFileWithBytes(path, tempPath, encodeTextLines(lines));
 }
@@ -418,14 +403,6 @@ WriteResult copyFileWhole(const QString& source, const QString& target) {
             if (!writeEvery(fd, chunk.constData(), got)) return false;
         }
     });
-}
-
-QString oneLine(const QString& text) {
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    out.replace(u'\r', u' ');
-    out.replace(u'\n', u' ');
-    return out;
 }
 
 }  // namespace tomelet
