@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -186,17 +187,26 @@ FileState fileState(const QString& path) {
 
 bool FileIsReadable(const QString& path) { return fileState(path) == FileState::Readable; }
 
-std::optional<QByteArray> readRegularFile(const QString& path) {
+std::optional<QByteArray> readRegularFile(const QString& path) { return readRegularFileStart(path, -1); }
+
+std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit) {
     FileState state = FileState::Unreadable;
     const Descriptor fd(openRegularFile(path, state));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::nullopt;
     QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size) + 1);  // one byte more, so that the end is seen in one read
+    // One byte more than the file holds, so that the end is seen in one read.
+    qsizetype size = qsizetype(info.st_size) + 1;
+    if (limit >= 0 && size > limit) size = limit;
+    bytes.resize(size);
     qsizetype used = 0;
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);  // the file grew while it was read
+        if (used == bytes.size()) {
+            if (limit >= 0 && used >= limit) break;
+            // The file grew while it was read.
+            bytes.resize(limit >= 0 ? std::min(bytes.size() * 2, limit) : bytes.size() * 2);
+        }
         const ssize_t n = readSome(fd.get(), bytes.data() + used, size_t(bytes.size() - used));
         if (n < 0) return std::nullopt;
         if (n == 0) break;

@@ -33,6 +33,10 @@ bool FileIsReadable(const QString& path);
 // as fileState come first, so reading never waits on a FIFO or runs on without end.
 std::optional<QByteArray> readRegularFile(const QString& path);
 
+// The first `limit` bytes of a regular file (all of it when it is shorter), read as readRegularFile
+// reads; a negative limit reads it all.
+std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit);
+
 // The lines of a text file, each without its line end (CR LF, LF or CR), each decoded as UTF-8, or
 // as CP1252 when that line is not valid UTF-8 (see decodeTextLines; a byte-order mark is dropped).
 // nullopt when the path is no regular file or cannot be read (readRegularFile). A final line end does
