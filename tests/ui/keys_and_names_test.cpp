@@ -26,6 +26,7 @@
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/index/index_form.h"
+#include "ui/notes/summary_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
@@ -460,6 +461,46 @@ private slots:
     }
 
     // ---- assistive technology ----
+
+    // The lists and boxes of the forms are named by their labels (the shelf's list by its form).
+    void theFormsListsAndBoxesHaveTheirLabelsNames_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bookshelf") << "shelf"
+                                   << "BookList"
+                                   << "Bookshelf";
+        QTest::newRow("index entries") << "index"
+                                       << "IndexList"
+                                       << "Index Entries";
+        QTest::newRow("index pages") << "index"
+                                     << "PageList"
+                                     << "Go to";
+        QTest::newRow("notes title") << "notes"
+                                     << "TitleText"
+                                     << "Title";
+        QTest::newRow("notes author") << "notes"
+                                      << "AuthorText"
+                                      << "Author";
+        QTest::newRow("notes text") << "notes"
+                                    << "NoteText"
+                                    << "Notes";
+    }
+    void theFormsListsAndBoxesHaveTheirLabelsNames() {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        Reader r(m_prompts, Book::None);
+        QVERIFY(r.main);
+        QWidget* owner = form == "shelf"   ? static_cast<QWidget*>(&parts(*r.main).bookListForm())
+                         : form == "index" ? static_cast<QWidget*>(&parts(*r.main).indexForm())
+                                           : static_cast<QWidget*>(&parts(*r.main).summaryForm());
+        QWidget* widget = owner->findChild<QWidget*>(box);
+        QVERIFY(widget);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+    }
 
     void everyControlOnDisplayHasItsName() {
         Reader r(m_prompts, Book::Listed);
