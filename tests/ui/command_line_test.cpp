@@ -68,6 +68,19 @@ QByteArray withoutRuntimeWarnings(const QByteArray& err) {
     return kept;
 }
 
+// Lets events run, in an event loop of its own (a book handed over opens once the reader is back at
+// the top of one), until `running` has a book open or five seconds have gone.
+void waitForOpenBook(BookMain& running) {
+    QEventLoop loop;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        if (parts(running).state().BookIsOpen) loop.quit();
+    });
+    look.start(5);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 }  // namespace
 
 class CommandLineTest : public QObject {
@@ -104,6 +117,16 @@ private slots:
         QTest::newRow("two files") << QStringList{"a.txt", "b.txt"} << fail
                                    << "tomelet: Only one file can be opened at a time.";
         QTest::newRow("an empty name") << QStringList{""} << fail << "tomelet: The file name is empty.";
+        // A word after one dash is one option, as the window system's own are: read before
+        // QApplication takes those off the line, they are neither help nor version.
+        QTest::newRow("-reverse before Qt took it")
+            << QStringList{"-reverse"} << fail << "tomelet: Unknown option 'reverse'.";
+        QTest::newRow("-stylesheet before Qt took it")
+            << QStringList{"-stylesheet", "x.qss"} << fail << "tomelet: Unknown option 'stylesheet'.";
+        QTest::newRow("help after a window system option")
+            << QStringList{"-stylesheet", "x.qss", "--help"} << help << "Usage:";
+        QTest::newRow("version after a window system option")
+            << QStringList{"-platform", "offscreen", "-v"} << version << "Tomelet 1.81\n";
     }
     void theLineIsRead() {
         QFETCH(QStringList, arguments);
@@ -241,19 +264,57 @@ private slots:
         QVERIFY(run.ended);
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(withoutRuntimeWarnings(run.err), QByteArray());
-        QEventLoop loop;
-        QTimer look;
-        connect(&look, &QTimer::timeout, &loop, [&] {
-            if (parts(running).state().BookIsOpen) loop.quit();
-        });
-        look.start(5);
-        QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-        loop.exec();
+        waitForOpenBook(running);
         const QString expected = QFileInfo(start.path()).canonicalFilePath() + "/sub/book.txt";
         QCOMPARE(offered, expected);
         QVERIFY(parts(running).state().BookIsOpen);
         QCOMPARE(parts(running).state().CurrentFile, expected);
         QCOMPARE(running.windowTitle(), QString("Tomelet 1.81 - book"));
+        running.close();
+    }
+
+    // Qt's own options reach Qt, which takes them off the line: what is left is the reader's, here a
+    // file handed to the reader already running in the program directory.
+    void theWindowSystemsOptionsReachQt_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::newRow("-reverse") << QStringList{"-reverse"};
+        QTest::newRow("-stylesheet") << QStringList{"-stylesheet", "@style.qss"};
+        QTest::newRow("-style") << QStringList{"-style", "Fusion"};
+        QTest::newRow("-platform and -reverse") << QStringList{"-platform", "offscreen", "-reverse"};
+    }
+    void theWindowSystemsOptionsReachQt() {
+        QFETCH(QStringList, options);
+        ProgramDir home;
+        QTemporaryDir elsewhere;
+        const QString book = QFileInfo(elsewhere.path()).canonicalFilePath() + "/book.txt";
+        {
+            QFile file(book);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("A book handed over with the window system's options.\r\n");
+            QFile style(elsewhere.path() + "/style.qss");
+            QVERIFY(style.open(QIODevice::WriteOnly));
+            style.write("QWidget { color: black; }\n");
+        }
+        for (QString& option : options)
+            if (option.startsWith(u'@')) option = elsewhere.path() + "/" + option.mid(1);
+
+        BookMain running(m_prompts);
+        QVERIFY(running.load());
+        QString offered;
+        FormDriver<MoveCopyForm> offer(parts(running).opening().moveCopyForm(), [&](MoveCopyForm& form) {
+            offered = parts(running).state().CurrentFile;
+            QTest::mouseClick(form.moveCopyOption(2), Qt::LeftButton);
+            QTest::mouseClick(form.okButton(), Qt::LeftButton);
+        });
+        const Run run = runReader(options + QStringList{book}, QProcessEnvironment::systemEnvironment(),
+                                  QStringLiteral(TOMELET_EXECUTABLE), home.path());
+        QVERIFY(run.ended);
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(QString::fromLocal8Bit(run.out), QString());
+        QCOMPARE(withoutRuntimeWarnings(run.err), QByteArray());
+        waitForOpenBook(running);
+        QVERIFY(parts(running).state().BookIsOpen);
+        QCOMPARE(offered, book);
         running.close();
     }
 

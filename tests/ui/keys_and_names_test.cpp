@@ -26,9 +26,11 @@
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/index/index_form.h"
+#include "ui/notes/summary_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
+#include "ui/shell/reader_keys.h"
 #include "ui/shell/window_icon.h"
 
 using namespace tomelet;
@@ -296,7 +298,209 @@ private slots:
         QCOMPARE(m_prompts.records().size(), size_t(1));
     }
 
+    // Space, Shift+Space and Backspace turn a spread as Page Down and Page Up do, wherever the focus
+    // is that the page keys reach.
+    void spaceAndBackspaceTurnASpread_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("turn");
+        for (const char* focus : {"Page0", "PageSlider", "BookMain"}) {
+            QTest::addRow("%s, Space", focus) << focus << "Space" << 2;
+            QTest::addRow("%s, Shift+Space", focus) << focus << "Shift+Space" << -2;
+            QTest::addRow("%s, Backspace", focus) << focus << "Backspace" << -2;
+            QTest::addRow("%s, Ctrl+Space", focus) << focus << "Ctrl+Space" << 0;
+        }
+    }
+    void spaceAndBackspaceTurnASpread() {
+        QFETCH(QString, focus);
+        QFETCH(QString, key);
+        QFETCH(int, turn);
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        BookPages& pages = parts(*r.main).pages();
+        pages.DisplayPages(5);
+        QCOMPARE(parts(*r.main).state().CurrentPage, 5);
+        QWidget* target = focus == "BookMain" ? r.main.get() : r.widget(qPrintable(focus));
+        target->setFocus();
+        const QString textBefore = r.main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
+        press(target, key);
+        QCOMPARE(parts(*r.main).state().CurrentPage, 5 + turn);
+        if (turn == 0) QCOMPARE(r.main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), textBefore);
+    }
+
+    // Ctrl+plus and Ctrl+minus make the display font a point larger or smaller, Ctrl+0 gives back the
+    // size of start-up: each saved in Book.prf and the book laid out again, as the font dialog does.
+    void theFontKeysChangeTheSizeAsTheFontDialogDoes() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        m_prompts.clear();
+        QWidget* page = r.widget("Page0");
+        page->setFocus();
+        auto fontLine = [&] { return r.shelf.dir.read("Book.prf").split('\n').value(1).trimmed(); };
+        auto sizeOf = [&](const char* name) {
+            return r.main->findChild<QWidget*>(name)->font().pointSizeF();
+        };
+        QCOMPARE(sizeOf("Page0"), 8.25);
+        const int pagesAtStart = parts(*r.main).state().PageCount;
+        const struct {
+            const char* key;
+            double size;
+        } steps[] = {{"Ctrl++", 9}, {"Ctrl+=", 10}, {"Ctrl+-", 9}, {"Ctrl+-", 8}, {"Ctrl+0", 8.25}};
+        int pagesBefore = pagesAtStart;
+        for (const auto& step : steps) {
+            press(page, step.key);
+            for (const char* name : {"Page0", "Page1", "Page2", "WidthTestLabel", "HeightTestLabel"})
+                QCOMPARE(sizeOf(name), step.size);
+            QVERIFY(r.main->findChild<QWidget*>("Page2")->font().italic());
+            QCOMPARE(fontLine(), QByteArray("Font size =") + QByteArray::number(step.size));
+            // Laid out again: a larger font makes more pages, a smaller one fewer.
+            const int pagesNow = parts(*r.main).state().PageCount;
+            QVERIFY2(step.size > 8.25 || step.size < 8.25 ? pagesNow != pagesBefore : true, step.key);
+            pagesBefore = pagesNow;
+        }
+        QCOMPARE(parts(*r.main).state().PageCount, pagesAtStart);
+        // At the size of start-up Ctrl+0 changes nothing: Book.prf keeps its bytes.
+        const QByteArray prf = r.shelf.dir.read("Book.prf");
+        press(page, "Ctrl+0");
+        QCOMPARE(r.shelf.dir.read("Book.prf"), prf);
+        QCOMPARE(m_prompts.records().size(), size_t(0));
+    }
+
+    // The sizes the keys give: whole points, within their limits.
+    void theFontKeysStepByWholePoints_data() {
+        QTest::addColumn<double>("size");
+        QTest::addColumn<double>("larger");
+        QTest::addColumn<double>("smaller");
+        QTest::newRow("8.25") << 8.25 << 9.0 << 8.0;
+        QTest::newRow("12") << 12.0 << 13.0 << 11.0;
+        QTest::newRow("the smallest")
+            << kSmallestKeyFontSize << kSmallestKeyFontSize + 1 << kSmallestKeyFontSize;
+        QTest::newRow("the largest") << kLargestKeyFontSize << kLargestKeyFontSize << kLargestKeyFontSize - 1;
+        QTest::newRow("below the smallest") << 2.5 << kSmallestKeyFontSize << 2.5;
+        QTest::newRow("above the largest") << 200.0 << 200.0 << kLargestKeyFontSize;
+    }
+    void theFontKeysStepByWholePoints() {
+        QFETCH(double, size);
+        QFETCH(double, larger);
+        QFETCH(double, smaller);
+        QCOMPARE(ReaderKeys::largerSize(size), larger);
+        QCOMPARE(ReaderKeys::smallerSize(size), smaller);
+    }
+
+    // F11 switches full screen, Escape leaves it; LayOut.prf keeps the state from before.
+    void f11SwitchesFullScreenWhichLayOutPrfDoesNotKeep_data() {
+        QTest::addColumn<bool>("maximized");
+        QTest::addColumn<QString>("leave");
+        QTest::newRow("normal, F11 back") << false << "F11";
+        QTest::newRow("maximized, Escape back") << true << "Escape";
+        QTest::newRow("maximized, closed in full screen") << true << QString();
+        QTest::newRow("normal, closed in full screen") << false << QString();
+    }
+    void f11SwitchesFullScreenWhichLayOutPrfDoesNotKeep() {
+        QFETCH(bool, maximized);
+        QFETCH(QString, leave);
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        if (maximized) r.main->showMaximized();
+        QTRY_COMPARE(r.main->isMaximized(), maximized);
+        QWidget* page = r.widget("Page0");
+        page->setFocus();
+        press(page, "Escape");  // not in full screen: nothing
+        QVERIFY(!r.main->isFullScreen());
+        press(page, "F11");
+        QTRY_VERIFY(r.main->isFullScreen());
+        if (!leave.isEmpty()) {
+            press(page, leave);
+            QTRY_VERIFY(!r.main->isFullScreen());
+            QCOMPARE(r.main->isMaximized(), maximized);
+        }
+        r.main->close();
+        QCOMPARE(r.shelf.dir.read("LayOut.prf").split('\r').value(0).trimmed(),
+                 QByteArray(maximized ? "2" : "0"));
+    }
+
+    // While the bookshelf is up, the font and full screen keys do nothing, as the toolbar's.
+    void theReadersKeysDoNothingWhileAFormIsUp() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        const QByteArray prfBefore = r.shelf.dir.read("Book.prf");
+        bool acted = false;
+        FormDriver<BookListForm> driver(parts(*r.main).bookListForm(), [&](BookListForm& shelf) {
+            for (QWidget* target : {r.widget("Page0"), static_cast<QWidget*>(&shelf)})
+                for (const char* key : {"Ctrl++", "Ctrl+-", "F11"}) press(target, key);
+            acted = true;
+            QTest::mouseClick(shelf.titleButton(4), Qt::LeftButton);
+        });
+        press(r.widget("Page0"), "Ctrl+O");
+        QVERIFY(acted);
+        QCOMPARE(r.shelf.dir.read("Book.prf"), prfBefore);
+        QCOMPARE(r.widget("Page0")->font().pointSizeF(), 8.25);
+        QVERIFY(!r.main->isFullScreen());
+    }
+
+    // A placed bookmark says so in the status line for a while; a failed one says nothing there.
+    void aPlacedBookmarkSaysSo() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        auto* status = r.main->findChild<QLabel*>("CurrentProcessLabel");
+        QCOMPARE(status->text(), QString());
+        press(r.widget("Page0"), "Ctrl+D");
+        QVERIFY(storedBookmark(r.shelf.dir) > 0);
+        QCOMPARE(status->text(), QString("Bookmark placed"));
+        QTRY_COMPARE_WITH_TIMEOUT(status->text(), QString(), 5000);
+        // What the status line says meanwhile is not covered.
+        parts(*r.main).shell().UpdateProcessLabel("Loading index");
+        press(r.widget("Page0"), "Ctrl+D");
+        QCOMPARE(status->text(), QString("Loading index"));
+        parts(*r.main).shell().UpdateProcessLabel(QString());
+        // Not stored (the preference file has gone): the user is told, the status line says nothing.
+        QFile::remove(r.shelf.dir.file("BK0.PRF"));
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        press(r.widget("Page0"), "Ctrl+D");
+        QCOMPARE(status->text(), QString());
+    }
+
     // ---- assistive technology ----
+
+    // The lists and boxes of the forms are named by their labels (the shelf's list by its form).
+    void theFormsListsAndBoxesHaveTheirLabelsNames_data() {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bookshelf") << "shelf"
+                                   << "BookList"
+                                   << "Bookshelf";
+        QTest::newRow("index entries") << "index"
+                                       << "IndexList"
+                                       << "Index Entries";
+        QTest::newRow("index pages") << "index"
+                                     << "PageList"
+                                     << "Go to";
+        QTest::newRow("notes title") << "notes"
+                                     << "TitleText"
+                                     << "Title";
+        QTest::newRow("notes author") << "notes"
+                                      << "AuthorText"
+                                      << "Author";
+        QTest::newRow("notes text") << "notes"
+                                    << "NoteText"
+                                    << "Notes";
+    }
+    void theFormsListsAndBoxesHaveTheirLabelsNames() {
+        QFETCH(QString, form);
+        QFETCH(QString, box);
+        QFETCH(QString, name);
+        Reader r(m_prompts, Book::None);
+        QVERIFY(r.main);
+        QWidget* owner = form == "shelf"   ? static_cast<QWidget*>(&parts(*r.main).bookListForm())
+                         : form == "index" ? static_cast<QWidget*>(&parts(*r.main).indexForm())
+                                           : static_cast<QWidget*>(&parts(*r.main).summaryForm());
+        QWidget* widget = owner->findChild<QWidget*>(box);
+        QVERIFY(widget);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(iface);
+        QCOMPARE(iface->text(QAccessible::Name), name);
+    }
 
     void everyControlOnDisplayHasItsName() {
         Reader r(m_prompts, Book::Listed);

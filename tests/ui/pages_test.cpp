@@ -366,10 +366,13 @@ private slots:
             QCoreApplication::sendEvent(page, &input);
         }
         QCoreApplication::processEvents();
-        QCOMPARE(page->toPlainText(), shown);
+        // Backspace types nothing: it is the window's key for the spread before.
+        const int spread = action == "Backspace" ? 1 : 3;
+        QCOMPARE(page->toPlainText(), QString(r.state().Pages[spread]).replace("\r\n", "\n"));
+        if (spread == 3) QCOMPARE(page->toPlainText(), shown);
         QCOMPARE(Reader::firstLine(page), top);
-        QCOMPARE(r.state().CurrentPage, 3);
-        QCOMPARE(r.page(0)->toPlainText(), QString(r.state().Pages[2]).replace("\r\n", "\n"));
+        QCOMPARE(r.state().CurrentPage, spread);
+        QCOMPARE(r.page(0)->toPlainText(), QString(r.state().Pages[spread - 1]).replace("\r\n", "\n"));
         // The clipboard is only read, never taken by a cut.
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("pasted words\nand a line"));
     }
@@ -438,6 +441,16 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(Reader::firstLine(page), top);
         QCOMPARE(page->verticalScrollBar()->value(), 0);
+        // Shift+Space scrolls nothing: on a book's last spread it is the window's key for the one
+        // before, shown from its first line.
+        if (!tall && action == "Shift+Space") {
+            const int page0 = r.state().CurrentPage;
+            QCOMPARE(r.page(0)->toPlainText(), QString(r.state().Pages[page0 - 1]).replace("\r\n", "\n"));
+            QCOMPARE(page->toPlainText(),
+                     QString(r.state().Pages[page == r.page(0) ? page0 - 1 : page0]).replace("\r\n", "\n"));
+            QVERIFY(page->toPlainText() != shown);
+            return;
+        }
         QCOMPARE(page->toPlainText(), shown);
     }
 

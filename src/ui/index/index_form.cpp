@@ -87,6 +87,8 @@ void IndexForm::buildUi() {
     // by another rule than the one the words are found again by.
     m_indexList = new QListWidget(this);
     m_indexList->setObjectName(QStringLiteral("IndexList"));
+    // A screen reader names each list by the label above it.
+    m_indexList->setAccessibleName(QStringLiteral("Index Entries"));
     m_indexList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_indexList->setSortingEnabled(false);
     place(m_indexList, 0, kListTop, kEntriesWidth, kListHeight);
@@ -102,6 +104,7 @@ void IndexForm::buildUi() {
 
     m_pageList = new QListWidget(this);
     m_pageList->setObjectName(QStringLiteral("PageList"));
+    m_pageList->setAccessibleName(QStringLiteral("Go to"));
     m_pageList->setSelectionMode(QAbstractItemView::SingleSelection);
     place(m_pageList, kPagesLeft, kListTop, kPagesWidth, kListHeight);
     connect(m_pageList, &QListWidget::itemDoubleClicked, this, &IndexForm::PageListDblClick);

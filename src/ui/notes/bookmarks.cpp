@@ -9,10 +9,10 @@
 
 namespace tomelet {
 
-void Bookmarks::AddABookMark() {
+bool Bookmarks::AddABookMark() {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
-    if (!book) return;
+    if (!book) return false;
     // A name that is no preference file name of the shelf, or a file of another book, gives no path:
     // the file counts as missing.
     const QString path = rowPrfPath(state.PrfDir, *book);
@@ -33,6 +33,7 @@ void Bookmarks::AddABookMark() {
             MessageButtons::Ok, kMessageTitle);
     else if (result.outcome == RewriteOutcome::Failed)
         m_shell.tellWriteFailure(result.write);
+    return result.outcome == RewriteOutcome::Written;
 }
 
 qint64 Bookmarks::GetBookMark(int bookNumber) const {

@@ -22,8 +22,9 @@ public:
     // taken as placed in pages of the book's own text.
     void setLaidOutText(const LaidOutText* laidOut) { m_laidOut = laidOut; }
 
-    // Stores the spread on display as the open book's bookmark in its preference file.
-    void AddABookMark();
+    // Stores the spread on display as the open book's bookmark in its preference file; true when it
+    // was stored (the user is told otherwise).
+    bool AddABookMark();
     // The stored bookmark of the listed book in row `bookNumber` (characters of page text), 0 for none.
     qint64 GetBookMark(int bookNumber) const;
     // The place the stored bookmark of the book in row `bookNumber` stands for: the count of its

@@ -65,6 +65,10 @@ void SummaryForm::buildUi() {
     // Never connected: the book's font is only carried through a save, never chosen in this form.
     addButton("FontButton", "Change Font", 120, 6600, 1455, 255)->hide();
     m_okButton->setDefault(true);
+    // A screen reader names each box by its label.
+    m_titleText->setAccessibleName(QStringLiteral("Title"));
+    m_authorText->setAccessibleName(QStringLiteral("Author"));
+    m_noteText->setAccessibleName(QStringLiteral("Notes"));
 
     for (QWidget* box : {static_cast<QWidget*>(m_titleText), static_cast<QWidget*>(m_authorText),
                          static_cast<QWidget*>(m_noteText)})

@@ -30,6 +30,8 @@ void BookListForm::buildUi() {
 
     m_bookList = new BookListBox(this);
     m_bookList->setObjectName(QStringLiteral("BookList"));
+    // The list has no label of its own: a screen reader names it by the form's title.
+    m_bookList->setAccessibleName(QStringLiteral("Bookshelf"));
     m_bookList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_bookList->setSortingEnabled(false);
     m_bookList->setGeometry(0, 0, toPixels(6735), toPixels(5715));

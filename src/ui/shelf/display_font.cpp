@@ -94,6 +94,15 @@ void DisplayFont::SavePreferences() {
         m_shell.tellWriteFailure(result.write);
 }
 
+double DisplayFont::size() const { return m_controls[0]->font().pointSizeF(); }
+
+void DisplayFont::changeSize(double size) {
+    if (formatFontSize(size) == formatFontSize(this->size()) || roundHalfEven(size) <= 0) return;
+    apply(QString(), size);
+    SavePreferences();
+    if (m_shell.state().BookIsOpen) m_layOutAgain();
+}
+
 void DisplayFont::ChangeUserFont() {
     const QFont current = m_controls[0]->font();
     const QString rememberedFace = current.family();

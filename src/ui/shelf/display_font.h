@@ -26,6 +26,12 @@ public:
     // Lets the user choose another font in the font dialog; a change is saved and lays the open book out
     // again.
     void ChangeUserFont();
+    // The size of the display font, in points.
+    double size() const;
+    // Changes the size of the display font as the font dialog changes it: set on the five controls,
+    // saved, and the open book laid out again. A size that is the one in use (as Book.prf writes it),
+    // or that rounds to 0 or less, changes nothing.
+    void changeSize(double size);
     // Sets the face (unless empty) and the size (unless 0) on the five controls.
     void apply(const QString& face, double size);
 

@@ -38,6 +38,7 @@
 #include "ui/shell/accessible_controls.h"
 #include "ui/shell/book_main_parts.h"
 #include "ui/shell/reader_instance.h"
+#include "ui/shell/reader_keys.h"
 
 namespace tomelet {
 
@@ -272,6 +273,15 @@ void BookMain::buildUi() {
     m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
     m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, *m_pages);
     m_opening->placeToOpen = [this](const QString& path) { return m_lastPlace->placeToOpen(path); };
+    // The reader's own keys act where the toolbar's do: not while a form is up over the window or a
+    // layout runs (the font button is enabled at every other time).
+    m_keys = std::make_unique<ReaderKeys>(
+        *this, *m_displayFont,
+        [this] {
+            const QAction* font = toolbarButton(ToolbarButton::ChangeFont);
+            return isEnabled() && font && font->isEnabled();
+        },
+        *m_currentProcessLabel);
 }
 
 // ---- start-up and shutdown ----
@@ -329,6 +339,7 @@ bool BookMain::load() {
     m_listener->listen(dir);
     EnableButtons();
     m_displayFont->SetUpPreferences();
+    m_keys->rememberStartSize();
     m_toolbar->setFixedHeight(toPixels(kToolbarHeight));
     if (FileIsReadable(m_state.LayoutFile)) {
         SetupPreviousLayout();
@@ -507,7 +518,7 @@ void BookMain::ToolbarButtonClick(const QString& key) {
     } else if (key == u"addtolist") {
         m_shelfChanges->AddItToTheList();
     } else if (key == u"bookmark") {
-        m_bookmarks->AddABookMark();
+        if (m_bookmarks->AddABookMark()) m_keys->tellBookmarkPlaced();
     } else if (key == u"index") {
         m_indexForm->showBesideMainForm();
     }
@@ -576,6 +587,11 @@ void BookMain::dropEvent(QDropEvent* event) {
 
 void BookMain::keyPressEvent(QKeyEvent* event) {
     if (m_pages->mainWindowKey(event->key(), event->modifiers())) return;
+    if (const int pageKey = ReaderKeys::turningKey(event->key(), event->modifiers())) {
+        m_pages->mainWindowKey(pageKey, Qt::NoModifier);
+        return;
+    }
+    if (m_keys->leaveFullScreenKey(event->key(), event->modifiers())) return;
     QWidget::keyPressEvent(event);
 }
 

@@ -32,6 +32,7 @@ class IndexForm;
 class LastPlace;
 class OutsideRequests;
 class PageOptions;
+class ReaderKeys;
 class ReaderListener;
 class RichTextControl;
 class ShelfChanges;
@@ -158,6 +159,7 @@ private:
     std::unique_ptr<DisplayFont> m_displayFont;
     std::unique_ptr<PageOptions> m_pageOptions;
     std::unique_ptr<LastPlace> m_lastPlace;
+    std::unique_ptr<ReaderKeys> m_keys;
 
     // The fold between the pages, in twips of the inner area.
     double m_lineX1 = 0, m_lineX2 = 0, m_lineY1 = 0, m_lineY2 = 0;

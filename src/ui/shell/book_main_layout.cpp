@@ -13,6 +13,7 @@
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shell/book_main.h"
+#include "ui/shell/reader_keys.h"
 
 namespace tomelet {
 
@@ -116,19 +117,23 @@ std::vector<BookMain::LayoutField> BookMain::layoutFields() {
                            }};
     };
     return {
-        thenEvents(LayoutField{[this] {
-                                   return double(isMinimized()   ? MinimizedWindow
-                                                 : isMaximized() ? MaximizedWindow
-                                                                 : NormalWindow);
-                               },
-                               [this](int v) {
-                                   if (v == MinimizedWindow)
-                                       setWindowState(Qt::WindowMinimized);
-                                   else if (v == MaximizedWindow)
-                                       setWindowState(Qt::WindowMaximized);
-                                   else
-                                       setWindowState(Qt::WindowNoState);
-                               }}),
+        thenEvents(LayoutField{
+            [this] {
+                // Full screen is no state of the file: the window is
+                // kept as it was before it.
+                const bool maximized = isFullScreen()
+                                           ? bool(m_keys->stateBeforeFullScreen() & Qt::WindowMaximized)
+                                           : isMaximized();
+                return double(isMinimized() ? MinimizedWindow : maximized ? MaximizedWindow : NormalWindow);
+            },
+            [this](int v) {
+                if (v == MinimizedWindow)
+                    setWindowState(Qt::WindowMinimized);
+                else if (v == MaximizedWindow)
+                    setWindowState(Qt::WindowMaximized);
+                else
+                    setWindowState(Qt::WindowNoState);
+            }}),
         left(m_c.pageSlider),
         width(m_c.pageSlider),
         top(m_c.pageSlider),

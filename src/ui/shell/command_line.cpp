@@ -11,6 +11,7 @@
 #include "ui/base/reader_texts.h"
 #include "ui/pages/page_options.h"
 #include "ui/shell/book_main.h"
+#include "ui/shell/reader_keys.h"
 
 namespace tomelet {
 
@@ -61,6 +62,13 @@ std::vector<HelpRow> pageOptionRows() {
     return rows;
 }
 
+// The reader's other keys, as the help lists them.
+std::vector<HelpRow> readerRows() {
+    std::vector<HelpRow> rows;
+    for (const auto& [key, does] : readerKeyRows()) rows.push_back({key, does});
+    return rows;
+}
+
 // The sections of the help, in order. Another section (keys, say) is one more entry here.
 std::vector<HelpSection> helpSections() {
     return {
@@ -80,6 +88,7 @@ std::vector<HelpSection> helpSections() {
          keyRows()},
         {QStringLiteral("Keys of the page options (also in the pages' context menu), each on or off:"),
          pageOptionRows()},
+        {QStringLiteral("Other keys in the reader's window:"), readerRows()},
     };
 }
 
@@ -146,6 +155,9 @@ CommandLine readCommandLine(const QStringList& arguments, const QString& startDi
     parser.addOption(helpOption());
     parser.addOption(versionOption());
     parser.addPositionalArgument(QStringLiteral("FILE"), QString());
+    // A word after one dash is one option, as the window system's own are (-style, -reverse): read
+    // before QApplication has taken those off the line, "-reverse" must not be "-r -e -v ...".
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const bool parsed = parser.parse(arguments);
     CommandLine line;
     if (parser.isSet(helpOption())) {
