@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/reader_options.h"
@@ -27,7 +28,6 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/index/index_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
@@ -101,6 +101,7 @@ struct Reader {
         return name == "BookMain" ? main.get() : main->findChild<QWidget*>(name);
     }
     ReaderState& state() const { return parts(*main).state(); }
+    OpenBook& book() const { return parts(*main).book(); }
     ReaderOptions& options() const { return parts(*main).options(); }
     // Presses `keys` in `target` as the keyboard does (shortcuts first, then the key itself).
     void press(QWidget* target, const QString& keys) const {
@@ -109,22 +110,22 @@ struct Reader {
         QCoreApplication::processEvents();
     }
     void turnTo(int leftPage) {
-        while (state().CurrentPage < leftPage) press(page(0), "PgDown");
+        while (book().currentPage() < leftPage) press(page(0), "PgDown");
     }
 };
 
 // The characters of page text up to and including `leftPage`, as a bookmark counts them.
-qint64 charactersTo(const ReaderState& state, int leftPage) {
+qint64 charactersTo(const OpenBook& book, int leftPage) {
     qint64 sum = 0;
-    for (int i = 0; i < leftPage; ++i) sum += state.Pages[static_cast<size_t>(i)].size();
+    for (int i = 0; i < leftPage; ++i) sum += book.pages()[static_cast<size_t>(i)].size();
     return sum;
 }
 
 // The left-hand page of the spread on which `place` characters of page text are reached.
-int spreadOf(const ReaderState& state, qint64 place) {
+int spreadOf(const OpenBook& book, qint64 place) {
     qint64 sum = 0;
-    for (int i = 0; i < state.PageCount; ++i) {
-        sum += state.Pages[static_cast<size_t>(i)].size();
+    for (int i = 0; i < book.pageCount(); ++i) {
+        sum += book.pages()[static_cast<size_t>(i)].size();
         if (sum >= place) return (i + 1) % 2 ? i + 1 : i;
     }
     return 1;
@@ -268,7 +269,7 @@ private slots:
                 if (other != which) QVERIFY(!r.options().isOn(other));
         }
         QCOMPARE(m_prompts.records().size(), size_t(0));
-        QCOMPARE(r.state().CurrentPage, 3);
+        QCOMPARE(r.book().currentPage(), 3);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
         QVERIFY(!parts(*r.main).indexForm().isVisible());
         QVERIFY(!r.main->hasEnded());
@@ -348,9 +349,9 @@ private slots:
         QVERIFY(r.main);
         r.shelf.dir.write("books/paragraphs.txt", paragraphs(40).toUtf8());
         r.browse("paragraphs.txt");
-        QVERIFY(r.state().PageCount > 4);
+        QVERIFY(r.book().pageCount() > 4);
         PageBox* page = r.page(0);
-        const std::vector<QString> pages = r.state().Pages;
+        const std::vector<QString> pages = r.book().pages();
         const QString shown = page->toPlainText();
         const QImage ragged = page->viewport()->grab().toImage();
 
@@ -378,7 +379,7 @@ private slots:
         QVERIFY(lastLinesShort > 0);
         QVERIFY(page->viewport()->grab().toImage() != ragged);
         QCOMPARE(page->toPlainText(), shown);
-        QVERIFY(r.state().Pages == pages);
+        QVERIFY(r.book().pages() == pages);
 
         r.press(page, "Ctrl+J");
         QVERIFY(!page->isJustified());
@@ -405,16 +406,16 @@ private slots:
         if (runOn) text = unwrapped(text);
         r.shelf.dir.write("books/book.txt", text.toUtf8());
         r.browse("book.txt");
-        QVERIFY(r.state().PageCount > 500);
+        QVERIFY(r.book().pageCount() > 500);
         QVERIFY(layoutThreadCount() > 1);
-        const std::vector<QString> ragged(r.state().Pages.begin(),
-                                          r.state().Pages.begin() + r.state().PageCount);
+        const std::vector<QString> ragged(r.book().pages().begin(),
+                                          r.book().pages().begin() + r.book().pageCount());
 
         r.press(r.page(0), "Ctrl+J");
         QVERIFY(r.options().isOn(Option::JustifyLines));
         parts(*r.main).pages().LoadPageArray();
-        const std::vector<QString> inWindow(r.state().Pages.begin(),
-                                            r.state().Pages.begin() + r.state().PageCount);
+        const std::vector<QString> inWindow(r.book().pages().begin(),
+                                            r.book().pages().begin() + r.book().pageCount());
 
         // One thread, over the measuring box the window lays out with: justified, as the pages are.
         TextLayoutBox box = pageMeasuringBox(*r.page(2), *r.page(0));
@@ -503,10 +504,10 @@ private slots:
         };
         const QByteArray prf = r.shelf.dir.read("BK0.PRF");
         open();
-        QVERIFY(r.state().PageCount > 20);
-        QCOMPARE(r.state().CurrentPage, 1);
+        QVERIFY(r.book().pageCount() > 20);
+        QCOMPARE(r.book().currentPage(), 1);
         r.turnTo(11);
-        QCOMPARE(r.state().CurrentPage, 11);
+        QCOMPARE(r.book().currentPage(), 11);
 
         if (closedBy == "the close command") {
             m_prompts.answerMessage(MessageAnswer::Yes);
@@ -527,14 +528,14 @@ private slots:
         QVERIFY(r.state().CurrentFile != r.book(listed ? "listed.txt" : "loose.txt") ||
                 !r.state().BookIsOpen);
         open();
-        QCOMPARE(r.state().CurrentPage, 11);
+        QCOMPARE(r.book().currentPage(), 11);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
         // The book's first spread is a place too.
         r.press(r.page(0), "Home");
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().currentPage(), 1);
         r.browse("other.txt");
         open();
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().currentPage(), 1);
     }
 
     // A listed book with a bookmark opens at its last place while the option is on, at its bookmark
@@ -547,22 +548,22 @@ private slots:
         r.turnTo(5);
         r.press(r.page(0), "Ctrl+D");
         const QByteArray bookmarked = r.shelf.dir.read("BK0.PRF");
-        QVERIFY(bookmarked.contains("BookMark = " + QByteArray::number(charactersTo(r.state(), 5)) + "\r\n"));
+        QVERIFY(bookmarked.contains("BookMark = " + QByteArray::number(charactersTo(r.book(), 5)) + "\r\n"));
         r.turnTo(13);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.state().CurrentPage, 13);
+        QCOMPARE(r.book().currentPage(), 13);
         r.options().set(Option::OpenWhereLeftOff, false);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.state().CurrentPage, 5);
+        QCOMPARE(r.book().currentPage(), 5);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), bookmarked);
         // Back on, the place kept before is still there (nothing was kept while the option was off).
         r.turnTo(17);
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.state().CurrentPage, 17);
+        QCOMPARE(r.book().currentPage(), 17);
     }
 
     // With the option off nothing is kept, and a book opens as it always did.
@@ -582,7 +583,7 @@ private slots:
         r.start();
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().currentPage(), 1);
     }
 
     // Quitting while a book is being laid out (the first spread shown, the kept place not reached
@@ -594,7 +595,7 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("long.txt");
         r.press(r.page(0), "End");
-        const int last = r.state().CurrentPage;
+        const int last = r.book().currentPage();
         QVERIFY(last > 500);
         r.browse("other.txt");
         const qint64 place = r.options().lastPlace(r.book("long.txt")).count;
@@ -604,8 +605,9 @@ private slots:
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             const ReaderState& s = r.state();
+            const OpenBook& sBook = r.book();
             if (!parts(*r.main).pages().layoutRunning() || s.CurrentFile != r.book("long.txt") ||
-                s.PageCount < 4 || s.CurrentPage != 1)
+                sBook.pageCount() < 4 || sBook.currentPage() != 1)
                 return;
             quitEarly = true;
             watch.stop();
@@ -620,7 +622,7 @@ private slots:
         QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).lastPlace(r.book("long.txt")).count, place);
         r.start();
         r.browse("long.txt");
-        QCOMPARE(r.state().CurrentPage, last);
+        QCOMPARE(r.book().currentPage(), last);
     }
 
     // The place is the first word of the spread's left-hand page: in another window size the book
@@ -632,19 +634,19 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
         r.turnTo(41);
-        const qint64 place = charactersTo(r.state(), 41);
-        const QString words = firstWordsOf(r.state().Pages[40]);
+        const qint64 place = charactersTo(r.book(), 41);
+        const QString words = firstWordsOf(r.book().pages()[40]);
         m_prompts.answerMessage(MessageAnswer::Yes);
         r.press(r.page(0), "Ctrl+W");
         QCOMPARE(r.options().lastPlace(r.book("loose.txt")).count, place);
         r.main->resize(760, 520);
         QCoreApplication::processEvents();
         r.browse("loose.txt");
-        const int landed = r.state().CurrentPage;
+        const int landed = r.book().currentPage();
         QVERIFY(landed > 41);  // smaller pages: more of them before the place
-        QVERIFY2(spreadOf(r.state(), place) != landed, "the count falls elsewhere: the test shows nothing");
+        QVERIFY2(spreadOf(r.book(), place) != landed, "the count falls elsewhere: the test shows nothing");
         const QString spread =
-            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+            r.book().pages()[static_cast<size_t>(landed - 1)] + r.book().pages()[static_cast<size_t>(landed)];
         QVERIFY2(spread.simplified().contains(words), qPrintable(words));
     }
 
@@ -656,16 +658,16 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
         r.turnTo(21);
-        const QString words = firstWordsOf(r.state().Pages[20]);
+        const QString words = firstWordsOf(r.book().pages()[20]);
         r.browse("other.txt");
         const QByteArray book = r.shelf.dir.read("books/loose.txt");
         r.shelf.dir.write("books/loose.txt",
                           QByteArray("A preface put before the text.\r\n").repeated(625) + book);
         r.browse("loose.txt");
-        const int landed = r.state().CurrentPage;
+        const int landed = r.book().currentPage();
         QVERIFY(landed > 21);
         const QString spread =
-            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+            r.book().pages()[static_cast<size_t>(landed - 1)] + r.book().pages()[static_cast<size_t>(landed)];
         QVERIFY2(spread.simplified().contains(words), qPrintable(words));
     }
 

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/pages/open_book.h"
 #include "core/shelf/book_list_file.h"
 #include "core/shell/files.h"
 #include "support/form_driver.h"
@@ -29,7 +30,6 @@
 #include "support/scripted_prompts.h"
 #include "support/toolbar_actions.h"
 #include "ui/base/qt_prompts.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
@@ -311,7 +311,7 @@ private slots:
         dir.write("book.txt", text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
         parts(*main).pages().LoadPageArray();
-        const int pagesBefore = parts(*main).state().PageCount;
+        const int pagesBefore = parts(*main).book().pageCount();
         QVERIFY(pagesBefore > 2);
 
         const QString face = otherFace(designFace());
@@ -324,8 +324,8 @@ private slots:
         QVERIFY(main->findChild<QWidget*>("Page2")->font().italic());
         QCOMPARE(dir.read("Book.prf"),
                  "Font = " + face.toUtf8() + "\r\nFont size =16\r\nBooks in list:\r\nEnd of book list.\r\n");
-        QVERIFY(parts(*main).state().PageCount > pagesBefore);
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QVERIFY(parts(*main).book().pageCount() > pagesBefore);
+        QCOMPARE(parts(*main).book().currentPage(), 1);
 
         // A size alone changes too; a size that rounds to 0 does not.
         m_prompts.answerFont(face, 9.75);
@@ -415,13 +415,13 @@ private slots:
         dir.write("long.txt", text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "long.txt", PlainTextKind));
         parts(*main).pages().LoadPageArray();
-        QVERIFY(parts(*main).state().PageCount > 100);
+        QVERIFY(parts(*main).book().pageCount() > 100);
 
         // Shutdown comes once the new layout has made a few pages.
         QTimer closer;
         closer.setInterval(0);
         connect(&closer, &QTimer::timeout, main.get(), [&] {
-            if (parts(*main).pages().layoutRunning() && parts(*main).state().PageCount > 3) {
+            if (parts(*main).pages().layoutRunning() && parts(*main).book().pageCount() > 3) {
                 closer.stop();
                 main->close();
             }
@@ -436,11 +436,11 @@ private slots:
         }
         QVERIFY(main->hasEnded());
         QVERIFY(!parts(*main).pages().layoutRunning());
-        QVERIFY(parts(*main).state().Pages.empty());
+        QVERIFY(parts(*main).book().pages().empty());
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
         QCOMPARE(dir.read("LayOut.prf").count("\r\n"), 37);
         // Whatever the count still says, after shutdown there is no page to show.
-        parts(*main).state().PageCount = 5;
+        parts(*main).book().setPages(parts(*main).book().pages(), 5);
         parts(*main).pages().DisplayPages(1);
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
     }
@@ -469,7 +469,7 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "close");
         QVERIFY(!parts(*main).state().BookIsOpen);
-        QCOMPARE(parts(*main).state().PageCount, 0);
+        QCOMPARE(parts(*main).book().pageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         auto* label = main->findChild<QLabel*>("PageLabel");
         QVERIFY(!label->isVisible());

@@ -16,7 +16,7 @@ class QPlainTextEdit;
 
 namespace tomelet {
 
-class BookPages;
+class OpenBook;
 class ReaderShell;
 
 // The word index of the open book: the sorted entries ("whale - 3-5, 9"), the pages of the selected
@@ -36,8 +36,9 @@ public:
         CloseCommand
     };
 
-    // `pageBoxes`: Page(0) and Page(1) of the main window, where a double-click proposes a word.
-    IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPlainTextEdit*, 2>& pageBoxes,
+    // The entries are found in the pages of `book`, and follow its layouts. `pageBoxes`: Page(0) and
+    // Page(1) of the main window, where a double-click proposes a word.
+    IndexForm(ReaderShell& shell, const OpenBook& book, const std::array<QPlainTextEdit*, 2>& pageBoxes,
               QWidget* parent = nullptr);
 
     // The toolbar's "index": names the open book in the caption, centres the form and shows it
@@ -92,6 +93,10 @@ public:
     // Escape and the close box hide the form as "Close" does.
     void reject() override;
 
+signals:
+    // A double-click on a page number asks for the spread with that left-hand page.
+    void spreadAsked(int leftPage);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -127,7 +132,7 @@ private:
     QString unstorableWord() const;
 
     ReaderShell& m_shell;
-    BookPages& m_pages;
+    const OpenBook& m_openBook;
     std::array<QPlainTextEdit*, 2> m_pageBoxes;
     QLabel* m_label2 = nullptr;
     QListWidget* m_indexList = nullptr;

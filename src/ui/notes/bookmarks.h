@@ -2,25 +2,22 @@
 
 #include <QtGlobal>
 
-#include "core/pages/laid_out_text.h"
 #include "core/shell/page_place.h"
 
 namespace tomelet {
 
+class OpenBook;
 class ReaderOptions;
 class ReaderShell;
 
 // The open book's bookmark: placed from the toolbar, read when the book is laid out.
 class Bookmarks {
 public:
-    // `options` keeps where each bookmark was placed in the pages of either mode of "Join wrapped
-    // lines"; without it a bookmark is only the count its preference file holds.
-    explicit Bookmarks(ReaderShell& shell, ReaderOptions* options = nullptr)
-        : m_shell(shell), m_options(options) {}
-
-    // The text the pages on display were made of (kept by the pages flow); without it a bookmark is
-    // taken as placed in pages of the book's own text.
-    void setLaidOutText(const LaidOutText* laidOut) { m_laidOut = laidOut; }
+    // A bookmark is placed in the pages of `book` on display. `options` keeps where each bookmark was
+    // placed in the pages of either mode of "Join wrapped lines"; without it a bookmark is only the
+    // count its preference file holds.
+    Bookmarks(ReaderShell& shell, const OpenBook& book, ReaderOptions* options = nullptr)
+        : m_shell(shell), m_book(book), m_options(options) {}
 
     // Stores the spread on display as the open book's bookmark in its preference file.
     void AddABookMark();
@@ -35,8 +32,8 @@ public:
 
 private:
     ReaderShell& m_shell;
+    const OpenBook& m_book;
     ReaderOptions* m_options = nullptr;
-    const LaidOutText* m_laidOut = nullptr;
 };
 
 }  // namespace tomelet

@@ -11,10 +11,10 @@
 #include "core/opening/listed_book.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
+#include "core/pages/open_book.h"
 #include "core/shell/files.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/index/index_form.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/pages/book_pages.h"
@@ -33,12 +33,12 @@ public:
 };
 }  // namespace
 
-BookOpening::BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages,
-                         RichTextControl& rtfPage, IndexForm& index)
+BookOpening::BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages, OpenBook& book,
+                         IndexForm& index)
     : m_shell(shell),
       m_bookList(bookList),
       m_pages(pages),
-      m_rtfPage(rtfPage),
+      m_book(book),
       m_index(index),
       m_moveCopyForm(std::make_unique<MoveCopyForm>(shell)) {}
 
@@ -150,7 +150,7 @@ void BookOpening::LoadChosenBook(const QString& chosenPath) {
             m_shell.UpdateProcessLabel(QStringLiteral("Loading index"));
             m_index.LoadPreviousIndex();
             if (m_shell.hasEnded()) return;
-            if (state.PageCount > 2) m_shell.setButtonEnabled(ToolbarButton::Index, true);
+            if (m_book.pageCount() > 2) m_shell.setButtonEnabled(ToolbarButton::Index, true);
         } else {
             state.IndexButtonFlag = true;
         }
@@ -205,10 +205,10 @@ void BookOpening::tellTooLarge(const QString& path) {
 
 bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     QCoreApplication::processEvents();
-    const RichTextControl::LoadResult loaded = m_rtfPage.load(path, FileKindValue(fileType));
+    const OpenBook::LoadResult loaded = m_book.load(path, FileKindValue(fileType));
     // A file that has grown past the limit since it was chosen, or a text that did in its conversion.
-    if (loaded == RichTextControl::LoadResult::TooLarge) tellTooLarge(path);
-    if (loaded != RichTextControl::LoadResult::Loaded) return false;
+    if (loaded == OpenBook::LoadResult::TooLarge) tellTooLarge(path);
+    if (loaded != OpenBook::LoadResult::Loaded) return false;
     m_shell.state().BookIsOpen = true;
     return true;
 }

@@ -14,12 +14,12 @@ class BookListForm;
 class BookPages;
 class IndexForm;
 class MoveCopyForm;
-class RichTextControl;
+class OpenBook;
 
 // The open command: from the choice of a file on the bookshelf to the first spread on display.
 class BookOpening {
 public:
-    BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages, RichTextControl& rtfPage,
+    BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages, OpenBook& book,
                 IndexForm& index);
     ~BookOpening();
 
@@ -48,7 +48,7 @@ public:
     // directory, under a numbered name when another book holds its name). A copy that fails is told,
     // and the file stays where it is. A move whose original cannot be deleted answers 1.
     int OfferCopyMove(const QString& currentPath, QString& newPath);
-    // Loads `path` into the rich-text control as `fileType`; true when it loaded. A file too large to
+    // Reads `path` as `fileType` into the open book's text; true when it loaded. A file too large to
     // be a book is refused with a message; any other failure says nothing.
     bool SuccessfullyOpenedFile(const QString& path, int fileType);
     // Names the book in the main window's caption, or resets the window after a book was closed.
@@ -73,7 +73,7 @@ private:
     ReaderShell& m_shell;
     BookListForm& m_bookList;
     BookPages& m_pages;
-    RichTextControl& m_rtfPage;
+    OpenBook& m_book;
     IndexForm& m_index;
     // A window of its own: disabling the main form must not disable it.
     std::unique_ptr<MoveCopyForm> m_moveCopyForm;

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pages/open_book.h"
 #include "core/shell/program_dir_lock.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/reader_state.h"
@@ -33,7 +34,6 @@ class LastPlace;
 class OutsideRequests;
 class PageOptions;
 class ReaderListener;
-class RichTextControl;
 class ShelfChanges;
 class SummaryForm;
 
@@ -129,6 +129,8 @@ private:
 
     ReaderState m_state;
     ReaderOptions m_options;
+    // The open book: its text, its pages and the spread on display.
+    OpenBook m_book;
     Prompts& m_prompts;
     // Held from start-up to the end of the run: one reader to a program directory.
     std::unique_ptr<ProgramDirLock> m_lock;
@@ -140,9 +142,11 @@ private:
     std::unique_ptr<Shell> m_shell;
 
     QToolBar* m_toolbar = nullptr;
-    // The pages, their arrows, slider and labels, the measuring labels and the book's text: made
-    // here, filled by the pages flow.
+    // The pages, their arrows, slider and labels and the measuring labels: made here, filled by the
+    // pages flow.
     PageControls m_c;
+    // The hidden box that stands for the book's text holder in the window: sized as a page.
+    QWidget* m_rtfPage = nullptr;
     QFrame* m_centerLine = nullptr;
     QLabel* m_currentProcessLabel = nullptr;
     std::array<QPushButton*, 7> m_button{};
