@@ -31,7 +31,7 @@ void BM_DisplayPages(benchmark::State& state) {
     parts(main).RTFPage().setText(decodeText(file.readAll()));
     parts(main).state().BookIsOpen = true;
     parts(main).pages().LoadPageArray();
-    const int count = parts(main).book().pageCount();
+    const int count = parts(main).book().PageCount();
     int page = 1;
     for (auto _ : state) {
         parts(main).pages().DisplayPages(page);

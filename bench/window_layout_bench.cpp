@@ -102,7 +102,7 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         if (engineThreaded.back() > 0) roundRatios.push_back(window.back() / engineThreaded.back());
         alone(1);
     }
-    pages = parts(main).book().pageCount();
+    pages = parts(main).book().PageCount();
     if (roundRatios.empty()) roundRatios.push_back(0);
     const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));

@@ -135,8 +135,8 @@ private slots:
         QCOMPARE(s.CurrentBookNumber, 0);
         QCOMPARE(s.CurrentFile, shelf.longBook);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
-        QVERIFY(sBook.pageCount() > 2);
-        QCOMPARE(sBook.currentPage(), 1);
+        QVERIFY(sBook.PageCount() > 2);
+        QCOMPARE(sBook.CurrentPage(), 1);
         QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
     }
@@ -216,7 +216,7 @@ private slots:
         clickToolbar(*main, "open");
         QVERIFY(parts(*main).state().BookIsListed);
         QCOMPARE(parts(*main).state().CurrentBookNumber, 1);
-        QCOMPARE(parts(*main).book().pageCount(), 1);
+        QCOMPARE(parts(*main).book().PageCount(), 1);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Short"));
         QCOMPARE(enabledToolbarKeys(*main), QString("open close changefont quit"));
     }
@@ -267,7 +267,7 @@ private slots:
         clickToolbar(*main, "open");
         QVERIFY(!parts(*main).bookListForm().isVisible());
         QVERIFY(parts(*main).state().BookIsOpen);
-        QCOMPARE(parts(*main).book().currentPage(), 3);
+        QCOMPARE(parts(*main).book().CurrentPage(), 3);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), shown);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
     }
@@ -328,7 +328,7 @@ private slots:
             *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
         clickToolbar(*main, "open");
         QVERIFY(!parts(*main).state().BookIsOpen);
-        QCOMPARE(parts(*main).book().pageCount(), 0);
+        QCOMPARE(parts(*main).book().PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
@@ -337,7 +337,7 @@ private slots:
         // A resize lays nothing out again.
         main->resize(900, 600);
         QCoreApplication::processEvents();
-        QCOMPARE(parts(*main).book().pageCount(), 0);
+        QCOMPARE(parts(*main).book().PageCount(), 0);
     }
 
     void browsingAMissingFileOrCancellingKeepsTheShelfOpen() {
@@ -370,7 +370,8 @@ private slots:
         const QByteArray before = shelf.dir.read("Book.prf");
         // Yes hands the row to the unlisting; No keeps it.
         int unlisted = 0;
-        parts(*main).bookListForm().UnlistSelection = [&] { ++unlisted; };
+        QObject::disconnect(&parts(*main).bookListForm(), &BookListForm::UnlistSelection, nullptr, nullptr);
+        connect(&parts(*main).bookListForm(), &BookListForm::UnlistSelection, this, [&] { ++unlisted; });
         m_prompts.answerMessage(MessageAnswer::No);
         m_prompts.answerMessage(MessageAnswer::Yes);
         ShelfDriver driver(*main, [&](BookListForm& form) {
@@ -406,12 +407,12 @@ private slots:
         // On the first spread the bookmark is page 1's length.
         clickToolbar(*main, "bookmark");
         QStringList lines = QString::fromUtf8(shelf.dir.read("BK0.PRF")).split("\r\n");
-        QCOMPARE(lines[6], QString("BookMark = %1").arg(parts(*main).book().pages()[0].size()));
+        QCOMPARE(lines[6], QString("BookMark = %1").arg(parts(*main).book().Pages()[0].size()));
 
         for (int i = 0; i < 3; ++i) QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
-        QCOMPARE(parts(*main).book().currentPage(), 7);
+        QCOMPARE(parts(*main).book().CurrentPage(), 7);
         qint64 total = 0;
-        for (int i = 0; i < 7; ++i) total += parts(*main).book().pages()[static_cast<size_t>(i)].size();
+        for (int i = 0; i < 7; ++i) total += parts(*main).book().Pages()[static_cast<size_t>(i)].size();
         clickToolbar(*main, "bookmark");
         lines = QString::fromUtf8(shelf.dir.read("BK0.PRF")).split("\r\n");
         QCOMPARE(lines.size(), 12);  // eleven lines and the end
@@ -422,9 +423,9 @@ private slots:
 
         // Reopened under the same layout: pages 7 and 8.
         openLong();
-        QCOMPARE(parts(*main).book().currentPage(), 7);
+        QCOMPARE(parts(*main).book().CurrentPage(), 7);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(),
-                 QString(parts(*main).book().pages()[6]).replace("\r\n", "\n"));
+                 QString(parts(*main).book().Pages()[6]).replace("\r\n", "\n"));
 
         // Under another size the spread that holds the same text: the first page whose running
         // total reaches the bookmark.
@@ -433,12 +434,12 @@ private slots:
         openLong();
         qint64 running = 0;
         int holding = 0;
-        for (int p = 1; p <= parts(*main).book().pageCount() && !holding; ++p) {
-            running += parts(*main).book().pages()[static_cast<size_t>(p - 1)].size();
+        for (int p = 1; p <= parts(*main).book().PageCount() && !holding; ++p) {
+            running += parts(*main).book().Pages()[static_cast<size_t>(p - 1)].size();
             if (running >= total) holding = p;
         }
         QVERIFY(holding > 7);
-        QCOMPARE(parts(*main).book().currentPage(), holding % 2 ? holding : holding - 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), holding % 2 ? holding : holding - 1);
     }
 
     void bookmarkWithoutItsPreferenceFileIsRefused() {
@@ -474,9 +475,9 @@ private slots:
         QVERIFY(main);
         ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
         clickToolbar(*main, "open");
-        QVERIFY(parts(*main).book().pageCount() > 3);
+        QVERIFY(parts(*main).book().PageCount() > 3);
         // 345 and 12 characters both lie within page 1.
-        QCOMPARE(parts(*main).book().currentPage(), 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
         QCOMPARE(parts(*main).bookmarks().GetBookMark(0) > 0, !atStart);
     }
 
@@ -719,8 +720,8 @@ private slots:
         const ReaderState& s = parts(*main).state();
         const OpenBook& sBook = parts(*main).book();
         QVERIFY(s.BookIsListed);
-        QVERIFY(sBook.pageCount() > 10);
-        QCOMPARE(sBook.currentPage(), 1);                            // no bookmark read
+        QVERIFY(sBook.PageCount() > 10);
+        QCOMPARE(sBook.CurrentPage(), 1);                            // no bookmark read
         QCOMPARE(parts(*main).indexForm().indexList()->count(), 0);  // no index words read
         m_prompts.answerMessage(MessageAnswer::Ok);
         clickToolbar(*main, "bookmark");
@@ -788,23 +789,23 @@ private slots:
         clickToolbar(*main, "open");
         QCOMPARE(parts(*main).state().CurrentFile, book);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - pg2701-moby-dick"));
-        QVERIFY(parts(*main).book().pageCount() > 100);
-        QVERIFY(!parts(*main).book().pages()[0].contains(QChar(0xFEFF)));
+        QVERIFY(parts(*main).book().PageCount() > 100);
+        QVERIFY(!parts(*main).book().Pages()[0].contains(QChar(0xFEFF)));
         // Turn pages with the arrow and the keys.
         QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
         auto* slider = main->findChild<QWidget*>("PageSlider");
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_PageDown);
-        QCOMPARE(parts(*main).book().currentPage(), 5);
+        QCOMPARE(parts(*main).book().CurrentPage(), 5);
         QTest::keyClick(slider, Qt::Key_End);
-        QVERIFY(parts(*main).book().currentPage() >= parts(*main).book().pageCount() - 1);
+        QVERIFY(parts(*main).book().CurrentPage() >= parts(*main).book().PageCount() - 1);
         // Close it.
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "close");
         QVERIFY(!parts(*main).state().BookIsOpen);
 
         // Put it on the shelf by hand, with a bookmark on page 5 of this layout, and open it there.
-        const std::vector<QString> pages = parts(*main).book().pages();
+        const std::vector<QString> pages = parts(*main).book().Pages();
         QVERIFY(pages.size() > 6);
         const qint64 mark =
             pages[0].size() + pages[1].size() + pages[2].size() + pages[3].size() + pages[4].size();
@@ -814,8 +815,8 @@ private slots:
         ShelfDriver listed(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
         clickToolbar(*main, "open");
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Moby Dick"));
-        QCOMPARE(parts(*main).book().currentPage(), 5);
-        QCOMPARE(parts(*main).book().pages(), pages);
+        QCOMPARE(parts(*main).book().CurrentPage(), 5);
+        QCOMPARE(parts(*main).book().Pages(), pages);
 
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "quit");

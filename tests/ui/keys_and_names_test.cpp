@@ -191,7 +191,7 @@ private slots:
         QWidget* page = r.widget("Page0");
         page->setFocus();
         const QByteArray prfBefore = r.shelf.dir.read("BK0.PRF");
-        const int pageBefore = parts(*r.main).book().currentPage();
+        const int pageBefore = parts(*r.main).book().CurrentPage();
 
         // What the button would do, answered so that nothing changes but what the command itself does.
         bool shelfShown = false;
@@ -230,7 +230,7 @@ private slots:
         QCOMPARE(parts(*r.main).indexForm().isVisible(), enabled && key == "index");
         parts(*r.main).indexForm().hide();
         // The key is no key of the page: nothing typed, no page turned, the reader goes on.
-        QCOMPARE(parts(*r.main).book().currentPage(), pageBefore);
+        QCOMPARE(parts(*r.main).book().CurrentPage(), pageBefore);
         QVERIFY(!r.main->hasEnded());
     }
 
@@ -301,7 +301,7 @@ private slots:
     void everyControlOnDisplayHasItsName() {
         Reader r(m_prompts, Book::Listed);
         QVERIFY(r.main);
-        const int pageCount = parts(*r.main).book().pageCount();
+        const int pageCount = parts(*r.main).book().PageCount();
         QVERIFY(pageCount > 6);
         parts(*r.main).pages().DisplayPages(3);
         const QList<Node> nodes = accessibleTree(r.main.get());
@@ -400,7 +400,7 @@ private slots:
             QVERIFY2(!findNode(nodes, hidden), hidden);
 
         onShelf(*r.main, [](BookListForm& form) { clickListRow(form, 0, true); });
-        const int pageCount = parts(*r.main).book().pageCount();
+        const int pageCount = parts(*r.main).book().PageCount();
         nodes = accessibleTree(r.main.get());
         checkNothingHidden(nodes);
         QVERIFY(!findNode(nodes, "TurnPage0"));  // on pages 1 and 2 there is no way back
@@ -413,7 +413,7 @@ private slots:
         QVERIFY(arrow);
         QCOMPARE(arrow->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         arrow->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(parts(*r.main).book().currentPage(), 3);
+        QCOMPARE(parts(*r.main).book().CurrentPage(), 3);
         nodes = accessibleTree(r.main.get());
         checkNothingHidden(nodes);
         QVERIFY(findNode(nodes, "TurnPage0"));

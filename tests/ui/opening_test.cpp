@@ -300,7 +300,7 @@ private slots:
         const ReaderState& st = parts(*main).state();
         const OpenBook& stBook = parts(*main).book();
         QVERIFY(!st.BookIsOpen);
-        QCOMPARE(stBook.pageCount(), 0);
+        QCOMPARE(stBook.PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
@@ -312,7 +312,7 @@ private slots:
         // A resize lays nothing out.
         main->resize(900, 600);
         QCoreApplication::processEvents();
-        QCOMPARE(stBook.pageCount(), 0);
+        QCOMPARE(stBook.PageCount(), 0);
     }
 
     void offerShowsItsTextsAndPlaces_data() {
@@ -844,7 +844,7 @@ private slots:
         const ReaderState& st = parts(*main).state();
         const OpenBook& stBook = parts(*main).book();
         QVERIFY(!st.BookIsOpen);
-        QCOMPARE(stBook.pageCount(), 0);
+        QCOMPARE(stBook.PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
@@ -970,7 +970,7 @@ private slots:
                                                     "It ends in the mid"}));
             QCOMPARE(entriesOf(s.bookDir()), QStringList{"book.txt"});
         } else {
-            QCOMPARE(stBook.pageCount(), 0);
+            QCOMPARE(stBook.PageCount(), 0);
             QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
             QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
             QVERIFY(entriesOf(s.bookDir()).isEmpty());
@@ -990,8 +990,8 @@ private slots:
         QVERIFY(!offer.acted());
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - moby-dick"));
         QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + "moby-dick.txt");
-        QVERIFY(parts(*main).book().pageCount() > 100);
-        const QString first = parts(*main).book().pages()[0] + parts(*main).book().pages()[1];
+        QVERIFY(parts(*main).book().PageCount() > 100);
+        const QString first = parts(*main).book().Pages()[0] + parts(*main).book().Pages()[1];
         QVERIFY2(first.contains("Brief Contents"), qPrintable(first.left(400)));
         QVERIFY2(!first.contains("<") && !first.contains("Moby-Dick\r\nMoby-Dick"),
                  qPrintable(first.left(400)));
@@ -1032,9 +1032,9 @@ private slots:
         const QString shortName = QFileInfo(path).completeBaseName();
         QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
         QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + shortName + ".txt");
-        QVERIFY(parts(*main).book().pageCount() > 100);
+        QVERIFY(parts(*main).book().PageCount() > 100);
         // The first spread is the book's text, not its style sheet.
-        const QString first = parts(*main).book().pages()[0] + parts(*main).book().pages()[1];
+        const QString first = parts(*main).book().Pages()[0] + parts(*main).book().Pages()[1];
         QVERIFY2(first.contains(firstWords, Qt::CaseInsensitive), qPrintable(first.left(400)));
         // No line of the style sheet is left in the text.
         QSet<QString> styleSheet;

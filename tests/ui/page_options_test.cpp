@@ -110,22 +110,22 @@ struct Reader {
         QCoreApplication::processEvents();
     }
     void turnTo(int leftPage) {
-        while (book().currentPage() < leftPage) press(page(0), "PgDown");
+        while (book().CurrentPage() < leftPage) press(page(0), "PgDown");
     }
 };
 
 // The characters of page text up to and including `leftPage`, as a bookmark counts them.
 qint64 charactersTo(const OpenBook& book, int leftPage) {
     qint64 sum = 0;
-    for (int i = 0; i < leftPage; ++i) sum += book.pages()[static_cast<size_t>(i)].size();
+    for (int i = 0; i < leftPage; ++i) sum += book.Pages()[static_cast<size_t>(i)].size();
     return sum;
 }
 
 // The left-hand page of the spread on which `place` characters of page text are reached.
 int spreadOf(const OpenBook& book, qint64 place) {
     qint64 sum = 0;
-    for (int i = 0; i < book.pageCount(); ++i) {
-        sum += book.pages()[static_cast<size_t>(i)].size();
+    for (int i = 0; i < book.PageCount(); ++i) {
+        sum += book.Pages()[static_cast<size_t>(i)].size();
         if (sum >= place) return (i + 1) % 2 ? i + 1 : i;
     }
     return 1;
@@ -269,7 +269,7 @@ private slots:
                 if (other != which) QVERIFY(!r.options().isOn(other));
         }
         QCOMPARE(m_prompts.records().size(), size_t(0));
-        QCOMPARE(r.book().currentPage(), 3);
+        QCOMPARE(r.book().CurrentPage(), 3);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
         QVERIFY(!parts(*r.main).indexForm().isVisible());
         QVERIFY(!r.main->hasEnded());
@@ -349,9 +349,9 @@ private slots:
         QVERIFY(r.main);
         r.shelf.dir.write("books/paragraphs.txt", paragraphs(40).toUtf8());
         r.browse("paragraphs.txt");
-        QVERIFY(r.book().pageCount() > 4);
+        QVERIFY(r.book().PageCount() > 4);
         PageBox* page = r.page(0);
-        const std::vector<QString> pages = r.book().pages();
+        const std::vector<QString> pages = r.book().Pages();
         const QString shown = page->toPlainText();
         const QImage ragged = page->viewport()->grab().toImage();
 
@@ -379,7 +379,7 @@ private slots:
         QVERIFY(lastLinesShort > 0);
         QVERIFY(page->viewport()->grab().toImage() != ragged);
         QCOMPARE(page->toPlainText(), shown);
-        QVERIFY(r.book().pages() == pages);
+        QVERIFY(r.book().Pages() == pages);
 
         r.press(page, "Ctrl+J");
         QVERIFY(!page->isJustified());
@@ -406,16 +406,16 @@ private slots:
         if (runOn) text = unwrapped(text);
         r.shelf.dir.write("books/book.txt", text.toUtf8());
         r.browse("book.txt");
-        QVERIFY(r.book().pageCount() > 500);
+        QVERIFY(r.book().PageCount() > 500);
         QVERIFY(layoutThreadCount() > 1);
-        const std::vector<QString> ragged(r.book().pages().begin(),
-                                          r.book().pages().begin() + r.book().pageCount());
+        const std::vector<QString> ragged(r.book().Pages().begin(),
+                                          r.book().Pages().begin() + r.book().PageCount());
 
         r.press(r.page(0), "Ctrl+J");
         QVERIFY(r.options().isOn(Option::JustifyLines));
         parts(*r.main).pages().LoadPageArray();
-        const std::vector<QString> inWindow(r.book().pages().begin(),
-                                            r.book().pages().begin() + r.book().pageCount());
+        const std::vector<QString> inWindow(r.book().Pages().begin(),
+                                            r.book().Pages().begin() + r.book().PageCount());
 
         // One thread, over the measuring box the window lays out with: justified, as the pages are.
         TextLayoutBox box = pageMeasuringBox(*r.page(2), *r.page(0));
@@ -504,10 +504,10 @@ private slots:
         };
         const QByteArray prf = r.shelf.dir.read("BK0.PRF");
         open();
-        QVERIFY(r.book().pageCount() > 20);
-        QCOMPARE(r.book().currentPage(), 1);
+        QVERIFY(r.book().PageCount() > 20);
+        QCOMPARE(r.book().CurrentPage(), 1);
         r.turnTo(11);
-        QCOMPARE(r.book().currentPage(), 11);
+        QCOMPARE(r.book().CurrentPage(), 11);
 
         if (closedBy == "the close command") {
             m_prompts.answerMessage(MessageAnswer::Yes);
@@ -528,14 +528,14 @@ private slots:
         QVERIFY(r.state().CurrentFile != r.book(listed ? "listed.txt" : "loose.txt") ||
                 !r.state().BookIsOpen);
         open();
-        QCOMPARE(r.book().currentPage(), 11);
+        QCOMPARE(r.book().CurrentPage(), 11);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
         // The book's first spread is a place too.
         r.press(r.page(0), "Home");
-        QCOMPARE(r.book().currentPage(), 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
         r.browse("other.txt");
         open();
-        QCOMPARE(r.book().currentPage(), 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
     }
 
     // A listed book with a bookmark opens at its last place while the option is on, at its bookmark
@@ -552,18 +552,18 @@ private slots:
         r.turnTo(13);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.book().currentPage(), 13);
+        QCOMPARE(r.book().CurrentPage(), 13);
         r.options().set(Option::OpenWhereLeftOff, false);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.book().currentPage(), 5);
+        QCOMPARE(r.book().CurrentPage(), 5);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), bookmarked);
         // Back on, the place kept before is still there (nothing was kept while the option was off).
         r.turnTo(17);
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.book().currentPage(), 17);
+        QCOMPARE(r.book().CurrentPage(), 17);
     }
 
     // With the option off nothing is kept, and a book opens as it always did.
@@ -583,7 +583,7 @@ private slots:
         r.start();
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
-        QCOMPARE(r.book().currentPage(), 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
     }
 
     // Quitting while a book is being laid out (the first spread shown, the kept place not reached
@@ -595,7 +595,7 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("long.txt");
         r.press(r.page(0), "End");
-        const int last = r.book().currentPage();
+        const int last = r.book().CurrentPage();
         QVERIFY(last > 500);
         r.browse("other.txt");
         const qint64 place = r.options().lastPlace(r.book("long.txt")).count;
@@ -607,7 +607,7 @@ private slots:
             const ReaderState& s = r.state();
             const OpenBook& sBook = r.book();
             if (!parts(*r.main).pages().layoutRunning() || s.CurrentFile != r.book("long.txt") ||
-                sBook.pageCount() < 4 || sBook.currentPage() != 1)
+                sBook.PageCount() < 4 || sBook.CurrentPage() != 1)
                 return;
             quitEarly = true;
             watch.stop();
@@ -622,7 +622,7 @@ private slots:
         QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).lastPlace(r.book("long.txt")).count, place);
         r.start();
         r.browse("long.txt");
-        QCOMPARE(r.book().currentPage(), last);
+        QCOMPARE(r.book().CurrentPage(), last);
     }
 
     // The place is the first word of the spread's left-hand page: in another window size the book
@@ -635,18 +635,18 @@ private slots:
         r.browse("loose.txt");
         r.turnTo(41);
         const qint64 place = charactersTo(r.book(), 41);
-        const QString words = firstWordsOf(r.book().pages()[40]);
+        const QString words = firstWordsOf(r.book().Pages()[40]);
         m_prompts.answerMessage(MessageAnswer::Yes);
         r.press(r.page(0), "Ctrl+W");
         QCOMPARE(r.options().lastPlace(r.book("loose.txt")).count, place);
         r.main->resize(760, 520);
         QCoreApplication::processEvents();
         r.browse("loose.txt");
-        const int landed = r.book().currentPage();
+        const int landed = r.book().CurrentPage();
         QVERIFY(landed > 41);  // smaller pages: more of them before the place
         QVERIFY2(spreadOf(r.book(), place) != landed, "the count falls elsewhere: the test shows nothing");
         const QString spread =
-            r.book().pages()[static_cast<size_t>(landed - 1)] + r.book().pages()[static_cast<size_t>(landed)];
+            r.book().Pages()[static_cast<size_t>(landed - 1)] + r.book().Pages()[static_cast<size_t>(landed)];
         QVERIFY2(spread.simplified().contains(words), qPrintable(words));
     }
 
@@ -658,16 +658,16 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
         r.turnTo(21);
-        const QString words = firstWordsOf(r.book().pages()[20]);
+        const QString words = firstWordsOf(r.book().Pages()[20]);
         r.browse("other.txt");
         const QByteArray book = r.shelf.dir.read("books/loose.txt");
         r.shelf.dir.write("books/loose.txt",
                           QByteArray("A preface put before the text.\r\n").repeated(625) + book);
         r.browse("loose.txt");
-        const int landed = r.book().currentPage();
+        const int landed = r.book().CurrentPage();
         QVERIFY(landed > 21);
         const QString spread =
-            r.book().pages()[static_cast<size_t>(landed - 1)] + r.book().pages()[static_cast<size_t>(landed)];
+            r.book().Pages()[static_cast<size_t>(landed - 1)] + r.book().Pages()[static_cast<size_t>(landed)];
         QVERIFY2(spread.simplified().contains(words), qPrintable(words));
     }
 

@@ -48,7 +48,7 @@ struct Reader {
         dir.write(name, text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + name, PlainTextKind));
         parts(*main).state().CurrentFile = dir.path() + name;
-        parts(*main).opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + name);
+        parts(*main).shell().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + name);
         parts(*main).pages().LoadPageArray();
     }
     QPlainTextEdit* page(int i) const { return main->findChild<QPlainTextEdit*>(QString("Page%1").arg(i)); }
@@ -57,7 +57,7 @@ struct Reader {
     ReaderState& state() const { return parts(*main).state(); }
     OpenBook& book() const { return parts(*main).book(); }
     QString spaces() const {
-        const QString& first = book().pages().front();
+        const QString& first = book().Pages().front();
         const qsizetype end = first.lastIndexOf("\r\n\r\n") + 4;
         return first.mid(end, first.size() - end - 1);
     }
@@ -110,9 +110,9 @@ private slots:
         r.open("");
         const ReaderState& s = r.state();
         const OpenBook& sBook = r.book();
-        QCOMPARE(sBook.pageCount(), 1);
+        QCOMPARE(sBook.PageCount(), 1);
         const QString expected = QString("\r\n").repeated(s.LinesPerPage) + "\r\n\r\n" + r.spaces() + "1";
-        QCOMPARE(sBook.pages()[0], expected);
+        QCOMPARE(sBook.Pages()[0], expected);
         QCOMPARE(r.label()->text(), QString("1 of 1"));
         QVERIFY(r.label()->isVisible());  // visible since start-up
         QVERIFY(!r.widget("TurnPage0")->isVisible());
@@ -136,17 +136,17 @@ private slots:
     void onePageAndTwoPageBooks() {
         Reader r(m_prompts);
         r.open(numberedLines(3));
-        QCOMPARE(r.book().pageCount(), 1);
+        QCOMPARE(r.book().PageCount(), 1);
         QVERIFY(r.page(0)->toPlainText().startsWith("Line 0"));
         QVERIFY(r.page(1)->toPlainText().isEmpty());
 
         const int lines = r.state().LinesPerPage;
         r.open(numberedLines(lines + 3));
-        QCOMPARE(r.book().pageCount(), 2);
-        QCOMPARE(r.book().currentPage(), 1);
-        QVERIFY(r.book().pages()[0].startsWith("\r\nLine 0\r\n"));
-        QVERIFY(r.book().pages()[1].startsWith(QString("Line %1").arg(lines - 1)));
-        QVERIFY(r.book().pages()[1].endsWith(r.spaces() + "2"));
+        QCOMPARE(r.book().PageCount(), 2);
+        QCOMPARE(r.book().CurrentPage(), 1);
+        QVERIFY(r.book().Pages()[0].startsWith("\r\nLine 0\r\n"));
+        QVERIFY(r.book().Pages()[1].startsWith(QString("Line %1").arg(lines - 1)));
+        QVERIFY(r.book().Pages()[1].endsWith(r.spaces() + "2"));
         QVERIFY(!r.widget("PageSlider")->isVisible());
         QVERIFY(!r.widget("TurnPage1")->isVisible());
         QCOMPARE(r.label()->text(), QString("1 of 2"));
@@ -157,20 +157,20 @@ private slots:
         r.open(numberedLines(500));
         const ReaderState& s = r.state();
         const OpenBook& sBook = r.book();
-        QVERIFY(sBook.pageCount() > 3);
-        for (int i = 0; i + 1 < sBook.pageCount(); ++i) {
-            const QString& p = sBook.pages()[static_cast<size_t>(i)];
+        QVERIFY(sBook.PageCount() > 3);
+        for (int i = 0; i + 1 < sBook.PageCount(); ++i) {
+            const QString& p = sBook.Pages()[static_cast<size_t>(i)];
             QVERIFY(p.startsWith("\r\nLine "));
             QVERIFY(p.endsWith("\r\n\r\n\r\n" + r.spaces() + QString::number(i + 1)));
             QCOMPARE(p.count("\r\n"), (s.LinesPerPage - 1) + 3);
         }
-        QVERIFY(!sBook.pages().back().startsWith("\r\n"));
+        QVERIFY(!sBook.Pages().back().startsWith("\r\n"));
         QVERIFY(r.widget("PageSlider")->isVisible());
         QVERIFY(!r.widget("TurnPage0")->isVisible());
         QVERIFY(r.widget("TurnPage1")->isVisible());
-        QCOMPARE(r.label()->text(), QString("1 of %1").arg(sBook.pageCount()));
+        QCOMPARE(r.label()->text(), QString("1 of %1").arg(sBook.PageCount()));
         // Every stored page fits its box without scrolling.
-        for (int i = 0; i < sBook.pageCount(); i += 2) {
+        for (int i = 0; i < sBook.PageCount(); i += 2) {
             parts(*r.main).pages().DisplayPages(i + 1);
             QCOMPARE(r.page(0)->verticalScrollBar()->maximum(), 0);
         }
@@ -179,21 +179,21 @@ private slots:
     void arrowsFollowTheSpreadAndTurnIt() {
         Reader r(m_prompts);
         r.open(numberedLines(400));
-        const int count = r.book().pageCount();
+        const int count = r.book().PageCount();
         QVERIFY(count >= 6);
         QTest::mouseClick(r.widget("TurnPage1"), Qt::LeftButton);
-        QCOMPARE(r.book().currentPage(), 3);
+        QCOMPARE(r.book().CurrentPage(), 3);
         QVERIFY(r.widget("TurnPage0")->isVisible());
-        QCOMPARE(r.page(0)->toPlainText(), QString(r.book().pages()[2]).replace("\r\n", "\n"));
+        QCOMPARE(r.page(0)->toPlainText(), QString(r.book().Pages()[2]).replace("\r\n", "\n"));
         QCOMPARE(r.label()->text(), QString("3 of %1").arg(count));
         QTest::mouseClick(r.widget("TurnPage0"), Qt::LeftButton);
-        QCOMPARE(r.book().currentPage(), 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
         QVERIFY(!r.widget("TurnPage0")->isVisible());
         const int last = count % 2 ? count : count - 1;
         parts(*r.main).pages().DisplayPages(last);
         QVERIFY(!r.widget("TurnPage1")->isVisible());
         parts(*r.main).pages().DisplayPages(0);  // ignored
-        QCOMPARE(r.book().currentPage(), last);
+        QCOMPARE(r.book().CurrentPage(), last);
     }
 
     void arrowsTurnPagesWhileTheLayoutRuns() {
@@ -208,10 +208,10 @@ private slots:
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!parts(*r.main).pages().layoutRunning()) return;
-            if (!clicked && r.book().pageCount() > 6 && r.widget("TurnPage1")->isVisible()) {
+            if (!clicked && r.book().PageCount() > 6 && r.widget("TurnPage1")->isVisible()) {
                 QTest::mouseClick(r.widget("TurnPage1"), Qt::LeftButton);
                 clicked = true;
-                seenDuring = r.book().currentPage();
+                seenDuring = r.book().CurrentPage();
             }
         });
         poll.start();
@@ -219,8 +219,8 @@ private slots:
         poll.stop();
         QVERIFY(clicked);
         QCOMPARE(seenDuring, 3);
-        QCOMPARE(r.book().currentPage(), 3);  // the layout's end does not turn back
-        QVERIFY(r.book().pageCount() > 100);
+        QCOMPARE(r.book().CurrentPage(), 3);  // the layout's end does not turn back
+        QVERIFY(r.book().PageCount() > 100);
     }
 
     void toolbarIsDisabledDuringTheLayout() {
@@ -257,7 +257,7 @@ private slots:
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!parts(*r.main).pages().layoutRunning() || requests >= 1 || r.book().pageCount() < 5) return;
+            if (!parts(*r.main).pages().layoutRunning() || requests >= 1 || r.book().PageCount() < 5) return;
             ++requests;
             // The window grows while the pages are made: the resize asks for another layout.
             ++depth;
@@ -272,12 +272,12 @@ private slots:
         QCOMPARE(maxDepth, 1);
         QVERIFY(!parts(*r.main).pages().layoutRunning());
         // The pages are those of the final size: a fresh layout gives the same count.
-        const int count = r.book().pageCount();
-        const std::vector<QString> pages = r.book().pages();
+        const int count = r.book().PageCount();
+        const std::vector<QString> pages = r.book().Pages();
         parts(*r.main).pages().LoadPageArray();
-        QCOMPARE(r.book().pageCount(), count);
-        QVERIFY(r.book().pages() == pages);
-        QCOMPARE(r.book().currentPage(), 1);
+        QCOMPARE(r.book().PageCount(), count);
+        QVERIFY(r.book().Pages() == pages);
+        QCOMPARE(r.book().CurrentPage(), 1);
     }
 
     void lineFeedRunsOfAShortTextAreCollapsedInTheControl() {
@@ -296,7 +296,7 @@ private slots:
         parts(*r.main).displayFont().ChangeUserFont();
         r.open(numberedLines(20));
         QCOMPARE(r.state().LinesPerPage, 2);
-        QVERIFY(r.book().pageCount() >= 20);
+        QVERIFY(r.book().PageCount() >= 20);
     }
 
     void closingTheWindowDuringALayoutStopsIt() {
@@ -325,7 +325,7 @@ private slots:
         parts(*r.main).pages().DisplayPages(3);
         QPlainTextEdit* page = r.page(1);
         const QString shown = page->toPlainText();
-        QCOMPARE(shown, QString(r.book().pages()[3]).replace("\r\n", "\n"));
+        QCOMPARE(shown, QString(r.book().Pages()[3]).replace("\r\n", "\n"));
         const QRect top = Reader::firstLine(page);
         // Into the page, at the end of its first line of text, as a reader clicks into it.
         QTextCursor lineEnd(page->document()->findBlockByNumber(1));
@@ -370,8 +370,8 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(page->toPlainText(), shown);
         QCOMPARE(Reader::firstLine(page), top);
-        QCOMPARE(r.book().currentPage(), 3);
-        QCOMPARE(r.page(0)->toPlainText(), QString(r.book().pages()[2]).replace("\r\n", "\n"));
+        QCOMPARE(r.book().CurrentPage(), 3);
+        QCOMPARE(r.page(0)->toPlainText(), QString(r.book().Pages()[2]).replace("\r\n", "\n"));
         // The clipboard is only read, never taken by a cut.
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("pasted words\nand a line"));
     }
@@ -400,7 +400,7 @@ private slots:
         } else {
             // The closing page: padded down to the box's last lines.
             r.open(numberedLines(400));
-            const int count = r.book().pageCount();
+            const int count = r.book().PageCount();
             parts(*r.main).pages().DisplayPages(count % 2 ? count : count - 1);
             page = r.page(count % 2 ? 0 : 1);
             QVERIFY(page->toPlainText().startsWith("Line "));
@@ -494,7 +494,7 @@ private slots:
     void aQuickDragEndsWhereItWasReleased() {
         Reader r(m_prompts);
         r.open(numberedLines(20000));
-        const int count = r.book().pageCount();
+        const int count = r.book().PageCount();
         QVERIFY(count > 100);
         auto* slider = r.main->findChild<PageSlider*>("PageSlider");
         QVERIFY(slider && slider->isVisible());
@@ -514,16 +514,16 @@ private slots:
 
         const int released = parts(*r.main).pages().pageAtFraction(double(to) / slider->width());
         const int left = released % 2 ? released : released - 1;
-        QCOMPARE(r.book().currentPage(), left);
+        QCOMPARE(r.book().CurrentPage(), left);
         QCOMPARE(r.page(0)->toPlainText(),
-                 QString(r.book().pages()[static_cast<size_t>(left - 1)]).replace("\r\n", "\n"));
+                 QString(r.book().Pages()[static_cast<size_t>(left - 1)]).replace("\r\n", "\n"));
         QCOMPARE(r.label()->text(), QString("%1 of %2").arg(left).arg(count));
         QCOMPARE(slider->accessibleName(), QString("Page %1 of %2").arg(left).arg(count));
         QVERIFY(!r.widget("GotoLabel0")->isVisible());
         QVERIFY(!r.widget("GotoLabel1")->isVisible());
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_Right);
-        QCOMPARE(r.book().currentPage(), left + 2);
+        QCOMPARE(r.book().CurrentPage(), left + 2);
         QCOMPARE(r.label()->text(), QString("%1 of %2").arg(left + 2).arg(count));
     }
 

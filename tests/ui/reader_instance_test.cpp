@@ -293,7 +293,7 @@ private slots:
         const OpenBook& sBook = parts(*main).book();
         // Where its bookmark opens it from the shelf.
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
-        const int bookmarked = sBook.currentPage();
+        const int bookmarked = sBook.CurrentPage();
         QVERIFY(bookmarked > 1);
         main->OpenFromOutside(other);
         QCOMPARE(s.CurrentFile, other);
@@ -329,7 +329,7 @@ private slots:
         QCOMPARE(s.CurrentBookNumber, 0);
         QCOMPARE(s.CurrentFile, listed);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - The Count"));
-        QCOMPARE(sBook.currentPage(), bookmarked);
+        QCOMPARE(sBook.CurrentPage(), bookmarked);
         QCOMPARE(parts(*main).indexForm().entries().size(), 1);
         QCOMPARE(QFile(listed).size(), qint64(text.size()));
         QCOMPARE(QDir(dir.path() + "books").entryList(QDir::Files), QStringList{"other.txt"});
@@ -376,7 +376,7 @@ private slots:
         QVERIFY(main.isVisible());
         QVERIFY(runUntil([&] { return parts(main).state().BookIsOpen; }));
         QCOMPARE(main.windowTitle(), QString("Tomelet 1.81 - start"));
-        QCOMPARE(parts(main).book().currentPage(), 1);
+        QCOMPARE(parts(main).book().CurrentPage(), 1);
         main.close();
     }
 
@@ -522,7 +522,7 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         main->OpenFromOutside(longBook);
-        QVERIFY(parts(*main).book().pageCount() > 100);
+        QVERIFY(parts(*main).book().PageCount() > 100);
 
         QStringList laidOut;  // the book of every layout, as it ends
         connect(&parts(*main).book(), &OpenBook::layoutEnded, this,
@@ -531,7 +531,7 @@ private slots:
         handOver.setInterval(0);
         QString openDuringLayout;
         connect(&handOver, &QTimer::timeout, this, [&] {
-            if (!parts(*main).pages().layoutRunning() || parts(*main).book().pageCount() < 3) return;
+            if (!parts(*main).pages().layoutRunning() || parts(*main).book().PageCount() < 3) return;
             handOver.stop();
             QVERIFY(startSecond(m_prompts, next));
             // The layout goes on letting events run, for long enough for the file to be tried.

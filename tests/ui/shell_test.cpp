@@ -311,7 +311,7 @@ private slots:
         dir.write("book.txt", text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
         parts(*main).pages().LoadPageArray();
-        const int pagesBefore = parts(*main).book().pageCount();
+        const int pagesBefore = parts(*main).book().PageCount();
         QVERIFY(pagesBefore > 2);
 
         const QString face = otherFace(designFace());
@@ -324,8 +324,8 @@ private slots:
         QVERIFY(main->findChild<QWidget*>("Page2")->font().italic());
         QCOMPARE(dir.read("Book.prf"),
                  "Font = " + face.toUtf8() + "\r\nFont size =16\r\nBooks in list:\r\nEnd of book list.\r\n");
-        QVERIFY(parts(*main).book().pageCount() > pagesBefore);
-        QCOMPARE(parts(*main).book().currentPage(), 1);
+        QVERIFY(parts(*main).book().PageCount() > pagesBefore);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
 
         // A size alone changes too; a size that rounds to 0 does not.
         m_prompts.answerFont(face, 9.75);
@@ -415,13 +415,13 @@ private slots:
         dir.write("long.txt", text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "long.txt", PlainTextKind));
         parts(*main).pages().LoadPageArray();
-        QVERIFY(parts(*main).book().pageCount() > 100);
+        QVERIFY(parts(*main).book().PageCount() > 100);
 
         // Shutdown comes once the new layout has made a few pages.
         QTimer closer;
         closer.setInterval(0);
         connect(&closer, &QTimer::timeout, main.get(), [&] {
-            if (parts(*main).pages().layoutRunning() && parts(*main).book().pageCount() > 3) {
+            if (parts(*main).pages().layoutRunning() && parts(*main).book().PageCount() > 3) {
                 closer.stop();
                 main->close();
             }
@@ -436,11 +436,11 @@ private slots:
         }
         QVERIFY(main->hasEnded());
         QVERIFY(!parts(*main).pages().layoutRunning());
-        QVERIFY(parts(*main).book().pages().empty());
+        QVERIFY(parts(*main).book().Pages().empty());
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
         QCOMPARE(dir.read("LayOut.prf").count("\r\n"), 37);
         // Whatever the count still says, after shutdown there is no page to show.
-        parts(*main).book().setPages(parts(*main).book().pages(), 5);
+        parts(*main).book().setPages(parts(*main).book().Pages(), 5);
         parts(*main).pages().DisplayPages(1);
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
     }
@@ -452,7 +452,7 @@ private slots:
         dir.write("b.txt", QString("word ").repeated(4000).toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
         parts(*main).state().CurrentFile = dir.path() + "b.txt";
-        parts(*main).opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + "b.txt");
+        parts(*main).shell().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + "b.txt");
         parts(*main).pages().LoadPageArray();
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - b"));
         const QString before = enabledToolbarKeys(*main);
@@ -469,7 +469,7 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "close");
         QVERIFY(!parts(*main).state().BookIsOpen);
-        QCOMPARE(parts(*main).book().pageCount(), 0);
+        QCOMPARE(parts(*main).book().PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         auto* label = main->findChild<QLabel*>("PageLabel");
         QVERIFY(!label->isVisible());

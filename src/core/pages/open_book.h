@@ -35,10 +35,10 @@ public:
     const LaidOutText& laidOutText() const { return m_laidOut; }
     LaidOutText& laidOutText() { return m_laidOut; }
 
-    // Page n is element n - 1. A layout overwrites them from the first; elements beyond pageCount()
+    // Page n is element n - 1. A layout overwrites them from the first; elements beyond PageCount()
     // are left from an earlier layout and mean nothing. Grows with the book.
-    const std::vector<QString>& pages() const { return m_pages; }
-    int pageCount() const { return m_pageCount; }
+    const std::vector<QString>& Pages() const { return m_pages; }
+    int PageCount() const { return m_pageCount; }
     // What a layout fills as it makes pages.
     std::vector<QString>& pageStore() { return m_pages; }
     int& pageCountStore() { return m_pageCount; }
@@ -48,7 +48,7 @@ public:
     void forgetPages();
 
     // The left-hand page of the spread on display, 0 for none.
-    int currentPage() const { return m_currentPage; }
+    int CurrentPage() const { return m_currentPage; }
     void setCurrentPage(int page) { m_currentPage = page; }
     // The spread `leftPage` is on display (spreadShown).
     void spreadWasShown(int leftPage);

@@ -24,6 +24,7 @@
 #include "ui/base/dialog_window.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
+#include "ui/base/shelf_links.h"
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"
 #include "ui/base/wrapping_button.h"
@@ -203,8 +204,8 @@ void IndexForm::setListButtonsEnabled(bool enabled) {
 }
 
 std::vector<QString> IndexForm::currentPages() const {
-    const std::vector<QString>& pages = m_openBook.pages();
-    const size_t count = std::min(static_cast<size_t>(std::max(m_openBook.pageCount(), 0)), pages.size());
+    const std::vector<QString>& pages = m_openBook.Pages();
+    const size_t count = std::min(static_cast<size_t>(std::max(m_openBook.PageCount(), 0)), pages.size());
     return std::vector<QString>(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
@@ -237,12 +238,8 @@ QString IndexForm::ask(const QString& prompt, const QString& title, const QStrin
 
 // ---- showing the form ----
 
-void IndexForm::showBesideMainForm() {
+void IndexForm::showBesideMainForm(const QString& title) {
     QWidget& main = m_shell.mainForm();
-    // The caption is "Tomelet 1.81 - " and the title: what follows its first "-" and one blank.
-    const QString caption = main.windowTitle();
-    const qsizetype dash = caption.indexOf(u'-');
-    const QString title = dash < 0 ? QString() : trimBlanks(caption.mid(dash + 2));
     setWindowTitle(QStringLiteral("Index for ") + title);
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     CenterForm(*this);
@@ -380,7 +377,7 @@ void IndexForm::endOfUpdate() {
     // The index is offered for a listed book of more than two pages, as the toolbar does everywhere
     // else.
     const ReaderState& state = m_shell.state();
-    if (state.BookIsOpen && state.BookIsListed && m_openBook.pageCount() > 2)
+    if (state.BookIsOpen && state.BookIsListed && m_openBook.PageCount() > 2)
         m_shell.setButtonEnabled(ToolbarButton::Index, true);
 }
 
@@ -436,7 +433,7 @@ void IndexForm::SaveListToPrfFile() {
         bool listed = false;
         {
             const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
-            listed = addToShelf();
+            listed = m_shelfAdding && m_shelfAdding->AddItToTheList();
         }
         if (!listed || !state.BookIsListed) return;
     }
@@ -489,7 +486,7 @@ void IndexForm::IndexListClick() {
 
 void IndexForm::PageListDblClick(QListWidgetItem* item) {
     if (!item) return;
-    const int page = spreadPageFor(item->text().trimmed().toInt(), m_openBook.pageCount());
+    const int page = spreadPageFor(item->text().trimmed().toInt(), m_openBook.PageCount());
     if (page < 1) return;
     emit spreadAsked(page);
 }

@@ -16,14 +16,14 @@ void Bookmarks::AddABookMark() {
     if (!book) return;
     // A name that is no preference file name of the shelf gives no path: the file counts as missing.
     const QString path = bookPrfPath(state.PrfDir, book->prfName);
-    const qint64 total = bookmarkTotal(m_book.pages(), m_book.currentPage());
+    const qint64 total = bookmarkTotal(m_book.Pages(), m_book.CurrentPage());
     const RewriteResult result = path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, {}}
                                                 : placeBookmark(path, state.TempFile, total);
     // Where the bookmark stands in the text, for the pages of the other mode of "Join wrapped lines".
     if (result.outcome == RewriteOutcome::Written && m_options)
         m_options->setBookmarkPlace(
             book->path,
-            withTextOf(pagePlaceOf(total, m_book.pages(), m_book.laidOutText()), m_book.laidOutText().own));
+            withTextOf(pagePlaceOf(total, m_book.Pages(), m_book.laidOutText()), m_book.laidOutText().own));
     if (result.outcome == RewriteOutcome::Missing)
         m_shell.prompts().message(QStringLiteral("Please add this book back to your reading list first."),
                                   MessageButtons::Ok, kMessageTitle);

@@ -15,10 +15,8 @@
 #include "core/shell/files.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
-#include "ui/index/index_form.h"
+#include "ui/base/shelf_links.h"
 #include "ui/opening/move_copy_form.h"
-#include "ui/pages/book_pages.h"
-#include "ui/shelf/book_list_form.h"
 
 namespace tomelet {
 
@@ -33,13 +31,10 @@ public:
 };
 }  // namespace
 
-BookOpening::BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages, OpenBook& book,
-                         IndexForm& index)
+BookOpening::BookOpening(ReaderShell& shell, BookChoice& bookList, OpenBook& book)
     : m_shell(shell),
       m_bookList(bookList),
-      m_pages(pages),
       m_book(book),
-      m_index(index),
       m_moveCopyForm(std::make_unique<MoveCopyForm>(shell)) {}
 
 BookOpening::~BookOpening() = default;
@@ -136,21 +131,20 @@ void BookOpening::LoadChosenBook(const QString& chosenPath) {
     m_shell.UpdateProcessLabel(QStringLiteral("Opening Book"));
     if (SuccessfullyOpenedFile(state.CurrentFile, state.FileKind)) {
         m_shell.DisableButtons();
-        m_index.newBookLoaded();
+        emit bookTextLoaded();
         const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
         m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, book && !book->title.isEmpty()
                                                                    ? book->title.trimmed()
                                                                    : state.CurrentFile);
         m_shell.UpdateProcessLabel(QStringLiteral("Formatting pages"));
-        if (placeToOpen) m_pages.openAtPlace(placeToOpen(state.CurrentFile));
-        m_pages.LoadPageArray();
+        emit layOutBook(state.CurrentFile);
         if (m_shell.hasEnded()) return;
         if (state.BookIsListed) {
             state.IndexButtonFlag = false;
             m_shell.UpdateProcessLabel(QStringLiteral("Loading index"));
-            m_index.LoadPreviousIndex();
+            emit previousIndexWanted();
             if (m_shell.hasEnded()) return;
-            if (m_book.pageCount() > 2) m_shell.setButtonEnabled(ToolbarButton::Index, true);
+            if (m_book.PageCount() > 2) m_shell.setButtonEnabled(ToolbarButton::Index, true);
         } else {
             state.IndexButtonFlag = true;
         }
@@ -211,23 +205,6 @@ bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     if (loaded != OpenBook::LoadResult::Loaded) return false;
     m_shell.state().BookIsOpen = true;
     return true;
-}
-
-}  // namespace tomelet
-
-namespace tomelet {
-
-void BookOpening::ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) {
-    const ReaderState& state = m_shell.state();
-    if (changeWhat == ChangeWhat::NameInCaption) {
-        const QString name =
-            (incomingValue == state.CurrentFile) ? GetShortName(incomingValue) : incomingValue;
-        m_shell.mainForm().setWindowTitle(kProgramCaption + QStringLiteral(" - ") + name);
-    } else if (changeWhat == ChangeWhat::ResetAfterClose) {
-        m_pages.clearDisplay();
-        m_shell.mainForm().setWindowTitle(kProgramCaption);
-        m_shell.EnableButtons();
-    }
 }
 
 }  // namespace tomelet

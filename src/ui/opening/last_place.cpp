@@ -27,9 +27,9 @@ void LastPlace::keep() {
     const QString path = std::exchange(m_openPath, QString());
     if (path.isEmpty() || !m_options.isOn(Option::OpenWhereLeftOff)) return;
     if (!m_shell.state().BookIsOpen || m_book.layoutRunning()) return;
-    const int left = m_book.currentPage();
-    const std::vector<QString>& pages = m_book.pages();
-    if (left < 1 || left > m_book.pageCount() || static_cast<size_t>(left) > pages.size()) return;
+    const int left = m_book.CurrentPage();
+    const std::vector<QString>& pages = m_book.Pages();
+    if (left < 1 || left > m_book.PageCount() || static_cast<size_t>(left) > pages.size()) return;
     // Counted as a bookmark is, so that it is mapped to other layouts the same way.
     const LaidOutText& laidOut = m_book.laidOutText();
     m_options.setLastPlace(path,

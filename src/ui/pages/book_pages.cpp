@@ -17,10 +17,10 @@
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/rounding.h"
+#include "ui/base/bookmark_places.h"
 #include "ui/base/prompts.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
-#include "ui/notes/bookmarks.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/text_layout_box.h"
@@ -96,8 +96,8 @@ constexpr int kWheelNotch = 120;
 
 }  // namespace
 
-BookPages::BookPages(ReaderShell& shell, OpenBook& book, Bookmarks& bookmarks, const PageControls& controls,
-                     const ReaderOptions* options, QObject* parent)
+BookPages::BookPages(ReaderShell& shell, OpenBook& book, BookmarkPlaces& bookmarks,
+                     const PageControls& controls, const ReaderOptions* options, QObject* parent)
     : QObject(parent),
       m_shell(shell),
       m_book(book),
@@ -206,8 +206,8 @@ void BookPages::LoadPageArray() {
         WindowLayoutHooks hooks(
             *this,
             [this] {
-                if (m_book.pageCount() >= 2) m_c.pageLabel->show();
-                if (m_book.pageCount() > 2) updateArrows(m_book.currentPage());
+                if (m_book.PageCount() >= 2) m_c.pageLabel->show();
+                if (m_book.PageCount() > 2) updateArrows(m_book.CurrentPage());
                 setPageLabelText();
                 updateSliderMarker();
             },
@@ -218,14 +218,14 @@ void BookPages::LoadPageArray() {
         if (!join && text.size() != before) m_book.setText(text);
         if (!finished) continue;
 
-        if (m_book.pageCount() <= 2) {
+        if (m_book.PageCount() <= 2) {
             DisplayPages(1);
         } else {
             if (engine.targetPage() > 0 && !hooks.turned) DisplayPages(engine.targetPage());
             m_c.pageSlider->show();
             // The clock may have last counted the pages a little before the end.
             m_c.pageLabel->show();
-            updateArrows(m_book.currentPage());
+            updateArrows(m_book.CurrentPage());
         }
         updateSliderMarker();
         setPageLabelText();
@@ -331,22 +331,22 @@ void BookPages::joiningSwitched() {
 // ---- display ----
 
 void BookPages::setPageLabelText() {
-    m_c.pageLabel->setText(QStringLiteral("%1 of %2").arg(m_book.currentPage()).arg(m_book.pageCount()));
-    m_c.pageSlider->setPagePosition(m_book.currentPage(), m_book.pageCount());
+    m_c.pageLabel->setText(QStringLiteral("%1 of %2").arg(m_book.CurrentPage()).arg(m_book.PageCount()));
+    m_c.pageSlider->setPagePosition(m_book.CurrentPage(), m_book.PageCount());
 }
 
 void BookPages::updateArrows(int leftPage) {
     m_c.turnPage[0]->setVisible(leftPage != 1);
-    m_c.turnPage[1]->setVisible(leftPage < m_book.pageCount() - 1);
+    m_c.turnPage[1]->setVisible(leftPage < m_book.PageCount() - 1);
 }
 
 void BookPages::updateSliderMarker() {
-    const int current = m_book.currentPage();
-    if (!m_shell.state().BookIsOpen || m_book.pageCount() <= 0 || current <= 0) {
+    const int current = m_book.CurrentPage();
+    if (!m_shell.state().BookIsOpen || m_book.PageCount() <= 0 || current <= 0) {
         m_c.pageSlider->setMarker(-1, -1);
         return;
     }
-    const double count = m_book.pageCount();
+    const double count = m_book.PageCount();
     m_c.pageSlider->setMarker((current - 1) / count, std::min(1.0, (current + 1) / count));
 }
 
@@ -356,9 +356,9 @@ void BookPages::DisplayPages(int pageNumber) {
     ReaderState& state = m_shell.state();
     m_book.setCurrentPage(pageNumber);
     state.PageBusy = true;
-    const auto& pages = m_book.pages();
+    const auto& pages = m_book.Pages();
     const auto stored = [&](int number) {
-        return number <= m_book.pageCount() && size_t(number) <= pages.size();
+        return number <= m_book.PageCount() && size_t(number) <= pages.size();
     };
     if (stored(pageNumber)) m_c.page[0]->document()->setPlainText(pages[static_cast<size_t>(pageNumber - 1)]);
     if (stored(pageNumber + 1))
@@ -394,7 +394,7 @@ void BookPages::clearDisplay() {
 // ---- navigation ----
 
 void BookPages::TurnPageClick(int index) {
-    const int current = m_book.currentPage();
+    const int current = m_book.CurrentPage();
     DisplayPages(index == 0 ? current - 2 : current + 2);
     TurnArrow* arrow = m_c.turnPage[static_cast<size_t>(index)];
     arrow->setEnabled(false);
@@ -408,7 +408,7 @@ double BookPages::GetSliderFraction(QPoint pos) const {
 }
 
 int BookPages::pageAtFraction(double fraction) const {
-    return static_cast<int>(roundHalfEven(fraction * m_book.pageCount()));
+    return static_cast<int>(roundHalfEven(fraction * m_book.PageCount()));
 }
 
 void BookPages::PageSliderMouseDown(Qt::MouseButton button, QPoint pos) {
@@ -434,13 +434,13 @@ void BookPages::PageSliderMouseUp(Qt::MouseButton, QPoint pos) {
 }
 
 int BookPages::lastSpread() const {
-    const int count = m_book.pageCount();
+    const int count = m_book.PageCount();
     return (count % 2 == 1) ? count : count - 1;
 }
 
 void BookPages::PageSliderKeyDown(int keyCode) {
     if (m_shell.state().PageBusy) return;
-    const int before = m_book.currentPage();
+    const int before = m_book.CurrentPage();
     int current = before;
     switch (keyCode) {
         case KeyPageUp:
@@ -449,7 +449,7 @@ void BookPages::PageSliderKeyDown(int keyCode) {
             break;
         case KeyPageDown:
         case KeyRight:
-            if (current < m_book.pageCount() - 1) current += 2;
+            if (current < m_book.PageCount() - 1) current += 2;
             break;
         case KeyEnd:
             current = lastSpread();
@@ -465,13 +465,13 @@ void BookPages::PageSliderKeyDown(int keyCode) {
 
 void BookPages::goToSpread(int leftPage) {
     const ReaderState& state = m_shell.state();
-    if (state.PageBusy || !state.BookIsOpen || m_book.pageCount() <= 0 || leftPage <= 0) return;
-    if (leftPage != m_book.currentPage()) DisplayPages(leftPage);
+    if (state.PageBusy || !state.BookIsOpen || m_book.PageCount() <= 0 || leftPage <= 0) return;
+    if (leftPage != m_book.CurrentPage()) DisplayPages(leftPage);
 }
 
 bool BookPages::mainWindowKey(int key, Qt::KeyboardModifiers modifiers) {
-    const int current = m_book.currentPage();
-    const int count = m_book.pageCount();
+    const int current = m_book.CurrentPage();
+    const int count = m_book.PageCount();
     // The keypad's keys count as the others; Shift, Alt or Meta make another key (Ctrl only for Home
     // and End: Ctrl+Left and Ctrl+Right are left alone).
     modifiers &= ~Qt::KeypadModifier;

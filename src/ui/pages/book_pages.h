@@ -16,7 +16,7 @@ class QPlainTextEdit;
 
 namespace tomelet {
 
-class Bookmarks;
+class BookmarkPlaces;
 class LineBox;
 class OpenBook;
 class PageSlider;
@@ -43,7 +43,7 @@ class BookPages : public QObject {
 public:
     // The pages are made of the text of `book` and kept in it. With `options`, the pages of a
     // plain-text book are made of its joined text while "Join wrapped lines" is on.
-    BookPages(ReaderShell& shell, OpenBook& book, Bookmarks& bookmarks, const PageControls& controls,
+    BookPages(ReaderShell& shell, OpenBook& book, BookmarkPlaces& bookmarks, const PageControls& controls,
               const ReaderOptions* options = nullptr, QObject* parent = nullptr);
 
     // Cuts the open book's text into pages that fit the page boxes, showing the first spread (or the
@@ -107,7 +107,7 @@ private:
 
     ReaderShell& m_shell;
     OpenBook& m_book;
-    Bookmarks& m_bookmarks;
+    BookmarkPlaces& m_bookmarks;
     PageControls m_c;
     const ReaderOptions* m_options = nullptr;
     QString m_joinSource;

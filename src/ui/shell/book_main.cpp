@@ -16,6 +16,8 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include "core/opening/path_names.h"
+#include "core/shelf/pref_lines.h"
 #include "core/shell/files.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_texts.h"
@@ -135,7 +137,7 @@ public:
     }
     void CloseCurrentBook(bool dontAsk) override { m_main.CloseCurrentBook(dontAsk); }
     void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) override {
-        m_main.m_opening->ModifyUserInterface(changeWhat, incomingValue);
+        m_main.ModifyUserInterface(changeWhat, incomingValue);
     }
     void UpdateProcessLabel(const QString& text) override { m_main.UpdateProcessLabel(text); }
     void tellWriteFailure(const WriteResult& write) override { m_main.tellWriteFailure(write); }
@@ -255,22 +257,31 @@ void BookMain::buildUi() {
     m_bookListForm = std::make_unique<BookListForm>(*m_shell);
     m_summaryForm = std::make_unique<SummaryForm>(*m_shell, *m_bookListForm);
     m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_c.page[0]);
-    m_bookListForm->UnlistSelection = [this] { m_shelfChanges->UnlistSelection(); };
-    m_bookListForm->ViewSummaryInfo = [this](int row) { m_summaryForm->ViewSummaryInfo(row); };
+    connect(m_bookListForm.get(), &BookListForm::UnlistSelection, this,
+            [this] { m_shelfChanges->UnlistSelection(); });
+    connect(m_bookListForm.get(), &BookListForm::ViewSummaryInfo, m_summaryForm.get(),
+            &SummaryForm::ViewSummaryInfo);
     m_indexForm = std::make_unique<IndexForm>(*m_shell, m_book,
                                               std::array<QPlainTextEdit*, 2>{m_c.page[0], m_c.page[1]});
     connect(m_indexForm.get(), &IndexForm::spreadAsked, m_pages.get(), &BookPages::DisplayPages);
     // An unlisted book's index is kept by putting the book on the shelf.
-    m_indexForm->addToShelf = [this] { return m_shelfChanges->AddItToTheList(); };
-    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, m_book, *m_indexForm);
+    m_indexForm->setShelfAdding(m_shelfChanges.get());
+    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, m_book);
     m_displayFont = std::make_unique<DisplayFont>(
-        *m_shell, [this] { m_pages->LoadPageArray(); },
-        std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2], m_c.widthTestLabel,
-                                m_c.heightTestLabel});
+        *m_shell, std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2], m_c.widthTestLabel,
+                                          m_c.heightTestLabel});
     m_displayFont->apply(designFace(), kDesignFontSize);
     m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
     m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, m_book);
-    m_opening->placeToOpen = [this](const QString& path) { return m_lastPlace->placeToOpen(path); };
+    connect(m_displayFont.get(), &DisplayFont::layOutAgain, m_pages.get(), &BookPages::LoadPageArray);
+    connect(m_opening.get(), &BookOpening::bookTextLoaded, m_indexForm.get(), &IndexForm::newBookLoaded);
+    // A book opens where it was left (with "Open where I left off" on), else at its bookmark.
+    connect(m_opening.get(), &BookOpening::layOutBook, this, [this](const QString& path) {
+        m_pages->openAtPlace(m_lastPlace->placeToOpen(path));
+        m_pages->LoadPageArray();
+    });
+    connect(m_opening.get(), &BookOpening::previousIndexWanted, m_indexForm.get(),
+            &IndexForm::LoadPreviousIndex);
 }
 
 // ---- start-up and shutdown ----
@@ -420,7 +431,19 @@ void BookMain::CloseCurrentBook(bool dontAsk) {
     m_book.forgetPages();
     m_state.BookIsOpen = false;
     if (QAction* close = toolbarButton(ToolbarButton::Close)) close->setEnabled(false);
-    m_opening->ModifyUserInterface(ChangeWhat::ResetAfterClose, QString());
+    ModifyUserInterface(ChangeWhat::ResetAfterClose, QString());
+}
+
+void BookMain::ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) {
+    if (changeWhat == ChangeWhat::NameInCaption) {
+        m_captionName = (incomingValue == m_state.CurrentFile) ? GetShortName(incomingValue) : incomingValue;
+        setWindowTitle(kProgramCaption + QStringLiteral(" - ") + m_captionName);
+    } else if (changeWhat == ChangeWhat::ResetAfterClose) {
+        m_pages->clearDisplay();
+        m_captionName.clear();
+        setWindowTitle(kProgramCaption);
+        EnableButtons();
+    }
 }
 
 // ---- toolbar ----
@@ -472,7 +495,7 @@ void BookMain::EnableButtons() {
     if (m_state.BookIsOpen) {
         set(ToolbarButton::Close, true);
         if (m_state.IndexButtonFlag) {
-            if (m_book.pageCount() > 2 && m_state.BookIsListed) set(ToolbarButton::Index, true);
+            if (m_book.PageCount() > 2 && m_state.BookIsListed) set(ToolbarButton::Index, true);
         } else {
             set(ToolbarButton::Index, false);
         }
@@ -482,7 +505,7 @@ void BookMain::EnableButtons() {
         set(ToolbarButton::Close, false);
         set(ToolbarButton::AddToList, false);
     }
-    set(ToolbarButton::Bookmark, m_book.pageCount() > 2 && m_state.BookIsListed);
+    set(ToolbarButton::Bookmark, m_book.PageCount() > 2 && m_state.BookIsListed);
     set(ToolbarButton::ChangeFont, true);
     set(ToolbarButton::Quit, true);
     letEventsRun();
@@ -507,7 +530,7 @@ void BookMain::ToolbarButtonClick(const QString& key) {
     } else if (key == u"bookmark") {
         m_bookmarks->AddABookMark();
     } else if (key == u"index") {
-        m_indexForm->showBesideMainForm();
+        m_indexForm->showBesideMainForm(trimBlanks(m_captionName));
     }
 }
 

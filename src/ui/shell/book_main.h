@@ -101,6 +101,8 @@ private:
     void UpdateProcessLabel(const QString& text);
     bool EndProgram();
     void CloseCurrentBook(bool dontAsk);
+    // Names the book in the caption, or resets the window after a book was closed.
+    void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue);
 
     // Toolbar.
     bool SetUpToolBar();
@@ -139,6 +141,8 @@ private:
     OutsideRequests* m_outsideRequests = nullptr;
     QString m_startFile;
     bool m_handedOver = false;
+    // The book's name as the caption shows it after the program's name ("" with no book named).
+    QString m_captionName;
     std::unique_ptr<Shell> m_shell;
 
     QToolBar* m_toolbar = nullptr;
