@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/opening/epub_zip_writer.h"
 #include "core/opening/fb2_book.h"
+#include "support/zip_writer.h"
 
 using namespace tomelet;
 

@@ -485,30 +485,33 @@ private slots:
         QTest::addColumn<QByteArray>("bookPrf");
         QTest::addColumn<QByteArray>("bk0");
         QTest::addColumn<bool>("ignored");  // an entry names no preference file: the shelf says so
+        // No "Books in list:": the file is no shelf; the shelf says so and it is never rewritten.
+        QTest::addColumn<bool>("notAShelf");
         QTest::newRow("no markers") << QByteArray(
                                            "Font = X\r\nFont size =9\r\n/nowhere-792ff-BK0.PRF-792ff-T\r\n")
-                                    << QByteArray("Title = T\r\n") << false;
+                                    << QByteArray("Title = T\r\n") << false << true;
         QTest::newRow("entry without separators")
             << QByteArray(
                    "Font = X\r\nFont size =9\r\nBooks in list:\r\njust a line\r\nEnd of book list.\r\n")
-            << QByteArray() << false;
+            << QByteArray() << false << false;
         QTest::newRow("fewer lines than described")
-            << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ") << false;
+            << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ") << false << true;
         QTest::newRow("non-numeric values")
             << QByteArray(
                    "Font = X\r\nFont size =big\r\nBooks in list:\r\n-792ff--792ff-\r\nEnd of book list.\r\n")
-            << QByteArray("Title = T\r\nBookmark = many\r\n") << true;
+            << QByteArray("Title = T\r\nBookmark = many\r\n") << true << false;
     }
     void malformedPreferenceFilesOpenWithoutLosingLines() {
         QFETCH(QByteArray, bookPrf);
         QFETCH(QByteArray, bk0);
         QFETCH(bool, ignored);
+        QFETCH(bool, notAShelf);
         ProgramDir dir;
         dir.write("Book.prf", bookPrf);
         if (!bk0.isEmpty()) dir.write("BK0.PRF", bk0);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        if (ignored) m_prompts.answerMessage(MessageAnswer::Ok);
+        if (ignored || notAShelf) m_prompts.answerMessage(MessageAnswer::Ok);
         bool shown = false;
         ShelfDriver driver(*main, [&](BookListForm& form) {
             shown = true;
@@ -523,6 +526,12 @@ private slots:
         const QStringList after = QString::fromUtf8(dir.read("Book.prf")).split("\r\n", Qt::SkipEmptyParts);
         for (const QString& line : before.mid(2)) QVERIFY2(after.contains(line), qPrintable(line));
         if (!bk0.isEmpty()) QCOMPARE(dir.read("BK0.PRF"), bk0);
+        if (notAShelf) {
+            QCOMPARE(m_prompts.records().size(), size_t(1));
+            QVERIFY(
+                m_prompts.records().front().text.startsWith(dir.path() + "Book.prf is not a reading list"));
+            QCOMPARE(dir.read("Book.prf"), bookPrf);
+        }
     }
 
     void toolbarFollowsTheReaderState_data() {

@@ -17,7 +17,6 @@
 #include <source_location>
 
 #include "core/opening/book_file_size.h"
-#include "core/opening/epub_zip_writer.h"
 #include "core/opening/markup_conversion.h"
 #include "core/pages/open_book.h"
 #include "core/shell/files.h"
@@ -30,6 +29,7 @@
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "support/zip_writer.h"
 #include "ui/base/design_sizes.h"
 #include "ui/base/twips.h"
 #include "ui/base/wrapping_option.h"

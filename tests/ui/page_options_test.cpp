@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "core/pages/open_book.h"
@@ -92,8 +93,11 @@ struct Reader {
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
     }
     // Opens a file of the book directory with "Browse Drive".
-    void browse(const QString& file) {
+    // The prompts take their answers in order: `answersAfter` queues those of the prompts the opening
+    // shows after the file dialog.
+    void browse(const QString& file, const std::function<void()>& answersAfter = {}) {
         prompts.answerOpenFile(book(file));
+        if (answersAfter) answersAfter();
         onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
     }
     PageBox* page(int i) const { return main->findChild<PageBox*>(QStringLiteral("Page%1").arg(i)); }
@@ -129,6 +133,18 @@ int spreadOf(const OpenBook& book, qint64 place) {
         if (sum >= place) return (i + 1) % 2 ? i + 1 : i;
     }
     return 1;
+}
+
+// A book's lines with other words: the words kept at any place of it are no longer in it.
+void rewordBook(const ShelfFixture& shelf, const QString& file) {
+    QByteArray text = shelf.dir.read("books/" + file);
+    text.replace("line ", "row ");
+    shelf.dir.write("books/" + file, text);
+}
+
+// The message of a book whose words kept at a place are gone: "<file> has changed since ...".
+QString changedMessage(const QString& file, const char* since) {
+    return file + QStringLiteral(" has changed since ") + QString::fromUtf8(since);
 }
 
 // The first words of a page string, its blanks and line breaks made single blanks.
@@ -669,6 +685,120 @@ private slots:
         const QString spread =
             r.book().Pages()[static_cast<size_t>(landed - 1)] + r.book().Pages()[static_cast<size_t>(landed)];
         QVERIFY2(spread.simplified().contains(words), qPrintable(words));
+    }
+
+    // The book file changed on disk and the words its place began with are not in it any more: it opens
+    // at its bookmark, or at its first page without one, and says so once; the place kept then is the
+    // spread it opened at.
+    void aChangedBookWithoutTheWordsOpensAtItsBookmarkOrFirstPage() {
+        struct Case {
+            const char* name;
+            bool listed;
+            const char* message;
+        } cases[] = {
+            {"loose book", false,
+             "it was last read, and the words it was left at are not in it any more: it opens at its first "
+             "page."},
+            {"listed book with a bookmark", true,
+             "it was last read, and the words it was left at are not in it any more: it opens at its "
+             "bookmark."},
+        };
+        for (const Case& c : cases) {
+            Reader r(m_prompts);
+            QVERIFY(r.main);
+            r.options().set(Option::OpenWhereLeftOff, true);
+            const QString file = c.listed ? QStringLiteral("listed.txt") : QStringLiteral("loose.txt");
+            const auto open = [&](const std::function<void()>& answers = {}) {
+                if (c.listed) {
+                    if (answers) answers();
+                    r.openListed();
+                } else {
+                    r.browse(file, answers);
+                }
+            };
+            open();
+            qint64 bookmark = 0;
+            if (c.listed) {
+                r.turnTo(5);
+                r.press(r.page(0), "Ctrl+D");
+                bookmark = charactersTo(r.book(), 5);
+            }
+            r.turnTo(21);
+            const qint64 place = charactersTo(r.book(), 21);
+            r.browse("other.txt");
+            QCOMPARE(r.options().lastPlace(r.book(file)).count, place);
+            rewordBook(r.shelf, file);
+            open([&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+            QVERIFY2(!m_prompts.records().empty(), c.name);
+            QCOMPARE(m_prompts.records().back().text, changedMessage(file, c.message));
+            QCOMPARE(r.book().CurrentPage(), c.listed ? spreadOf(r.book(), bookmark) : 1);
+            QVERIFY2(r.book().Pages()[0].contains("row 0 of"), c.name);  // the changed text is shown
+            // Opened again, it opens where it was left this time, with nothing more to say.
+            r.turnTo(r.book().CurrentPage() + 6);
+            const int left = r.book().CurrentPage();
+            r.browse("other.txt");
+            const size_t told = m_prompts.records().size();
+            open();
+            QCOMPARE(r.book().CurrentPage(), left);
+            QCOMPARE(m_prompts.records().size(), told + (c.listed ? 0 : 1));  // + the file dialog
+            QVERIFY(m_prompts.takeProblems().isEmpty());
+        }
+    }
+
+    // A bookmark placed with the wrapped lines joined, the book opened with them not joined: in a
+    // changed book its words are found again where they went; when they are gone it opens where its
+    // count falls in the pages of the mode it was placed in, and says so.
+    void aMappedBookmarkInAChangedBook() {
+        for (const bool wordsKept : {true, false}) {
+            Reader r(m_prompts);
+            QVERIFY(r.main);
+            r.options().set(Option::JoinWrappedLines, true);
+            r.openListed();
+            r.turnTo(9);
+            const QString words = firstWordsOf(r.book().Pages()[8]);
+            r.press(r.page(0), "Ctrl+D");
+            r.browse("other.txt");
+            if (wordsKept) {
+                const QByteArray book = r.shelf.dir.read("books/listed.txt");
+                r.shelf.dir.write("books/listed.txt",
+                                  QByteArray("A preface put before the text.\r\n").repeated(625) + book);
+                r.options().set(Option::JoinWrappedLines, false);
+                r.openListed();
+                const int landed = r.book().CurrentPage();
+                QVERIFY(landed > 9);
+                const QString spread = r.book().Pages()[static_cast<size_t>(landed - 1)] +
+                                       r.book().Pages()[static_cast<size_t>(landed)];
+                QVERIFY2(spread.simplified().contains(words), qPrintable(words));
+                continue;
+            }
+            rewordBook(r.shelf, "listed.txt");
+            // Where the count falls in the joined pages of the changed book.
+            r.openListed();
+            const int joinedPage = r.book().CurrentPage();
+            const QString joinedWords = firstWordsOf(r.book().Pages()[static_cast<size_t>(joinedPage - 1)]);
+            QVERIFY(joinedWords.startsWith("row "));
+            r.browse("other.txt");
+            r.options().set(Option::JoinWrappedLines, false);
+            m_prompts.answerMessage(MessageAnswer::Ok);
+            r.openListed();
+            QVERIFY(!m_prompts.records().empty());
+            QCOMPARE(
+                m_prompts.records().back().text,
+                changedMessage("listed.txt",
+                               "its bookmark was placed, and the words the bookmark stood at are not in it "
+                               "any more: it opens where the bookmark's count of page characters falls."));
+            const int landed = r.book().CurrentPage();
+            const QString spread = r.book().Pages()[static_cast<size_t>(landed - 1)] +
+                                   r.book().Pages()[static_cast<size_t>(landed)];
+            QVERIFY2(spread.simplified().contains(joinedWords), qPrintable(joinedWords));
+            // Found once, the bookmark's place is kept for the changed text: no more message.
+            r.browse("other.txt");
+            const size_t told = m_prompts.records().size();
+            r.openListed();
+            QCOMPARE(r.book().CurrentPage(), landed);
+            QCOMPARE(m_prompts.records().size(), told);
+            QVERIFY(m_prompts.takeProblems().isEmpty());
+        }
     }
 
 private:

@@ -28,6 +28,7 @@
 #include "support/program_dir.h"
 #include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
+#include "support/shelf_driver.h"
 #include "support/toolbar_actions.h"
 #include "ui/base/qt_prompts.h"
 #include "ui/opening/book_opening.h"
@@ -239,6 +240,87 @@ private slots:
         QVERIFY(main->hasEnded());
         QVERIFY(m_prompts.records().empty());
         QVERIFY(dir.read("Book.prf").startsWith("Font = " + designFace().toUtf8()));
+    }
+
+    // Shutdown writes the font only when Book.prf does not hold it already: a file that holds it in
+    // another spelling, with other line ends or in another code page keeps its bytes.
+    void shutdownLeavesABookListThatHoldsTheFontAsItIs_data() {
+        QTest::addColumn<QByteArray>("prf");
+        const QByteArray face = designFace().toUtf8();
+        QTest::newRow("size spelled with a blank")
+            << "Font = " + face + "\r\nFont size = 9\r\nBooks in list:\r\nEnd of book list.\r\n";
+        QTest::newRow("LF, a CP1252 title, a line after the end")
+            << "Font = " + face +
+                   "\nFont size =8.25\nBooks in list:\n/b/caf\xe9.txt-792ff-BK0.PRF-792ff-Caf\xe9\n"
+                   "End of book list.\nafter\n";
+        QTest::newRow("size 9.0, no final line end")
+            << "Font = " + face + "\r\nFont size =9.0\r\nBooks in list:\r\nEnd of book list.";
+    }
+    void shutdownLeavesABookListThatHoldsTheFontAsItIs() {
+        QFETCH(QByteArray, prf);
+        ProgramDir dir;
+        dir.write("Book.prf", prf);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        main->close();
+        QVERIFY(main->hasEnded());
+        QCOMPARE(dir.read("Book.prf"), prf);
+        QVERIFY(m_prompts.records().empty());
+    }
+
+    // A Book.prf that reads as no shelf (no "Books in list:" line, or no text) is never rewritten; the
+    // user is told once: when the shelf is first shown, or else at shutdown.
+    void aBookListThatIsNoShelfIsNeverRewritten_data() {
+        QTest::addColumn<QByteArray>("prf");
+        QTest::addColumn<bool>("shelfFirst");
+        QByteArray random;
+        quint32 seed = 25;
+        for (int i = 0; i < 65536; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            random += char(seed >> 24);
+        }
+        const QByteArray text = "Font = X\r\nFont size =9\r\nsome notes of another program\r\n";
+        QTest::newRow("random bytes, quit") << random << false;
+        QTest::newRow("random bytes, shelf shown") << random << true;
+        QTest::newRow("text without markers, quit") << text << false;
+        QTest::newRow("text without markers, shelf shown") << text << true;
+        QTest::newRow("a list marker among NULs")
+            << QByteArray("Font = X\r\nFont size =9\r\nBooks in list:\r\n\0\0\x01\r\nEnd of book list.\r\n",
+                          54)
+            << false;
+    }
+    void aBookListThatIsNoShelfIsNeverRewritten() {
+        QFETCH(QByteArray, prf);
+        QFETCH(bool, shelfFirst);
+        ProgramDir dir;
+        dir.write("Book.prf", prf);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        if (shelfFirst) {
+            bool shown = false;
+            ShelfDriver driver(*main, [&](BookListForm& form) {
+                shown = true;
+                QCOMPARE(form.bookList()->count(), 0);
+                QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+            });
+            clickToolbar(*main, "open");
+            QVERIFY(shown);
+            QCOMPARE(m_prompts.records().size(), size_t(1));
+            // A font chosen now is used but not kept, and nothing more is said.
+            m_prompts.answerFont(otherFace(designFace()), 11);
+            clickToolbar(*main, "changefont");
+            QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 11.0);
+        }
+        main->close();
+        QVERIFY(main->hasEnded());
+        QCOMPARE(dir.read("Book.prf"), prf);
+        QStringList messages;
+        for (const auto& record : m_prompts.records())
+            if (record.kind == ScriptedPrompts::Kind::Message) messages << record.text;
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith(dir.path() + "Book.prf is not a reading list"));
+        QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
     }
 
     void unusableFontLinesKeepTheDesignFont_data() {
@@ -488,6 +570,9 @@ private slots:
         ProgramDir dir;
         auto main = startReader(m_prompts);
         QVERIFY(main);
+        // Another font than the one in use, so that shutdown has the font to write.
+        dir.write("Book.prf",
+                  "Font = Another Face\r\nFont size =8.25\r\nBooks in list:\r\nEnd of book list.\r\n");
         const QByteArray before = dir.read("Book.prf");
         // temp.tmp cannot be created: a directory of that name stands in its way.
         QVERIFY(QDir(dir.path()).mkdir("temp.tmp"));

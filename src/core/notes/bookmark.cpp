@@ -196,7 +196,7 @@ QByteArray textDigestOf(const QString& text) {
 
 QString wordsAt(const QString& text, qsizetype position) {
     constexpr int kWords = 8;
-    constexpr qsizetype kLongest = 80;
+    constexpr qsizetype kLongest = kPlaceWordsLength;
     QStringList words;
     qsizetype length = 0;
     qsizetype at = std::clamp<qsizetype>(position, 0, text.size());
@@ -221,7 +221,12 @@ qsizetype findWords(const QString& text, const QString& words, qsizetype near) {
     if (parts.isEmpty()) return -1;
     QStringList escaped;
     for (const QString& part : parts) escaped.append(QRegularExpression::escape(part));
-    const QRegularExpression pattern(escaped.join(QStringLiteral("\\s+")));
+    // Whole words, as wordsAt took them: "the end" is not found in "the endless", nor "ord" in "word".
+    // Only a single word cut at the length wordsAt keeps may run on.
+    const bool cut = parts.size() == 1 && parts.front().size() >= kPlaceWordsLength;
+    const QRegularExpression pattern(QStringLiteral("(?<!\\S)") + escaped.join(QStringLiteral("\\s+")) +
+                                         (cut ? QString() : QStringLiteral("(?!\\S)")),
+                                     QRegularExpression::UseUnicodePropertiesOption);
     qsizetype best = -1;
     for (auto it = pattern.globalMatch(text); it.hasNext();) {
         const qsizetype at = it.next().capturedStart();

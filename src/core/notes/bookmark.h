@@ -95,8 +95,11 @@ QByteArray textDigestOf(const QString& text);
 // The first words at `position` of `text` (at most 8 words and 80 characters, blanks and line breaks
 // between them written as one blank); empty when there are none.
 QString wordsAt(const QString& text, qsizetype position);
+// The most characters wordsAt keeps.
+inline constexpr qsizetype kPlaceWordsLength = 80;
 // Where `words` (as wordsAt gives them) stand in `text`, any run of blanks and line breaks between
 // them: the start of the occurrence nearest to `near`; -1 when they are not in it.
+// Only whole words match (a blank, a line break or the text's end on either side).
 qsizetype findWords(const QString& text, const QString& words, qsizetype near);
 
 // The one mapping of a count of page characters between the two modes, for a bookmark and for the

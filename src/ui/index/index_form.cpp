@@ -438,7 +438,7 @@ void IndexForm::SaveListToPrfFile() {
         if (!listed || !state.BookIsListed) return;
     }
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
-    const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
+    const QString path = book ? rowPrfPath(state.PrfDir, *book) : QString();
     if (!book || !FileIsReadable(path)) {
         tell(kMissingPrf, MessageButtons::Ok);
         return;
@@ -465,7 +465,7 @@ void IndexForm::LoadPreviousIndex() {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
     if (!book) return;
-    const std::optional<QStringList> stored = readIndexEntries(bookPrfPath(state.PrfDir, book->prfName));
+    const std::optional<QStringList> stored = readIndexEntries(rowPrfPath(state.PrfDir, *book));
     if (!stored || stored->isEmpty()) return;
     // All at once: one insertion at a time reads the whole list each time.
     setEntries(withEntries(entries(), *stored));

@@ -14,8 +14,9 @@ void Bookmarks::AddABookMark() {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
     if (!book) return;
-    // A name that is no preference file name of the shelf gives no path: the file counts as missing.
-    const QString path = bookPrfPath(state.PrfDir, book->prfName);
+    // A name that is no preference file name of the shelf, or a file of another book, gives no path:
+    // the file counts as missing.
+    const QString path = rowPrfPath(state.PrfDir, *book);
     const qint64 total = bookmarkTotal(m_book.Pages(), m_book.CurrentPage());
     const RewriteResult result = path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, {}}
                                                 : placeBookmark(path, state.TempFile, total);
@@ -38,7 +39,7 @@ void Bookmarks::AddABookMark() {
 qint64 Bookmarks::GetBookMark(int bookNumber) const {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.bookAt(bookNumber);
-    const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
+    const QString path = book ? rowPrfPath(state.PrfDir, *book) : QString();
     return path.isEmpty() ? 0 : readBookmarkFile(path);
 }
 

@@ -66,10 +66,58 @@ int BookListForm::LoadBookListForm() {
         markBookListUnreadable(m_shell);
         return keepLastShelf();
     }
+    if (read.outcome == BookListRead::Outcome::NotAShelf) {
+        markBookListNotAShelf(m_shell);
+        return keepLastShelf();
+    }
     if (read.write.failed) m_shell.tellWriteFailure(read.write);
     m_state.BookTable = std::move(read.entries);
     tellIgnoredEntries();
+    tellBorrowingEntries();
     return static_cast<int>(m_state.BookTable.size());
+}
+
+namespace {
+
+// Cut for a message: a damaged entry may hold megabytes.
+QString brief(const QString& text) {
+    constexpr qsizetype kLength = 120;
+    return text.size() <= kLength ? text : text.left(kLength) + QChar(0x2026);
+}
+
+}  // namespace
+
+void BookListForm::tellBorrowingEntries() {
+    QStringList lines;
+    qsizetype more = 0;
+    constexpr qsizetype kListed = 10;
+    for (const BookEntry& entry : m_state.BookTable) {
+        const QString prfPath = bookPrfPath(m_state.PrfDir, entry.prfName);
+        if (prfPath.isEmpty()) continue;
+        const QString key = entry.path + kEntrySeparator + entry.prfName;
+        if (m_checkedBorrowing.contains(key)) continue;
+        m_checkedBorrowing.insert(key);
+        if (fileState(prfPath) != FileState::Readable) continue;
+        const auto prfLines = readTextLines(prfPath);
+        const auto other = prfLines ? otherBookOfPrf(*prfLines, entry.path) : std::nullopt;
+        if (!other) continue;
+        if (lines.size() < kListed)
+            lines.append(QStringLiteral("\"%1\" names %2, the file of %3")
+                             .arg(brief(entry.title), brief(entry.prfName), brief(*other)));
+        else
+            ++more;
+    }
+    if (lines.isEmpty()) return;
+    if (more > 0) lines.append(QStringLiteral("and %1 more").arg(more));
+    const bool one = lines.size() == 1;
+    m_shell.prompts().message(
+        QStringLiteral("%1 of the reading list name%2 the preference file of another book, so %3 "
+                       "bookmark, notes and index words are neither read nor written:\r")
+                .arg(one ? QStringLiteral("This entry") : QStringLiteral("These entries"),
+                     one ? QStringLiteral("s") : QString(),
+                     one ? QStringLiteral("its") : QStringLiteral("their")) +
+            lines.join(u'\r'),
+        MessageButtons::Ok, kMessageTitle);
 }
 
 void BookListForm::tellIgnoredEntries() {

@@ -99,11 +99,11 @@ void ShelfChanges::UnlistSelection() {
     table.erase(table.begin() + row);
     // Only the book's own preference file goes: never one that another row still uses, never a file
     // the shelf did not name itself, never the book.
-    const QString prfPath = bookPrfPath(state.PrfDir, removed.prfName);
+    const QString prfPath = rowPrfPath(state.PrfDir, removed);
     const bool deletable = !prfPath.isEmpty() && onlyRowNaming(table, removed.prfName) &&
                            FileIsReadable(prfPath) && !sameFile(prfPath, removed.path);
     const WriteResult write =
-        removeShelfEntry(state.BookListFile, state.TempFile, table, deletable ? prfPath : QString());
+        removeShelfEntry(state.BookListFile, state.TempFile, row, removed, deletable ? prfPath : QString());
     if (write.failed) {
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);

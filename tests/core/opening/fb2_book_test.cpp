@@ -5,8 +5,8 @@
 
 #include <QStringList>
 
-#include "core/opening/epub_zip_writer.h"
 #include "core/shell/code_pages.h"
+#include "support/zip_writer.h"
 
 namespace tomelet {
 namespace {
