@@ -79,6 +79,30 @@ void checkWhole(const QByteArray& document) {
     }
 }
 
+// Converted a piece at a time, as a book's documents are, a document gives what it gives whole.
+void checkStreamed(const QByteArray& document) {
+    bool damaged = false;
+    const XhtmlText whole = xhtmlToTextLines(decodeXhtml(document, &damaged));
+    const qsizetype step = 1 + (document.isEmpty() ? 0 : static_cast<unsigned char>(document[0]) % 13);
+    QStringList lines;
+    bool streamedDamaged = false;
+    const XhtmlText streamed = xhtmlPiecesToTextLines(
+        [&] {
+            QList<QByteArray> pieces;
+            for (qsizetype at = 0; at < document.size(); at += step) pieces.append(document.mid(at, step));
+            return pieces;
+        },
+        &streamedDamaged,
+        [&](QStringList& taken) {
+            lines += taken;
+            taken.clear();
+        },
+        [&] { lines.clear(); });
+    if (lines != whole.lines || streamed.damaged != whole.damaged ||
+        streamed.entitiesCut != whole.entitiesCut || streamedDamaged != damaged)
+        fail("converting in pieces differs from converting whole");
+}
+
 void checkBreaks(const QByteArray& document) {
     const QString xhtml = decodeXhtml(document);
     if (xhtml.contains(u'&')) return;
@@ -116,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (i == 2 || i == 3) {
             checkBreaks(pieces[i]);
             checkWhole(pieces[i]);
+            checkStreamed(pieces[i]);
         }
     }
     QList<ZipPart> deflated = stored;

@@ -147,6 +147,10 @@ private slots:
               "\n  Ctrl+O  ", "  View the Reading List\n", "\n  Ctrl+Shift+D  ", "\n  Ctrl+Q  "})
             QVERIFY2(help.contains(QString::fromUtf8(part)), part);
         QVERIFY(help.simplified().contains("as \"Browse Drive\" on the bookshelf opens one"));
+        // Every kind of book, and what becomes of any other file.
+        QVERIFY(help.simplified().contains(
+            "A book to open (.txt, .rtf, .html, .htm, .pcgi, .epub, .fb2, .fb2.zip, .mobi, .azw3, .azw, "
+            ".prc, .md or .markdown, or any other file that holds text, which opens as plain text)"));
         for (const QString& line : help.split(u'\n')) QVERIFY2(line.size() <= 79, qPrintable(line));
     }
 

@@ -17,6 +17,7 @@
 #include <source_location>
 
 #include "core/opening/book_file_size.h"
+#include "core/opening/book_formats.h"
 #include "core/opening/markup_conversion.h"
 #include "core/pages/open_book.h"
 #include "core/shell/files.h"
@@ -976,6 +977,150 @@ private slots:
             QVERIFY(entriesOf(s.bookDir()).isEmpty());
         }
         QCOMPARE(s.dir.read("elsewhere/book.epub"), epub);
+    }
+
+    // A file whose extension names no kind of book opens as plain text when it holds text, whatever
+    // kind the book before it was (a rich-text one here), and is refused in words that name it
+    // otherwise: through Browse Drive and from the command line alike.
+    void aFileOfNoKnownKindOpensAsTextOrIsTold_data() {
+        QTest::addColumn<bool>("browsed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("opens");
+        QByteArray wide("\xFF\xFE", 2);
+        for (const QChar c : QString::fromLatin1(kStory)) wide += QByteArray(1, char(c.unicode())) + '\0';
+        const QByteArray picture("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\0\x10", 20);
+        for (const bool browsed : {true, false}) {
+            const QString how = browsed ? "Browse Drive: " : "command line: ";
+            QTest::newRow(qPrintable(how + "a log")) << browsed << "story.log" << kStory << true;
+            QTest::newRow(qPrintable(how + "UTF-16 text")) << browsed << "story.csv" << wide << true;
+            QTest::newRow(qPrintable(how + "a picture")) << browsed << "story.png" << picture << false;
+        }
+    }
+    void aFileOfNoKnownKindOpensAsTextOrIsTold() {
+        QFETCH(bool, browsed);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, opens);
+        Setting s;
+        QDir().mkpath(s.bookDir());
+        s.dir.write("books/letter.rtf", "{\\rtf1\\ansi A letter.\\par}");
+        s.dir.write("books/" + name, bytes);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const ReaderState& st = parts(*main).state();
+        const OpenBook& stBook = parts(*main).book();
+        main->OpenFromOutside(s.bookDir() + "letter.rtf");
+        QVERIFY(st.BookIsOpen);
+        QCOMPARE(st.FileKind, int(RichTextKind));
+        const auto before = m_prompts.records().size();
+
+        const QString path = s.bookDir() + name;
+        const auto answers = [&] {
+            if (!opens) m_prompts.answerMessage(MessageAnswer::Ok);
+        };
+        if (browsed) {
+            browse(*main, m_prompts, path, answers);
+        } else {
+            answers();
+            main->OpenFromOutside(path);
+        }
+        std::vector<ScriptedPrompts::Record> messages;
+        for (auto i = before; i < m_prompts.records().size(); ++i)
+            if (m_prompts.records()[i].kind == ScriptedPrompts::Kind::Message)
+                messages.push_back(m_prompts.records()[i]);
+        if (opens) {
+            for (const auto& told : messages) QFAIL(qPrintable(told.text));
+            QVERIFY(st.BookIsOpen);
+            QCOMPARE(st.FileKind, int(PlainTextKind));
+            QCOMPARE(st.CurrentFile, path);
+            QCOMPARE(heldLines(*main), QStringList({"Once upon a time", "there was a story.", "The end."}));
+            QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - story"));
+        } else {
+            QCOMPARE(messages.size(), size_t(1));
+            const QString told = messages.front().text;
+            QVERIFY2(told.startsWith("Could not open " + path + ": "), qPrintable(told));
+            QVERIFY2(told.contains(bookExtensionsText()), qPrintable(told));
+            QCOMPARE(messages.front().title, QString("Tomelet"));
+            QVERIFY(!st.BookIsOpen);
+            QCOMPARE(stBook.PageCount(), 0);
+            QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
+            QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
+        }
+        QCOMPARE(entriesOf(s.bookDir()), QStringList({"letter.rtf", name}));
+        QCOMPARE(s.dir.read("books/" + name), bytes);
+    }
+
+    // Each of the other kinds of book is converted into a text file of the book directory, which
+    // opens without the offer.
+    void otherKindsOfBookOpenAsTheirText_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("textName");
+        const QByteArray fb2 =
+            "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n"
+            "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description><title-info>"
+            "<book-title>Not text</book-title></title-info></description><body><title><p>One</p></title>"
+            "<section><p>Call me\n  Ishmael.</p><empty-line/><p>\xC4\xE0.</p></section></body></FictionBook>";
+        QTest::newRow("FB2") << "Moby Dick.fb2" << fb2 << "Moby Dick.txt";
+        QTest::newRow("FB2 in a ZIP archive")
+            << "Moby Dick.fb2.zip" << zipArchiveBytes({{"Moby Dick.fb2", fb2}}) << "Moby Dick.txt";
+        QTest::newRow("Markdown") << "Moby Dick.md"
+                                  << QByteArray("# One\n\nCall *me*\nIshmael.\n\n- \xD0\x94\xD0\xB0.\n")
+                                  << "Moby Dick.txt";
+    }
+    void otherKindsOfBookOpenAsTheirText() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, textName);
+        Setting s;
+        const QString path = s.outside(name, bytes);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
+        browse(*main, m_prompts, path);
+        QVERIFY(!offer.acted());
+        for (const auto& record : m_prompts.records())
+            QVERIFY2(record.kind != ScriptedPrompts::Kind::Message, qPrintable(record.text));
+        const ReaderState& st = parts(*main).state();
+        QVERIFY(st.BookIsOpen);
+        QCOMPARE(st.CurrentFile, s.bookDir() + textName);
+        const QStringList text = {"One", "Call me Ishmael.", QString::fromUtf8("\xD0\x94\xD0\xB0.")};
+        QCOMPARE(heldLines(*main), text);
+        QCOMPARE(s.dir.read("books/" + textName), crlf(text));
+        QCOMPARE(entriesOf(s.bookDir()), QStringList{textName});
+        QCOMPARE(s.dir.read("elsewhere/" + name), bytes);
+    }
+
+    // The corpus's Kindle books open through Browse Drive as their text.
+    void corpusKindleBooksOpen_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("firstWords");
+        QTest::newRow("MOBI") << "moby-dick.calibre.mobi"
+                              << "Moby";
+        QTest::newRow("AZW3") << "pg2600-war-and-peace.calibre.azw3"
+                              << "War and Peace";
+    }
+    void corpusKindleBooksOpen() {
+        SKIP_WITHOUT_CORPUS();
+        QFETCH(QString, name);
+        QFETCH(QString, firstWords);
+        const QString path = QStringLiteral(TOMELET_CORPUS_DIR "/mobi/") + name;
+        Setting s;
+        auto main = startReader(m_prompts, QSize(1100, 760));
+        QVERIFY(main);
+        OfferDriver offer(
+            *main, [](MoveCopyForm& form) { form.close(); }, IfNeverShown::Allow);
+        browse(*main, m_prompts, path);
+        QVERIFY(!offer.acted());
+        const QString shortName = name.left(name.lastIndexOf(u'.'));
+        QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + shortName + ".txt");
+        QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
+        QVERIFY(parts(*main).book().PageCount() > 100);
+        const QString first = parts(*main).book().Pages()[0] + parts(*main).book().Pages()[1];
+        QVERIFY2(first.contains(firstWords, Qt::CaseInsensitive), qPrintable(first.left(400)));
+        for (const QString& line : heldLines(*main)) QVERIFY2(!line.contains(u'<'), qPrintable(line));
     }
 
     void corpusEpubBookOpens() {

@@ -118,14 +118,19 @@ private slots:
         QCOMPARE(captions, QStringList({"&Open", "&New", "&Save", "&Close", "&Read", "&Test", "&Quit"}));
     }
 
-    void fileDialogOffersTheFiveKindsOfBookAndEpub() {
+    void fileDialogOffersEveryKindOfBook() {
         QCOMPARE(QtPrompts::fileFilters(),
                  QStringList({"ASCII Text File (*.txt)", "Rich Text File (*.rtf)",
                               "Hypertext Markup Language (*.html)", "Hypertext Markup Language (*.htm)",
-                              "P C G I (*.pcgi)", "EPUB Book (*.epub)",
-                              "All Books (*.txt *.rtf *.html *.htm *.pcgi *.epub)"}));
+                              "P C G I (*.pcgi)", "EPUB Book (*.epub)", "FictionBook (*.fb2)",
+                              "FictionBook in a ZIP Archive (*.fb2.zip)", "Kindle Book (*.mobi)",
+                              "Kindle Book (KF8) (*.azw3)", "Kindle Book (*.azw)", "Mobipocket Book (*.prc)",
+                              "Markdown Text (*.md)", "Markdown Text (*.markdown)",
+                              "All Books (*.txt *.rtf *.html *.htm *.pcgi *.epub *.fb2 *.fb2.zip *.mobi "
+                              "*.azw3 *.azw *.prc *.md *.markdown)"}));
         QCOMPARE(QtPrompts::defaultFileFilter(),
-                 QString("All Books (*.txt *.rtf *.html *.htm *.pcgi *.epub)"));
+                 QString("All Books (*.txt *.rtf *.html *.htm *.pcgi *.epub *.fb2 *.fb2.zip *.mobi *.azw3 "
+                         "*.azw *.prc *.md *.markdown)"));
     }
 
     // The real dialog starts with every kind of book in view.

@@ -39,9 +39,9 @@ QString sizeInWords(qint64 bytes) {
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
-BookConversion convertBookFile(const QString& bookPath, const QString& newFileName,
-                               const std::function<BookText(const QByteArray&)>& toText) {
-    BookConversion result;
+WholeBookConversion convertBookFile(const QString& bookPath, const QString& newFileName,
+                                    const std::function<BookText(const QByteArray&)>& toText) {
+    WholeBookConversion result;
     if (QFileInfo(bookPath).isDir()) {
         result.text.error = QString::fromLocal8Bit(std::strerror(EISDIR));
         return result;
@@ -76,7 +76,7 @@ BookConversion convertBookFile(const QString& bookPath, const QString& newFileNa
     return result;
 }
 
-QString bookConversionMessage(const BookConversion& conversion, const QString& bookPath,
+QString bookConversionMessage(const WholeBookConversion& conversion, const QString& bookPath,
                               const QString& formatName, const ZipLimits& limits) {
     const BookText& text = conversion.text;
     const QString cannot = QStringLiteral("Could not open %1 as %2: ").arg(bookPath, formatName);
@@ -103,6 +103,19 @@ QString bookConversionMessage(const BookConversion& conversion, const QString& b
     if (text.damage.size() > kShown)
         told += QStringLiteral("\rAnd %1 more faults.").arg(text.damage.size() - kShown);
     return told;
+}
+
+BookConversion bookConversionOf(const WholeBookConversion& conversion, const QString& bookPath,
+                                const QString& formatName, const ZipLimits& limits) {
+    BookConversion result;
+    result.wroteText = conversion.wroteText();
+    result.textPath = conversion.textPath;
+    if (conversion.text.outcome == BookOutcome::TextUnwritable) {
+        result.textWrite = WriteResult::failure(result.textPath, conversion.text.error);
+        return result;
+    }
+    result.message = bookConversionMessage(conversion, bookPath, formatName, limits);
+    return result;
 }
 
 }  // namespace tomelet

@@ -2,12 +2,39 @@
 
 #include "core/opening/book_file_size.h"
 #include "core/opening/epub_book.h"
+#include "core/opening/fb2_book.h"
+#include "core/opening/kindle_book.h"
+#include "core/opening/markdown_book.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "core/opening/rtf_reader.h"
 #include "core/shell/text_decoding.h"
 
 namespace tomelet {
+
+namespace {
+
+BookConversion convertFb2Book(const QString& fb2Path, const QString& textPath) {
+    return bookConversionOf(convertFb2File(fb2Path, textPath), fb2Path, QString::fromLatin1(kFb2FormatName));
+}
+
+BookConversion convertKindleBook(const QString& kindlePath, const QString& textPath) {
+    return bookConversionOf(convertKindleFile(kindlePath, textPath), kindlePath,
+                            QString::fromLatin1(kKindleFormatName));
+}
+
+BookConversion convertMarkdownBook(const QString& markdownPath, const QString& textPath) {
+    return bookConversionOf(convertMarkdownFile(markdownPath, textPath), markdownPath,
+                            QString::fromLatin1(kMarkdownFormatName));
+}
+
+// The name of the file `path` names, without its folders.
+QString fileNameOf(const QString& path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// How much of a file of no known kind is looked at to tell text from anything else.
+constexpr qsizetype kTextSniffBytes = 64 * 1024;
+
+}  // namespace
 
 const std::vector<BookFormat>& bookFormats() {
     static const std::vector<BookFormat> formats = {
@@ -37,15 +64,97 @@ const std::vector<BookFormat>& bookFormats() {
          {QStringLiteral("application/epub+zip")},
          PlainTextKind,
          convertEpubBook},
+        {QStringLiteral("FB2"),
+         QStringLiteral("FictionBook"),
+         {QStringLiteral("application/x-fictionbook+xml")},
+         PlainTextKind,
+         convertFb2Book},
+        {QStringLiteral("FB2.ZIP"),
+         QStringLiteral("FictionBook in a ZIP Archive"),
+         {QStringLiteral("application/x-zip-compressed-fb2")},
+         PlainTextKind,
+         convertFb2Book},
+        {QStringLiteral("MOBI"),
+         QStringLiteral("Kindle Book"),
+         {QStringLiteral("application/x-mobipocket-ebook")},
+         PlainTextKind,
+         convertKindleBook},
+        {QStringLiteral("AZW3"),
+         QStringLiteral("Kindle Book (KF8)"),
+         {QStringLiteral("application/vnd.amazon.mobi8-ebook")},
+         PlainTextKind,
+         convertKindleBook},
+        {QStringLiteral("AZW"),
+         QStringLiteral("Kindle Book"),
+         {QStringLiteral("application/vnd.amazon.ebook")},
+         PlainTextKind,
+         convertKindleBook},
+        {QStringLiteral("PRC"),
+         QStringLiteral("Mobipocket Book"),
+         {QStringLiteral("application/x-mobipocket-ebook")},
+         PlainTextKind,
+         convertKindleBook},
+        {QStringLiteral("MD"),
+         QStringLiteral("Markdown Text"),
+         {QStringLiteral("text/markdown")},
+         PlainTextKind,
+         convertMarkdownBook},
+        {QStringLiteral("MARKDOWN"), QStringLiteral("Markdown Text"), {}, PlainTextKind, convertMarkdownBook},
     };
     return formats;
 }
 
 const BookFormat* bookFormatOf(const QString& path) {
+    // A name without a dot is a text file's (FileExtension gives "TXT" for it).
     const QString extension = FileExtension(path);
-    for (const BookFormat& format : bookFormats())
-        if (format.extension == extension) return &format;
-    return nullptr;
+    const QString name = fileNameOf(path).toUpper();
+    // The longest extension the name ends with: "book.fb2.zip" is an FB2 book in an archive.
+    const BookFormat* found = nullptr;
+    for (const BookFormat& format : bookFormats()) {
+        const bool matches = format.extension == extension ||
+                             (name.endsWith(format.extension) && name.size() > format.extension.size() &&
+                              name.at(name.size() - format.extension.size() - 1) == u'.');
+        if (matches && (!found || format.extension.size() > found->extension.size())) found = &format;
+    }
+    return found;
+}
+
+QString convertedBookTextPath(const BookFormat& format, const QString& bookPath, const QString& bookDir) {
+    QString name = fileNameOf(bookPath);
+    // The whole extension goes, both parts of "book.fb2.zip".
+    if (name.size() > format.extension.size() &&
+        name.right(format.extension.size()).toUpper() == format.extension &&
+        name.at(name.size() - format.extension.size() - 1) == u'.')
+        name.chop(format.extension.size() + 1);
+    else
+        name = GetShortName(bookPath);
+    return bookDir + name + QStringLiteral(".txt");
+}
+
+bool bytesReadAsText(const QByteArray& start) {
+    // Decoded as a plain-text book is: UTF-16 holds NUL bytes, but no NUL character.
+    return !decodeText(start).contains(QChar(u'\0'));
+}
+
+BookKind bookKindOf(const QString& path) {
+    BookKind kind;
+    kind.format = bookFormatOf(path);
+    if (kind.format) return kind;
+    const std::optional<QByteArray> start = readRegularFileStart(path, kTextSniffBytes);
+    if (!start) {
+        kind.refusal = QStringLiteral("Could not read %1.").arg(path);
+        return kind;
+    }
+    if (bytesReadAsText(*start)) {
+        // Read as a plain-text book is: the first row.
+        kind.format = &bookFormats().front();
+        return kind;
+    }
+    kind.refusal = QStringLiteral(
+                       "Could not open %1: it is no kind of book the reader knows, and it is not text."
+                       "\rThe reader opens %2 books, and any text file.")
+                       .arg(path, bookExtensionsText());
+    return kind;
 }
 
 QStringList bookFileFilters() {

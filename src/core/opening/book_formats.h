@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <vector>
 
+#include "core/opening/book_conversion.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
 
@@ -13,23 +14,13 @@
 
 namespace tomelet {
 
-// What converting a book file into a text file of the book directory came to.
-struct BookConversion {
-    bool wroteText = false;  // the text file was written: the book opens as that text file
-    QString textPath;        // the text file written, or the one that could not be ("" if none)
-    WriteResult textWrite;   // failed when the text file could not be written (told as every
-                             // failed write is)
-    QString message;         // what else the user is told: why nothing could be converted, or what
-                             // of a converted book could not be read; "" for nothing
-};
-
 // Converts the book file `bookPath` into the text file `textPath` (or a free numbered name beside it,
 // which the result names).
 using BookConverter = BookConversion (*)(const QString& bookPath, const QString& textPath);
 
 // One kind of book file.
 struct BookFormat {
-    QString extension;       // as FileExtension gives it, in capitals: "TXT"
+    QString extension;       // what the file's name ends with after a dot, in capitals: "TXT", "FB2.ZIP"
     QString description;     // its name in the file dialog: "ASCII Text File"
     QStringList mimeTypes;   // the media types the desktop entry offers the reader for it
     FileKindValue textKind;  // how its text (or that of the text file it is converted into) is read
@@ -42,8 +33,29 @@ struct BookFormat {
 // Every kind of book, in the order of the file dialog's filters.
 const std::vector<BookFormat>& bookFormats();
 
-// The kind of book `path` is by its extension (any letter case); nullptr for none.
+// The kind of book `path` is by its extension (any letter case; the longest one the name ends with,
+// so that "a.fb2.zip" is an FB2 book in an archive, and a name without a dot a text file); nullptr
+// for none.
 const BookFormat* bookFormatOf(const QString& path);
+
+// The text file of the book directory `bookDir` (ending in "/") the book `bookPath` of `format` is
+// converted into: its name without the format's extension, and ".txt" ("a.fb2.zip" gives "a.txt").
+QString convertedBookTextPath(const BookFormat& format, const QString& bookPath, const QString& bookDir);
+
+// True when `start`, the first bytes of a file, reads as text: decoded as a plain-text book is, it
+// holds no NUL character.
+bool bytesReadAsText(const QByteArray& start);
+
+// How the reader takes the file `path`.
+struct BookKind {
+    const BookFormat* format = nullptr;  // nullptr: the file is refused
+    QString refusal;                     // why, in words for the user that name the file
+};
+
+// The kind of the file `path`: that of its extension; for a file whose extension names no kind of
+// book, plain text (the TXT row) when its first 64 KiB read as text (bytesReadAsText), else a
+// refusal that names the file and the kinds the reader opens. Only a regular file is looked into.
+BookKind bookKindOf(const QString& path);
 
 // The file dialog's filters: one for each kind ("ASCII Text File (*.txt)"), then "All Books (...)"
 // with every pattern.

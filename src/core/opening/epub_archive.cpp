@@ -64,7 +64,7 @@ ZipArchive::~ZipArchive() {
     if (m_zip != nullptr) zip_discard(m_zip);
 }
 
-ZipArchive::Entry ZipArchive::readInto(const QString& name, qsizetype pieceBytes) {
+ZipArchive::Entry ZipArchive::readInto(const QString& name, qsizetype pieceBytes, bool counted) {
     Entry entry;
     const auto found = m_index.constFind(name);
     if (found == m_index.constEnd()) return entry;
@@ -81,7 +81,8 @@ ZipArchive::Entry ZipArchive::readInto(const QString& name, qsizetype pieceBytes
         return entry;
     }
     // What it may still hold: its own limit, and what is left of the limit of all entries.
-    const qint64 allowed = std::min(m_limits.entryBytes, m_limits.totalBytes - m_bytesRead);
+    const qint64 allowed =
+        counted ? std::min(m_limits.entryBytes, m_limits.totalBytes - m_bytesRead) : m_limits.entryBytes;
     if ((stat.valid & ZIP_STAT_SIZE) && stat.size > zip_uint64_t(std::max<qint64>(allowed, 0))) {
         entry.status = EntryStatus::TooLarge;
         return entry;
@@ -130,7 +131,7 @@ ZipArchive::Entry ZipArchive::readInto(const QString& name, qsizetype pieceBytes
         want = kChunk;
     }
     zip_fclose(file);
-    m_bytesRead += total;
+    if (counted) m_bytesRead += total;
     if (entry.status == EntryStatus::TooLarge) {
         entry.bytes.clear();
         entry.pieces.clear();

@@ -55,15 +55,20 @@ public:
     // Whether an entry (not a folder) of exactly that name (UTF-8, "/" between folders) is there.
     bool contains(const QString& name) const { return m_index.contains(name); }
     // Reads the entry of that name whole, within the limits.
-    Entry read(const QString& name) { return readInto(name, 0); }
+    Entry read(const QString& name) { return readInto(name, 0, true); }
     // Reads it as read() does, into pieces of `pieceBytes` (the last one shorter), so that what reads
     // them can let each go once it is done with it.
-    Entry readPieces(const QString& name, qsizetype pieceBytes) { return readInto(name, pieceBytes); }
+    Entry readPieces(const QString& name, qsizetype pieceBytes) { return readInto(name, pieceBytes, true); }
+    // Reads an entry read before once more, as readPieces() does: within its own limit, and not
+    // counted again against the limit of all entries.
+    Entry readPiecesAgain(const QString& name, qsizetype pieceBytes) {
+        return readInto(name, pieceBytes, false);
+    }
     // The bytes inflated by every read so far.
     qint64 bytesRead() const { return m_bytesRead; }
 
 private:
-    Entry readInto(const QString& name, qsizetype pieceBytes);
+    Entry readInto(const QString& name, qsizetype pieceBytes, bool counted);
     ZipArchive(const QByteArray& bytes, const ZipLimits& limits) : m_bytes(bytes), m_limits(limits) {}
 
     QByteArray m_bytes;  // libzip reads these in place: they live as long as the archive

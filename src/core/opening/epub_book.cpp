@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/opening/epub_package.h"
 #include "core/opening/epub_xhtml.h"
@@ -19,8 +20,9 @@ namespace {
 const QString kContainer = QStringLiteral("META-INF/container.xml");
 const QString kEncryption = QStringLiteral("META-INF/encryption.xml");
 
-// Documents are inflated in pieces of this size, each let go as soon as it is decoded.
-constexpr qsizetype kPieceBytes = qsizetype(16) << 20;
+// Documents are inflated in pieces of this size, each let go as soon as it is decoded and converted:
+// what is held of a document's characters at once is a piece or two.
+constexpr qsizetype kPieceBytes = qsizetype(1) << 20;
 
 EpubText refused(EpubOutcome outcome, const QString& error) {
     EpubText text;
@@ -46,9 +48,68 @@ QString someOf(const QStringList& names) {
     return out;
 }
 
-}  // namespace
+// Where the text of the documents goes as they are read.
+class TextSink {
+public:
+    virtual ~TextSink() = default;
+    virtual void take(QStringList& lines) = 0;
+    // Drops every line taken after the first `lines` (lineCount() answered then).
+    virtual void truncate(qsizetype lines) = 0;
+    // About how many bytes the documents to come hold.
+    virtual void expect(qint64 bytes) { (void)bytes; }
+    qsizetype lineCount() const { return m_lines; }
 
-EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
+protected:
+    qsizetype m_lines = 0;
+};
+
+// The lines themselves.
+class LineSink final : public TextSink {
+public:
+    void take(QStringList& lines) override {
+        m_lines += lines.size();
+        if (text.isEmpty()) {
+            text = std::move(lines);
+        } else {
+            text.append(std::move(lines));
+        }
+    }
+    void truncate(qsizetype lines) override {
+        text.resize(lines);
+        m_lines = lines;
+    }
+    QStringList text;
+};
+
+// The bytes of the text file, as encodeTextLines encodes the lines: a book's text held as UTF-8
+// rather than as lines of UTF-16 costs half as much, or less.
+class Utf8Sink final : public TextSink {
+public:
+    void take(QStringList& lines) override {
+        for (const QString& line : lines) {
+            m_ends.push_back(bytes.size());
+            bytes += line.toUtf8();
+            bytes += "\r\n";
+        }
+        m_lines += lines.size();
+        lines.clear();
+    }
+    void truncate(qsizetype lines) override {
+        if (lines < m_lines) bytes.truncate(m_ends[std::size_t(lines)]);
+        m_ends.resize(std::size_t(lines));
+        m_lines = lines;
+    }
+    // Their text is seldom much longer than they are: room for it is kept (and only used pages cost
+    // memory), so that the bytes are not copied as they grow.
+    void expect(qint64 bytes) override { this->bytes.reserve(qsizetype(bytes) + this->bytes.size()); }
+    QByteArray bytes;
+
+private:
+    std::vector<qsizetype> m_ends;  // where each line starts
+};
+
+// The text of the EPUB book held in `epub` (epubToTextLines), its lines handed to `sink`.
+EpubText readEpub(const QByteArray& epub, const ZipLimits& limits, TextSink& sink) {
     ZipArchive::OpenError openError;
     QString reason;
     const std::unique_ptr<ZipArchive> archive = ZipArchive::open(epub, limits, &openError, &reason);
@@ -148,31 +209,47 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
         }
         inflated.append({document.path, std::move(entry)});
     }
+    qint64 inflatedBytes = 0;
+    for (const Inflated& document : inflated)
+        for (const QByteArray& piece : document.entry.pieces) inflatedBytes += piece.size();
+    sink.expect(inflatedBytes);
     for (Inflated& document : inflated) {
         bool damaged = document.entry.status == ZipArchive::EntryStatus::Damaged;
-        XhtmlText documentText;
-        {
-            const QString xhtml = decodeXhtmlPieces(document.entry.pieces, &damaged);
-            documentText = xhtmlToTextLines(xhtml);
-        }
+        const qsizetype linesBefore = sink.lineCount();
+        bool first = true;
+        const XhtmlText documentText = xhtmlPiecesToTextLines(
+            [&] {
+                if (first) {
+                    first = false;
+                    return std::move(document.entry.pieces);
+                }
+                // Read once more from the archive, which was checked against the limits already.
+                return archive->readPiecesAgain(document.path, kPieceBytes).pieces;
+            },
+            &damaged, [&](QStringList& lines) { sink.take(lines); }, [&] { sink.truncate(linesBefore); });
+        document.entry.pieces.clear();
         if (damaged || documentText.damaged) text.damagedDocuments.append(document.path);
         ++text.documentsRead;
-        if (text.lines.isEmpty()) {
-            text.lines = std::move(documentText.lines);
-        } else {
-            text.lines.append(std::move(documentText.lines));
-        }
     }
-    if (text.documentsRead == 0 || text.lines.isEmpty()) {
+    if (text.documentsRead == 0 || sink.lineCount() == 0) {
         text.outcome = EpubOutcome::NoText;
         text.error = !anyTextDocument ? QStringLiteral("its reading order holds no text document")
                      : text.documentsRead == 0
                          ? QStringLiteral("none of the documents of its reading order is in it")
                          : QStringLiteral("its documents hold no text (pictures only?)");
-        text.lines.clear();
+        sink.truncate(0);
         return text;
     }
     text.outcome = EpubOutcome::Converted;
+    return text;
+}
+
+}  // namespace
+
+EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
+    LineSink sink;
+    EpubText text = readEpub(epub, limits, sink);
+    text.lines = std::move(sink.text);
     return text;
 }
 
@@ -194,18 +271,17 @@ EpubConversion convertEpubFile(const QString& epubPath, const QString& newFileNa
     }
     file.close();
 
-    result.text = epubToTextLines(bytes, limits);
+    Utf8Sink sink;
+    result.text = readEpub(bytes, limits, sink);
     if (result.text.outcome != EpubOutcome::Converted) return result;
-    const QStringList lines = std::move(result.text.lines);
-    result.text.lines = QStringList();
-    const ConvertedTextFile written = writeConvertedText(lines, newFileName);
+    const ConvertedTextFile written = writeConvertedTextBytes(sink.bytes, newFileName);
     result.textPath = written.textPath;
     if (written.write.failed) {
         result.text.outcome = EpubOutcome::TextUnwritable;
         result.text.error = written.write.error;
         return result;
     }
-    result.textLines = lines.size();
+    result.textLines = sink.lineCount();
     return result;
 }
 

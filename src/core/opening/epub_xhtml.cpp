@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -100,6 +101,7 @@ bool sameName(QStringView a, QStringView b) {
 
 // Element names are ASCII (isNameChar): hashed as sameName compares them, in any letter case.
 struct NameHash {
+    using is_transparent = void;
     std::size_t operator()(QStringView name) const {
         std::size_t h = 1469598103934665603ull;
         for (const QChar c : name) {
@@ -110,6 +112,7 @@ struct NameHash {
     }
 };
 struct NameEqual {
+    using is_transparent = void;
     bool operator()(QStringView a, QStringView b) const { return sameName(a, b); }
 };
 
@@ -146,9 +149,109 @@ QString foldedWhiteSpace(const QString& line) {
     return out;
 }
 
+// The characters of a document as the splitter reads them: all of it at once, or decoded a piece at
+// a time as reading reaches it, with what was read and is done with let go. Places count from the
+// start of the document. A view of held text stays valid until more is decoded.
+class TextWindow {
+public:
+    // Gives the next piece of the document's characters; false once there are no more.
+    using More = std::function<bool(QString&)>;
+
+    explicit TextWindow(QStringView whole) : m_view(whole), m_done(true) {}
+    explicit TextWindow(More more) : m_more(std::move(more)) {}
+    TextWindow(const TextWindow&) = delete;
+    TextWindow& operator=(const TextWindow&) = delete;
+
+    // The character at `i`, or U+0000 past the end.
+    char16_t at(qsizetype i) {
+        const qsizetype k = i - m_base;
+        if (k < m_view.size()) return m_view[k].unicode();
+        return has(i) ? m_view[i - m_base].unicode() : u'\0';
+    }
+
+    // Whether the document holds a character at `i`.
+    bool has(qsizetype i) {
+        while (i - m_base >= m_view.size())
+            if (!extend()) return false;
+        return true;
+    }
+
+    // The held text from `from` (held) for `length` characters (all held).
+    QStringView sliced(qsizetype from, qsizetype length) const {
+        return m_view.sliced(from - m_base, length);
+    }
+
+    bool startsWithAt(qsizetype at, QStringView prefix) {
+        return has(at + prefix.size() - 1) && sliced(at, prefix.size()) == prefix;
+    }
+
+    // The first place at or after `from` of `needle`, or -1.
+    qsizetype indexOf(QStringView needle, qsizetype from) {
+        for (;;) {
+            const qsizetype found = m_view.indexOf(needle, std::max<qsizetype>(from - m_base, 0));
+            if (found >= 0) return found + m_base;
+            // A match may start in the last characters held and end in those to come.
+            from = std::max(from, m_base + m_view.size() - needle.size() + 1);
+            if (!extend()) return -1;
+        }
+    }
+    qsizetype indexOf(QChar c, qsizetype from) { return indexOf(QStringView(&c, 1), from); }
+
+    // The first place at or after `from` of a character for which `wanted` holds, or -1.
+    template <typename Wanted>
+    qsizetype findFirst(qsizetype from, Wanted wanted) {
+        for (;;) {
+            const QChar* chars = m_view.constData();
+            for (qsizetype k = std::max<qsizetype>(from - m_base, 0); k < m_view.size(); ++k)
+                if (wanted(chars[k].unicode())) return k + m_base;
+            from = std::max(from, m_base + m_view.size());
+            if (!extend()) return -1;
+        }
+    }
+
+    // The length of the whole document (all of it is decoded).
+    qsizetype size() {
+        while (extend()) {
+        }
+        return m_base + m_view.size();
+    }
+
+    // Nothing before `place` is read again: it may be let go.
+    void release(qsizetype place) { m_released = std::max(m_released, place); }
+
+private:
+    bool extend() {
+        if (m_done) return false;
+        QString more;
+        do {
+            if (!m_more(more)) {
+                m_done = true;
+                return false;
+            }
+        } while (more.isEmpty());
+        const qsizetype drop = std::clamp<qsizetype>(m_released - m_base, 0, m_held.size());
+        if (drop == m_held.size()) {
+            m_held = std::move(more);
+        } else {
+            m_held.remove(0, drop);
+            m_held += more;
+        }
+        m_base += drop;
+        m_view = m_held;
+        return true;
+    }
+
+    QStringView m_view;  // the characters held, from m_base on
+    QString m_held;      // where they are when decoded a piece at a time
+    qsizetype m_base = 0;
+    qsizetype m_released = 0;
+    More m_more;
+    bool m_done = false;
+};
+
 class XhtmlSplitter {
 public:
-    XhtmlSplitter(QStringView text, bool breakAtBlocks, bool skipHead)
+    XhtmlSplitter(TextWindow& text, bool breakAtBlocks, bool skipHead)
         : m_text(text), m_breaks(breakAtBlocks), m_skipHead(skipHead) {}
 
     // Splits the document into the lines the markup conversion is to read, handing them to `take`
@@ -157,15 +260,16 @@ public:
     template <typename Take>
     void split(Take take) {
         m_take = [&](QStringList& lines, std::vector<bool>& preformatted) { take(lines, preformatted); };
-        const qsizetype size = m_text.size();
         qsizetype i = 0;
-        while (i < size) {
+        while (m_text.has(i)) {
+            // What comes before the markup read next, and before the line being made, is done with.
+            m_text.release(std::min({i, m_emitted, m_lineStart >= 0 ? m_lineStart : i}));
             const qsizetype open = m_text.indexOf(u'<', i);
-            if (!m_entities.empty()) expandEntities(i, open < 0 ? size : open);
+            if (!m_entities.empty()) expandEntities(i, open < 0 ? m_text.size() : open);
             if (open < 0) break;
             i = pastMarkup(open);
         }
-        emitTo(size);
+        emitTo(m_text.size());
         endLine(true);
         if (!m_open.empty()) m_damaged = true;
         flush();
@@ -182,9 +286,9 @@ private:
     static constexpr qsizetype kBatchLines = 4096;
 
     struct OpenElement {
-        QStringView name;
-        bool svg = false;         // an "svg" element
-        bool lineBreaks = false;  // a line ends after it, though it is no block element by name
+        const QString* name = nullptr;  // as m_openNamed holds it
+        bool svg = false;               // an "svg" element
+        bool lineBreaks = false;        // a line ends after it, though it is no block element by name
     };
 
     // A change to the source where it becomes lines: [from, to) is replaced by `with`.
@@ -194,32 +298,31 @@ private:
         QString with;
     };
 
-    char16_t at(qsizetype i) const { return i < m_text.size() ? m_text[i].unicode() : u'\0'; }
+    char16_t at(qsizetype i) { return m_text.at(i); }
 
-    qsizetype lineEnd(qsizetype from) const {
-        for (qsizetype i = from; i < m_text.size(); ++i)
-            if (m_text[i] == u'\n' || m_text[i] == u'\r') return i;
-        return m_text.size();
+    qsizetype lineEnd(qsizetype from) {
+        const qsizetype end = m_text.findFirst(from, [](char16_t c) { return c == u'\n' || c == u'\r'; });
+        return end < 0 ? m_text.size() : end;
     }
 
     // The place just past the markup that starts at the "<" at `open`, or just past the "<" when it
     // starts none.
     qsizetype pastMarkup(qsizetype open) {
         const char16_t next = at(open + 1);
-        const QStringView rest = m_text.sliced(open);
         if (next == u'!') {
-            if (rest.startsWith(u"<!--"))
+            if (m_text.startsWithAt(open, u"<!--"))
                 return pastOrLineEnd(
                     open,
                     m_commentEnd.search(open + 2,
                                         [&](qsizetype from) { return m_text.indexOf(u"-->", from); }),
                     3);
-            if (rest.startsWith(u"<![CDATA[")) {
+            if (m_text.startsWithAt(open, u"<![CDATA[")) {
                 const qsizetype end =
                     m_cdataEnd.search(open + 9, [&](qsizetype from) { return m_text.indexOf(u"]]>", from); });
                 if (end >= 0) cdataAsText(open, end);
                 return pastOrLineEnd(open, end, 3);
             }
+            const bool doctype = m_text.startsWithAt(open, u"<!DOCTYPE");
             const qsizetype close =
                 m_closeMark.search(open + 2, [&](qsizetype from) { return m_text.indexOf(u'>', from); });
             const qsizetype bracket =
@@ -230,14 +333,13 @@ private:
                 const qsizetype subsetEnd = m_subsetEnd.search(bracket + 1, [&](qsizetype from) {
                     for (qsizetype k = m_text.indexOf(u']', from); k >= 0; k = m_text.indexOf(u']', k + 1)) {
                         qsizetype j = k + 1;
-                        while (j < m_text.size() && isSpace(m_text[j].unicode())) ++j;
-                        if (j < m_text.size() && m_text[j] == u'>') return k;
+                        while (isSpace(at(j))) ++j;
+                        if (at(j) == u'>') return k;
                     }
                     return qsizetype(-1);
                 });
                 if (subsetEnd >= 0) {
-                    if (rest.startsWith(u"<!DOCTYPE"))
-                        readEntityDeclarations(m_text.sliced(bracket + 1, subsetEnd - bracket - 1));
+                    if (doctype) readEntityDeclarations(m_text.sliced(bracket + 1, subsetEnd - bracket - 1));
                     const qsizetype end = m_text.indexOf(u'>', subsetEnd);
                     m_edits.push_back({open, end + 1, {}});
                     return end + 1;
@@ -260,7 +362,7 @@ private:
         const qsizetype nameStart = open + (endTag ? 2 : 1);
         if (!isNameStart(at(nameStart))) return open + 1;  // "a < b", "<3": text
         qsizetype nameEnd = nameStart;
-        while (nameEnd < m_text.size() && isNameChar(m_text[nameEnd].unicode())) ++nameEnd;
+        while (isNameChar(at(nameEnd))) ++nameEnd;
         const qsizetype close = unquotedClose(nameEnd, !endTag);
         if (close < 0) {
             m_damaged = true;
@@ -271,7 +373,7 @@ private:
         if (endTag) {
             endElement(name, lower.view(), close);
         } else {
-            const bool empty = m_text[close - 1] == u'/';
+            const bool empty = at(close - 1) == u'/';
             if (!empty && (lower.view() == "style" || lower.view() == "script")) {
                 const qsizetype end = endTagClose(lower, close + 1);
                 if (end < 0) {
@@ -299,7 +401,7 @@ private:
         m_damaged = true;
         const qsizetype end = std::max(lineEnd(open), open + 1);
         // It takes the rest of its source line only: that line ends there, as it does in a markup book.
-        if (foldsLines() && end < m_text.size()) breakAt(end);
+        if (foldsLines() && m_text.has(end)) breakAt(end);
         return end;
     }
 
@@ -308,8 +410,8 @@ private:
     void cdataAsText(qsizetype open, qsizetype end) {
         m_edits.push_back({open, open + 9, {}});
         for (qsizetype k = open + 9; k < end; ++k) {
-            if (m_text[k] == u'<') m_edits.push_back({k, k + 1, QStringLiteral("&lt;")});
-            if (m_text[k] == u'&') m_edits.push_back({k, k + 1, QStringLiteral("&amp;")});
+            if (at(k) == u'<') m_edits.push_back({k, k + 1, QStringLiteral("&lt;")});
+            if (at(k) == u'&') m_edits.push_back({k, k + 1, QStringLiteral("&amp;")});
         }
         m_edits.push_back({end, end + 3, {}});
     }
@@ -343,13 +445,13 @@ private:
     // kLeastExpansion): past that, references stay as written and the document is damaged.
     void expandEntities(qsizetype from, qsizetype to) {
         constexpr qsizetype kLeastExpansion = qsizetype(1) << 16;
-        const qsizetype budget = std::max(m_text.size(), kLeastExpansion);
+        if (m_budget < 0) m_budget = std::max(m_text.size(), kLeastExpansion);
+        const qsizetype budget = m_budget;
         for (qsizetype amp = m_text.indexOf(u'&', from); amp >= 0 && amp < to;
              amp = m_text.indexOf(u'&', amp + 1)) {
             qsizetype end = amp + 1;
-            while (end < to && end - amp <= 64 && m_text[end] != u';' && !isSpace(m_text[end].unicode()))
-                ++end;
-            if (end >= to || m_text[end] != u';') continue;
+            while (end < to && end - amp <= 64 && at(end) != u';' && !isSpace(at(end))) ++end;
+            if (end >= to || at(end) != u';') continue;
             const auto found = m_entities.find(m_text.sliced(amp + 1, end - amp - 1).toString());
             if (found == m_entities.end()) continue;
             if (m_expanded + found->second.size() > budget) {
@@ -367,16 +469,14 @@ private:
     // document comes first. With `quotes`, a value after "=" in quotes may hold anything, ">" and "<"
     // included.
     qsizetype unquotedClose(qsizetype from, bool quotes) {
-        const QChar* chars = m_text.constData();
-        const qsizetype size = m_text.size();
         bool afterEquals = false;
         const std::size_t edits = m_edits.size();
         const auto fail = [&] {
             m_edits.resize(edits);  // what a tag that is none held is text
             return qsizetype(-1);
         };
-        for (qsizetype i = from; i < size; ++i) {
-            const char16_t c = chars[i].unicode();
+        for (qsizetype i = from; m_text.has(i); ++i) {
+            const char16_t c = at(i);
             if (c == u'>') return i;
             if (c == u'<') return fail();
             if (quotes && afterEquals && (c == u'"' || c == u'\'')) {
@@ -387,8 +487,7 @@ private:
                 // A ">" (or a "<") in a value would end (or spoil) the tag for the markup conversion,
                 // which knows no quotes: it becomes a blank there, and the tag goes whole.
                 for (qsizetype k = i + 1; k < end; ++k)
-                    if (chars[k] == u'>' || chars[k] == u'<')
-                        m_edits.push_back({k, k + 1, QStringLiteral(" ")});
+                    if (at(k) == u'>' || at(k) == u'<') m_edits.push_back({k, k + 1, QStringLiteral(" ")});
                 i = end;
                 afterEquals = false;
                 continue;
@@ -413,9 +512,9 @@ private:
         const qsizetype endTag = memo.search(from, [&](qsizetype start) {
             for (qsizetype k = m_text.indexOf(u"</", start); k >= 0; k = m_text.indexOf(u"</", k + 2)) {
                 const qsizetype after = k + 2 + wanted.size();
-                if (after <= m_text.size() &&
+                if (m_text.has(after - 1) &&
                     m_text.sliced(k + 2, wanted.size()).compare(wanted, Qt::CaseInsensitive) == 0 &&
-                    (after == m_text.size() || !isNameChar(m_text[after].unicode())))
+                    !isNameChar(at(after)))
                     return k;
             }
             return qsizetype(-1);
@@ -444,8 +543,10 @@ private:
         if (block) breakAt(open);
         if (!empty && !listed(kVoidElements, lower)) {
             const bool svg = lower == "svg";
-            m_open.push_back({name, svg, svgText || mathBlock});
-            ++m_openNamed[name];
+            auto named = m_openNamed.find(name);
+            if (named == m_openNamed.end()) named = m_openNamed.emplace(name.toString(), 0).first;
+            ++named->second;
+            m_open.push_back({&named->first, svg, svgText || mathBlock});
             if (svg) ++m_svgOpen;
         } else if (empty && (svgText || mathBlock)) {
             breakAt(close + 1);
@@ -461,7 +562,7 @@ private:
     bool closeInnermost() {
         const OpenElement element = m_open.back();
         m_open.pop_back();
-        const auto named = m_openNamed.find(element.name);
+        const auto named = m_openNamed.find(*element.name);
         if (--named->second == 0) m_openNamed.erase(named);
         if (element.svg) --m_svgOpen;
         return element.lineBreaks;
@@ -475,12 +576,12 @@ private:
             --m_preDepth;
         }
         bool lineBreaks = false;
-        if (!m_open.empty() && sameName(m_open.back().name, name)) {
+        if (!m_open.empty() && sameName(*m_open.back().name, name)) {
             lineBreaks = closeInnermost();
         } else if (m_openNamed.contains(name)) {
             // It closes the elements opened inside it, which were never closed.
             m_damaged = true;
-            while (!sameName(m_open.back().name, name)) lineBreaks = closeInnermost() || lineBreaks;
+            while (!sameName(*m_open.back().name, name)) lineBreaks = closeInnermost() || lineBreaks;
             lineBreaks = closeInnermost() || lineBreaks;
         } else if (!listed(kVoidElements, lower)) {
             // An end tag that closes nothing open; that of an element that is always empty ("<br>"
@@ -514,7 +615,6 @@ private:
         if (to <= i) return;
         m_emitted = to;
         if (m_hidden) return;
-        const QChar* chars = m_text.constData();
         if (m_lineStart < 0) m_lineStart = i;
         if (foldsLines()) {
             m_lineEnd = to;
@@ -522,11 +622,12 @@ private:
         }
         while (i < to) {
             qsizetype j = i;
-            while (j < to && chars[j] != u'\n' && chars[j] != u'\r') ++j;
+            while (j < to && at(j) != u'\n' && at(j) != u'\r') ++j;
             if (j == to) break;
             m_lineEnd = j;
+            const bool crlf = at(j) == u'\r' && j + 1 < to && at(j + 1) == u'\n';
             endLine(false);
-            i = (chars[j] == u'\r' && j + 1 < to && chars[j + 1] == u'\n') ? j + 2 : j + 1;
+            i = crlf ? j + 2 : j + 1;
             m_lineStart = i;
         }
         m_lineEnd = to;
@@ -581,7 +682,7 @@ private:
         m_preformatted.clear();
     }
 
-    const QStringView m_text;
+    TextWindow& m_text;
     const bool m_breaks;
     const bool m_skipHead;
     std::function<void(QStringList&, std::vector<bool>&)> m_take;
@@ -593,15 +694,17 @@ private:
     bool m_damaged = false;
     bool m_entitiesCut = false;       // entity references left as written past the budget
     std::vector<OpenElement> m_open;  // the elements open, outermost first
-    std::unordered_map<QStringView, int, NameHash, NameEqual> m_openNamed;  // how many of each name
-    int m_svgOpen = 0;                                                      // "svg" elements open
-    int m_preDepth = 0;                                                     // "pre" elements open
+    // How many are open of each name, in the spelling of the first one opened; a name goes once none is.
+    std::unordered_map<QString, int, NameHash, NameEqual> m_openNamed;  // how many of each name
+    int m_svgOpen = 0;                                                  // "svg" elements open
+    int m_preDepth = 0;                                                 // "pre" elements open
     bool m_linePreformatted = false;   // the line being made stands (in part) inside a "pre" element
     std::vector<bool> m_preformatted;  // for each line of m_lines
     std::vector<Edit> m_edits;         // in the order of the source, none overlapping another
     std::size_t m_nextEdit = 0;        // the first of them not yet wholly in a line
     std::unordered_map<QString, QString> m_entities;  // declared in the internal subset: name -> value
     qsizetype m_expanded = 0;                         // characters the values put in so far
+    qsizetype m_budget = -1;                          // the most they may put in (-1: not yet known)
     Remembered m_commentEnd, m_cdataEnd, m_closeMark, m_openBracket, m_subsetEnd, m_instructionEnd,
         m_doubleQuote, m_singleQuote, m_styleEnd, m_scriptEnd, m_titleEnd, m_descEnd;
 };
@@ -668,65 +771,86 @@ void appendDecoded(QString& text, QString&& decoded) {
     }
 }
 
-}  // namespace
-
-QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
-    QList<QByteArray> pieces{bytes};
-    return decodeXhtmlPieces(pieces, damaged);
-}
-
-QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
-    if (pieces.isEmpty()) return QString();
-    QByteArray start;  // the first bytes, which tell the encoding, however short the first pieces
-    for (qsizetype i = 0; i < pieces.size() && start.size() < 1024; ++i)
-        start += pieces[i].left(1024 - start.size());
-    const XhtmlEncoding how = xhtmlEncoding(start);
-    if (how.kind == XhtmlEncoding::Kind::AsText) {
-        // Told apart only by all of its bytes (decodeText).
-        QByteArray whole;
-        for (QByteArray& piece : pieces) whole += std::exchange(piece, {});
-        pieces.clear();
-        return decodeText(whole);
+// Decodes a document read in pieces one piece at a time, letting each go once decoded.
+class PieceDecoder {
+public:
+    PieceDecoder(QList<QByteArray>& pieces, bool* damaged) : m_pieces(pieces), m_damaged(damaged) {
+        QByteArray start;  // the first bytes, which tell the encoding, however short the first pieces
+        for (qsizetype i = 0; i < pieces.size() && start.size() < 1024; ++i)
+            start += pieces[i].left(1024 - start.size());
+        m_how = xhtmlEncoding(start);
+        m_toSkip = m_how.skip;
     }
-    QString text;
-    QByteArray carried;  // the start of a character the piece before left unfinished
-    qsizetype toSkip = how.skip;
-    bool decodedAny = false;  // a piece before this one held bytes
-    for (qsizetype i = 0; i < pieces.size(); ++i) {
-        QByteArray piece = std::exchange(pieces[i], {});
-        if (!carried.isEmpty()) piece.prepend(std::exchange(carried, {}));
-        QByteArrayView view(piece);
-        const qsizetype skipped = std::min(toSkip, view.size());
-        view = view.sliced(skipped);
-        toSkip -= skipped;
-        if (how.kind == XhtmlEncoding::Kind::Latin1) {
-            appendDecoded(text, QString::fromLatin1(view));
-            continue;
+
+    // The characters of the next piece (perhaps none); false once every piece is decoded, when the
+    // pieces are left empty.
+    bool next(QString& text) {
+        text.clear();
+        if (m_next >= m_pieces.size()) {
+            m_pieces.clear();
+            return false;
         }
-        const bool last = i + 1 == pieces.size();
-        const qsizetype carry = last ? 0 : unfinishedCharacter(view, how.encoding);
+        if (m_how.kind == XhtmlEncoding::Kind::AsText) {
+            // Told apart only by all of its bytes (decodeText).
+            QByteArray whole;
+            for (QByteArray& piece : m_pieces) whole += std::exchange(piece, {});
+            m_next = m_pieces.size();
+            text = decodeText(whole);
+            return true;
+        }
+        const qsizetype i = m_next++;
+        QByteArray piece = std::exchange(m_pieces[i], {});
+        if (!m_carried.isEmpty()) piece.prepend(std::exchange(m_carried, {}));
+        QByteArrayView view(piece);
+        const qsizetype skipped = std::min(m_toSkip, view.size());
+        view = view.sliced(skipped);
+        m_toSkip -= skipped;
+        if (m_how.kind == XhtmlEncoding::Kind::Latin1) {
+            text = QString::fromLatin1(view);
+            return true;
+        }
+        const bool last = i + 1 == m_pieces.size();
+        const qsizetype carry = last ? 0 : unfinishedCharacter(view, m_how.encoding);
         if (carry > 0) {
-            carried = view.last(carry).toByteArray();
+            m_carried = view.last(carry).toByteArray();
             view.chop(carry);
         }
-        const bool oddByte = how.sixteen && last && view.size() % 2 != 0;
+        const bool oddByte = m_how.sixteen && last && view.size() % 2 != 0;
         if (oddByte) {
             // A last byte of no character of its own stands for one that could not be read.
-            if (damaged) *damaged = true;
+            if (m_damaged) *m_damaged = true;
             view.chop(1);
         }
-        appendDecoded(text, decodeWith(how.encoding, view, damaged, !text.isEmpty() || decodedAny));
-        decodedAny = decodedAny || !view.isEmpty();
+        // A byte-order mark after the document's first character is a character itself.
+        text = decodeWith(m_how.encoding, view, m_damaged, m_decodedAny);
+        m_decodedAny = m_decodedAny || !view.isEmpty();
         if (oddByte) text += QChar(QChar::ReplacementCharacter);
+        return true;
     }
-    pieces.clear();
-    return text;
-}
 
-XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
-    XhtmlText text;
-    // Each run of lines inside or outside "pre" elements is converted on its own (a run never ends
-    // inside markup); outside them, white space shows as a browser shows it.
+private:
+    QList<QByteArray>& m_pieces;
+    bool* m_damaged;
+    XhtmlEncoding m_how;
+    qsizetype m_toSkip = 0;
+    qsizetype m_next = 0;
+    QByteArray m_carried;       // the start of a character the piece before left unfinished
+    bool m_decodedAny = false;  // a piece before this one held bytes
+};
+
+using TakeLines = std::function<void(QStringList&)>;
+
+struct SplitOutcome {
+    bool damaged = false;
+    bool entitiesCut = false;
+    bool headNeverEnded = false;
+};
+
+// Splits the document `text` into lines and converts them, handing the text lines to `take` a batch
+// at a time. Each run of lines inside or outside "pre" elements is converted on its own (a run never
+// ends inside markup); outside them, white space shows as a browser shows it.
+SplitOutcome convertXhtml(TextWindow& text, bool breakAtBlocks, bool skipHead, const TakeLines& take) {
+    QStringList out;
     const auto convert = [&](QStringList& lines, std::vector<bool>& preformatted) {
         for (qsizetype from = 0; from < lines.size();) {
             const bool pre = preformatted[std::size_t(from)];
@@ -737,27 +861,87 @@ XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
                                                                   : lines.mid(from, to - from));
             for (const QString& line : converted) {
                 if (pre || !breakAtBlocks) {
-                    text.lines.append(line);
+                    out.append(line);
                 } else if (QString folded = foldedWhiteSpace(line); !folded.isEmpty()) {
-                    text.lines.append(std::move(folded));
+                    out.append(std::move(folded));
                 }
             }
             from = to;
         }
+        if (!out.isEmpty()) take(out);
+        out.clear();
     };
-    XhtmlSplitter splitter(xhtml, breakAtBlocks, true);
+    XhtmlSplitter splitter(text, breakAtBlocks, skipHead);
     splitter.split(convert);
-    text.damaged = splitter.damaged();
-    text.entitiesCut = splitter.entitiesCut();
-    if (splitter.headNeverEnded()) {
-        // A head that runs to the end holds all there is: read it as text rather than lose it.
-        text.lines.clear();
-        XhtmlSplitter whole(xhtml, breakAtBlocks, false);
-        whole.split(convert);
-        text.damaged = true;
-        text.entitiesCut = whole.entitiesCut();
+    return {splitter.damaged(), splitter.entitiesCut(), splitter.headNeverEnded()};
+}
+
+// Converts a document, and once more without leaving out its head when that head runs to the end:
+// it holds all there is, and is read as text rather than lost. `restart` is told before the second
+// reading, and gives the window to read it from.
+XhtmlText convertXhtmlDocument(TextWindow& first, bool breakAtBlocks, const TakeLines& take,
+                               const std::function<TextWindow&()>& restart) {
+    XhtmlText result;
+    const SplitOutcome outcome = convertXhtml(first, breakAtBlocks, true, take);
+    result.damaged = outcome.damaged;
+    result.entitiesCut = outcome.entitiesCut;
+    if (outcome.headNeverEnded) {
+        const SplitOutcome whole = convertXhtml(restart(), breakAtBlocks, false, take);
+        result.damaged = true;
+        result.entitiesCut = whole.entitiesCut;
     }
+    return result;
+}
+
+}  // namespace
+
+QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
+    QList<QByteArray> pieces{bytes};
+    return decodeXhtmlPieces(pieces, damaged);
+}
+
+QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
+    PieceDecoder decoder(pieces, damaged);
+    QString text;
+    QString piece;
+    while (decoder.next(piece)) appendDecoded(text, std::move(piece));
     return text;
+}
+
+XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
+    XhtmlText text;
+    const TakeLines take = [&](QStringList& lines) {
+        if (text.lines.isEmpty()) {
+            text.lines = std::move(lines);
+        } else {
+            text.lines.append(std::move(lines));
+        }
+    };
+    TextWindow window(xhtml);
+    std::optional<TextWindow> again;
+    const XhtmlText outcome = convertXhtmlDocument(window, breakAtBlocks, take, [&]() -> TextWindow& {
+        text.lines.clear();
+        return again.emplace(xhtml);
+    });
+    text.damaged = outcome.damaged;
+    text.entitiesCut = outcome.entitiesCut;
+    return text;
+}
+
+XhtmlText xhtmlPiecesToTextLines(const std::function<QList<QByteArray>()>& read, bool* decodeDamaged,
+                                 const std::function<void(QStringList&)>& take,
+                                 const std::function<void()>& forget) {
+    QList<QByteArray> pieces = read();
+    std::optional<PieceDecoder> decoder(std::in_place, pieces, decodeDamaged);
+    const auto more = [&](QString& text) { return decoder->next(text); };
+    TextWindow window(more);
+    std::optional<TextWindow> again;
+    return convertXhtmlDocument(window, true, take, [&]() -> TextWindow& {
+        forget();
+        pieces = read();
+        decoder.emplace(pieces, decodeDamaged);
+        return again.emplace(more);
+    });
 }
 
 }  // namespace tomelet

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <functional>
 
 // The text of one XHTML document of an EPUB book.
 
@@ -59,5 +60,16 @@ struct XhtmlText {
 // Takes time linear in the length of the document, however deep its elements nest, and holds little
 // more than its text besides the document itself.
 XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks = true);
+
+// The text lines that xhtmlToTextLines (breaking at blocks) gives for the document that `read` gives
+// in pieces (ZipArchive::readPieces), decoded as decodeXhtmlPieces decodes them (`decodeDamaged` set
+// as it sets `damaged`). The pieces are decoded and converted one after another, and each is let go
+// once decoded: neither all the document's characters nor all its lines are held at once. The lines
+// are handed to `take` a few thousand at a time (XhtmlText::lines stays empty). A head that runs to
+// the end of the document means reading it again: `forget` is told to drop every line handed so
+// far, and `read` is asked for the pieces once more.
+XhtmlText xhtmlPiecesToTextLines(const std::function<QList<QByteArray>()>& read, bool* decodeDamaged,
+                                 const std::function<void(QStringList&)>& take,
+                                 const std::function<void()>& forget);
 
 }  // namespace tomelet

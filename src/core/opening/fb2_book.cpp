@@ -223,7 +223,8 @@ BookText fb2ToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
     return text;
 }
 
-BookConversion convertFb2File(const QString& fb2Path, const QString& newFileName, const ZipLimits& limits) {
+WholeBookConversion convertFb2File(const QString& fb2Path, const QString& newFileName,
+                                   const ZipLimits& limits) {
     return convertBookFile(fb2Path, newFileName,
                            [&](const QByteArray& bytes) { return fb2ToTextLines(bytes, limits); });
 }

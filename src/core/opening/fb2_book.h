@@ -24,8 +24,8 @@ namespace tomelet {
 BookText fb2ToTextLines(const QByteArray& bytes, const ZipLimits& limits = {});
 
 // Converts the FB2 file `fb2Path` into the text file `newFileName` (see convertBookFile).
-BookConversion convertFb2File(const QString& fb2Path, const QString& newFileName,
-                              const ZipLimits& limits = {});
+WholeBookConversion convertFb2File(const QString& fb2Path, const QString& newFileName,
+                                   const ZipLimits& limits = {});
 
 // "an FB2 book", the words that name the format in a message (bookConversionMessage).
 inline constexpr const char* kFb2FormatName = "an FB2 book";

@@ -98,8 +98,8 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
     return text;
 }
 
-BookConversion convertKindleFile(const QString& kindlePath, const QString& newFileName,
-                                 const ZipLimits& limits) {
+WholeBookConversion convertKindleFile(const QString& kindlePath, const QString& newFileName,
+                                      const ZipLimits& limits) {
     return convertBookFile(kindlePath, newFileName,
                            [&](const QByteArray& bytes) { return kindleToTextLines(bytes, limits); });
 }

@@ -18,8 +18,8 @@ namespace tomelet {
 BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits = {});
 
 // Converts the Kindle file `kindlePath` into the text file `newFileName` (see convertBookFile).
-BookConversion convertKindleFile(const QString& kindlePath, const QString& newFileName,
-                                 const ZipLimits& limits = {});
+WholeBookConversion convertKindleFile(const QString& kindlePath, const QString& newFileName,
+                                      const ZipLimits& limits = {});
 
 // "a Kindle book", the words that name the format in a message (bookConversionMessage).
 inline constexpr const char* kKindleFormatName = "a Kindle book";

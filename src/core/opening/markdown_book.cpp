@@ -119,7 +119,7 @@ BookText markdownToTextLines(const QByteArray& bytes) {
     return result;
 }
 
-BookConversion convertMarkdownFile(const QString& markdownPath, const QString& newFileName) {
+WholeBookConversion convertMarkdownFile(const QString& markdownPath, const QString& newFileName) {
     return convertBookFile(markdownPath, newFileName, markdownToTextLines);
 }
 

@@ -18,7 +18,7 @@ namespace tomelet {
 BookText markdownToTextLines(const QByteArray& bytes);
 
 // Converts the Markdown file `markdownPath` into the text file `newFileName` (see convertBookFile).
-BookConversion convertMarkdownFile(const QString& markdownPath, const QString& newFileName);
+WholeBookConversion convertMarkdownFile(const QString& markdownPath, const QString& newFileName);
 
 // "a Markdown book", the words that name the format in a message (bookConversionMessage).
 inline constexpr const char* kMarkdownFormatName = "a Markdown book";

@@ -289,10 +289,13 @@ QString convertedTextPath(const QString& markupPath, const QString& bookDir) {
 }
 
 ConvertedTextFile writeConvertedText(const QStringList& text, const QString& newFileName) {
+    return writeConvertedTextBytes(encodeTextLines(text), newFileName);
+}
+
+ConvertedTextFile writeConvertedTextBytes(const QByteArray& textBytes, const QString& newFileName) {
     // Another book that stands at the text file's name is never replaced: a free numbered name is
     // taken instead. A file there that holds this very text already is kept as it is.
     ConvertedTextFile result;
-    const QByteArray textBytes = encodeTextLines(text);
     result.textPath =
         freeBookPath(newFileName, [&](const QString& path) { return fileHoldsBytes(path, textBytes); });
     if (result.textPath.isEmpty()) {

@@ -72,6 +72,9 @@ struct ConvertedTextFile {
 // file stays.
 ConvertedTextFile writeConvertedText(const QStringList& text, const QString& newFileName);
 
+// Writes the text file as writeConvertedText does, its lines already encoded (encodeTextLines).
+ConvertedTextFile writeConvertedTextBytes(const QByteArray& textBytes, const QString& newFileName);
+
 // Converts the markup file `oldFileName` into the text file `newFileName`. The markup is decoded as a
 // book's text is (byte-order mark, else UTF-8 when valid, else CP1252) and split into lines at CR LF,
 // LF and CR; all of its lines go through markupToTextLines, however many there are. The text file is

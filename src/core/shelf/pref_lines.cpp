@@ -27,13 +27,6 @@ qsizetype firstMarkerLine(const QStringList& lines) {
     return lines.size();
 }
 
-QString trimBlanks(const QString& text) {
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b] == u' ') ++b;
-    while (e > b && text[e - 1] == u' ') --e;
-    return text.mid(b, e - b);
-}
-
 QString keyLineValue(const QString& line) {
     const qsizetype eq = line.indexOf(u'=');
     return trimBlanks(eq < 0 ? line : line.mid(eq + 1));

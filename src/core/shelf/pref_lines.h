@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/shell/text_lines.h"
+
 namespace tomelet {
 
 // The marker lines of Book.prf and of the book preference files.
@@ -26,9 +28,6 @@ qsizetype findMarker(const QStringList& lines, const QString& marker, qsizetype 
 
 // The index of the first line that is any marker line, lines.size() when there is none.
 qsizetype firstMarkerLine(const QStringList& lines);
-
-// `text` without the blanks (spaces) at either end; other white space stays.
-QString trimBlanks(const QString& text);
 
 // The value of a key line: the text after its first "=", blanks at both ends removed. A line without
 // "=" yields the whole line, trimmed, so that a value read by position survives a rewrite under its key.

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -186,17 +187,26 @@ FileState fileState(const QString& path) {
 
 bool FileIsReadable(const QString& path) { return fileState(path) == FileState::Readable; }
 
-std::optional<QByteArray> readRegularFile(const QString& path) {
+std::optional<QByteArray> readRegularFile(const QString& path) { return readRegularFileStart(path, -1); }
+
+std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit) {
     FileState state = FileState::Unreadable;
     const Descriptor fd(openRegularFile(path, state));
     if (fd.get() < 0) return std::nullopt;
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return std::nullopt;
     QByteArray bytes;
-    bytes.resize(qsizetype(info.st_size) + 1);  // one byte more, so that the end is seen in one read
+    // One byte more than the file holds, so that the end is seen in one read.
+    qsizetype size = qsizetype(info.st_size) + 1;
+    if (limit >= 0 && size > limit) size = limit;
+    bytes.resize(size);
     qsizetype used = 0;
     for (;;) {
-        if (used == bytes.size()) bytes.resize(bytes.size() * 2);  // the file grew while it was read
+        if (used == bytes.size()) {
+            if (limit >= 0 && used >= limit) break;
+            // The file grew while it was read.
+            bytes.resize(limit >= 0 ? std::min(bytes.size() * 2, limit) : bytes.size() * 2);
+        }
         const ssize_t n = readSome(fd.get(), bytes.data() + used, size_t(bytes.size() - used));
         if (n < 0) return std::nullopt;
         if (n == 0) break;
@@ -211,21 +221,6 @@ std::optional<QStringList> readTextLines(const QString& path) {
     if (!bytes) return std::nullopt;
     // Line by line UTF-8, or CP1252 for a line that is not valid UTF-8: no byte is lost on a rewrite.
     return decodeTextLines(*bytes);
-}
-
-QStringList splitTextLines(const QString& text, bool lastLineAfterBreak) {
-    QStringList lines;
-    qsizetype begin = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        lines.append(text.mid(begin, i - begin));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        begin = i + 1;
-    }
-    if (begin < n || lastLineAfterBreak) lines.append(text.mid(begin));
-    return lines;
 }
 
 WriteResult replaceFileWithLines(const QString& path, const QString& tempPath, const QStringList& lines) {
@@ -418,14 +413,6 @@ WriteResult copyFileWhole(const QString& source, const QString& target) {
             if (!writeEvery(fd, chunk.constData(), got)) return false;
         }
     });
-}
-
-QString oneLine(const QString& text) {
-    QString out = text;
-    out.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
-    out.replace(u'\r', u' ');
-    out.replace(u'\n', u' ');
-    return out;
 }
 
 }  // namespace tomelet

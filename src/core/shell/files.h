@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "core/shell/text_lines.h"
+
 namespace tomelet {
 
 // What stands at a path where the reader expects one of its files.
@@ -31,15 +33,15 @@ bool FileIsReadable(const QString& path);
 // as fileState come first, so reading never waits on a FIFO or runs on without end.
 std::optional<QByteArray> readRegularFile(const QString& path);
 
+// The first `limit` bytes of a regular file (all of it when it is shorter), read as readRegularFile
+// reads; a negative limit reads it all.
+std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit);
+
 // The lines of a text file, each without its line end (CR LF, LF or CR), each decoded as UTF-8, or
 // as CP1252 when that line is not valid UTF-8 (see decodeTextLines; a byte-order mark is dropped).
 // nullopt when the path is no regular file or cannot be read (readRegularFile). A final line end does
 // not start another line.
 std::optional<QStringList> readTextLines(const QString& path);
-
-// The lines of a text, split at every CR LF, lone CR and lone LF. A text that ends with a line break
-// gives no empty line after it unless `lastLineAfterBreak` is set (then "a\r\n" is "a" and "").
-QStringList splitTextLines(const QString& text, bool lastLineAfterBreak = false);
 
 // How writing one of the reader's files ended. A failure always names a file: the one that failed
 // (the scratch file, the file a link leads to, the directory), or the file being written itself when
@@ -86,8 +88,5 @@ WriteResult copyFileWhole(const QString& source, const QString& target);
 // Plain words for why a file could not be written (an errno value), for a message that already names
 // the file: "The disk is full.", "The disk is read-only.", ...
 QString writeErrorText(int error);
-
-// Converts line breaks in one-line user input (CR, LF) into blanks.
-QString oneLine(const QString& text);
 
 }  // namespace tomelet

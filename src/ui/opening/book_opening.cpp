@@ -93,22 +93,28 @@ void BookOpening::LoadChosenBook(const QString& chosenPath) {
         endWithoutBook();
         return;
     }
-    // The extension tells the kind of book; a file of no known kind keeps the kind of the last one.
-    if (const BookFormat* format = bookFormatOf(path)) {
-        state.FileKind = format->textKind;
-        if (format->convert) {
-            // A markup or EPUB book is converted into one text file in the book directory, which opens.
-            m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
-            // Another book of that name is never replaced: the text goes to a free name, given back here.
-            QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
-            if (!convertBook(*format, state.CurrentFile, textPath)) {
-                endWithoutBook();
-                return;
-            }
-            state.CurrentFile = textPath;
-            // The text may be the very file a row names (the same book converted before).
-            takeListedBook(textPath);
+    // The extension tells the kind of book; a file of no known kind opens as plain text when it reads
+    // as text, and is refused otherwise.
+    const BookKind kind = bookKindOf(path);
+    if (!kind.format) {
+        m_shell.prompts().message(kind.refusal, MessageButtons::Ok, kMessageTitle);
+        endWithoutBook();
+        return;
+    }
+    const BookFormat& format = *kind.format;
+    state.FileKind = format.textKind;
+    if (format.convert) {
+        // A markup or EPUB book is converted into one text file in the book directory, which opens.
+        m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
+        // Another book of that name is never replaced: the text goes to a free name, given back here.
+        QString textPath = convertedBookTextPath(format, state.CurrentFile, state.BookDir);
+        if (!convertBook(format, state.CurrentFile, textPath)) {
+            endWithoutBook();
+            return;
         }
+        state.CurrentFile = textPath;
+        // The text may be the very file a row names (the same book converted before).
+        takeListedBook(textPath);
     }
     if (!state.BookIsListed) {
         // A converted markup file lies in the book directory already and draws no question.

@@ -17,8 +17,8 @@
 #include <QUrl>
 
 #include "core/opening/path_names.h"
-#include "core/shelf/pref_lines.h"
 #include "core/shell/files.h"
+#include "core/shell/text_lines.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_texts.h"
 #include "ui/base/twips.h"

@@ -70,7 +70,8 @@ std::vector<HelpSection> helpSections() {
         {QStringLiteral("Arguments:"),
          {{QStringLiteral("FILE"),
            QStringLiteral("A book to open (") + bookExtensionsText() +
-               QStringLiteral("), as \"Browse Drive\" on "
+               QStringLiteral(", or any other file that holds text, which opens as plain text), as "
+                              "\"Browse Drive\" on "
                               "the bookshelf opens one: a file from outside the book directory is offered "
                               "for moving or copying into it. When a reader already runs in the program "
                               "directory, that reader comes forward and opens the book, and this one "

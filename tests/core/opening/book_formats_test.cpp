@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTemporaryDir>
 
 using namespace tomelet;
 
@@ -36,6 +38,19 @@ TEST(BookFormats, KindsByExtension) {
         {"/books/page.Htm", "HTM", true, PlainTextKind},
         {"/books/page.pcgi", "PCGI", true, PlainTextKind},
         {"/books/moby.epub", "EPUB", true, PlainTextKind},
+        {"/books/war.fb2", "FB2", true, PlainTextKind},
+        {"/books/war.FB2.Zip", "FB2.ZIP", true, PlainTextKind},
+        {"/books/war.mobi", "MOBI", true, PlainTextKind},
+        {"/books/war.azw3", "AZW3", true, PlainTextKind},
+        {"/books/war.azw", "AZW", true, PlainTextKind},
+        {"/books/war.PRC", "PRC", true, PlainTextKind},
+        {"/books/notes.md", "MD", true, PlainTextKind},
+        {"/books/notes.markdown", "MARKDOWN", true, PlainTextKind},
+        {"/books/archive.zip", nullptr, false, PlainTextKind},
+        {"/books/fb2.zip", nullptr, false, PlainTextKind},
+        {"/books/bookfb2.zip", nullptr, false, PlainTextKind},
+        {"/books/.fb2.zip", "FB2.ZIP", true, PlainTextKind},
+        {"/books/a.fb2.zip/b.epub", "EPUB", true, PlainTextKind},
         {"/books/report.doc", nullptr, false, PlainTextKind},
         {"/books/dots.txt.bak", nullptr, false, PlainTextKind},
         {"/books/ends-in-dot.", nullptr, false, PlainTextKind},
@@ -67,7 +82,81 @@ TEST(BookFormats, EveryExtensionOnceInTheFiltersAndTheHelp) {
     EXPECT_TRUE(filters.constLast().startsWith(QStringLiteral("All Books (")));
     for (const BookFormat& format : bookFormats())
         EXPECT_TRUE(filters.constLast().contains(format.pattern())) << format.pattern().toStdString();
-    EXPECT_EQ(bookExtensionsText(), QStringLiteral(".txt, .rtf, .html, .htm, .pcgi or .epub"));
+    EXPECT_EQ(bookExtensionsText(), QStringLiteral(".txt, .rtf, .html, .htm, .pcgi, .epub, .fb2, .fb2.zip, "
+                                                   ".mobi, .azw3, .azw, .prc, .md or .markdown"));
+}
+
+// A converted book's text file takes the book's name without its whole extension.
+TEST(BookFormats, ConvertedTextFileNames) {
+    const struct {
+        const char* book;
+        const char* text;
+    } cases[] = {
+        {"/in/war.fb2.zip", "/books/war.txt"},      {"/in/War.FB2.ZIP", "/books/War.txt"},
+        {"/in/war.fb2", "/books/war.txt"},          {"/in/war.and.peace.azw3", "/books/war.and.peace.txt"},
+        {"/in/notes.markdown", "/books/notes.txt"}, {"/in/moby.epub", "/books/moby.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.book);
+        const QString book = QString::fromLatin1(c.book);
+        const BookFormat* format = bookFormatOf(book);
+        ASSERT_NE(format, nullptr);
+        EXPECT_EQ(convertedBookTextPath(*format, book, QStringLiteral("/books/")),
+                  QString::fromLatin1(c.text));
+    }
+}
+
+// A file whose extension names no kind of book opens as plain text when its start reads as text
+// (decoded as a text book is), and is refused, in words that name it, otherwise.
+TEST(BookFormats, FileOfNoKnownKindIsTextOrRefused) {
+    const QByteArray tail(70 * 1024, 'a');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool text;
+    } cases[] = {
+        {"notes.log", "Call me Ishmael.\r\nSome years ago.\r\n", true},
+        {"table.csv", "a,b\nc,d\n", true},
+        {"empty.log", "", true},
+        {"latin.nfo", "caf\xE9 cr\xE8me\n", true},
+        {"wide.log", QByteArray("\xFF\xFEH\0i\0\n\0", 8), true},
+        {"wide-unmarked.log", QByteArray("H\0e\0l\0l\0o\0\n\0", 12), true},
+        {"picture.png", QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), false},
+        {"late-nul.dat", QByteArray(60 * 1024, 'a') + QByteArray(1, '\0'), false},
+        // Only the first 64 KiB are looked at.
+        {"nul-after-64k.dat", tail + QByteArray(1, '\0'), true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(QString::fromLatin1(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(c.bytes), c.bytes.size());
+        file.close();
+        ASSERT_EQ(bookFormatOf(path), nullptr);
+        const BookKind kind = bookKindOf(path);
+        if (c.text) {
+            ASSERT_NE(kind.format, nullptr) << kind.refusal.toStdString();
+            EXPECT_EQ(kind.format->extension, QStringLiteral("TXT"));
+            EXPECT_EQ(kind.format->convert, nullptr);
+            EXPECT_TRUE(kind.refusal.isEmpty());
+        } else {
+            EXPECT_EQ(kind.format, nullptr);
+            EXPECT_TRUE(kind.refusal.contains(path)) << kind.refusal.toStdString();
+            EXPECT_TRUE(kind.refusal.contains(bookExtensionsText())) << kind.refusal.toStdString();
+        }
+    }
+    // A known extension is taken at its word, whatever the bytes; nothing there to read is refused.
+    EXPECT_NE(bookKindOf(dir.filePath(QStringLiteral("absent.epub"))).format, nullptr);
+    const BookKind missing = bookKindOf(dir.filePath(QStringLiteral("absent.log")));
+    EXPECT_EQ(missing.format, nullptr);
+    EXPECT_TRUE(missing.refusal.contains(dir.filePath(QStringLiteral("absent.log"))));
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.d")));
+    const BookKind folder = bookKindOf(dir.filePath(QStringLiteral("folder.d")));
+    EXPECT_EQ(folder.format, nullptr);
+    EXPECT_FALSE(folder.refusal.isEmpty());
 }
 
 // The desktop entry offers the reader every media type of the table and no other; so does the

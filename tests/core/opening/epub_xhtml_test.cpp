@@ -318,5 +318,50 @@ TEST(XhtmlDecoding, InPiecesGivesWhatTheWholeGives) {
     }
 }
 
+TEST(XhtmlPieces, ConvertedOneByOneGivesWhatTheWholeGives) {
+    // Every piece read, decoded and converted on its own: markup, references and lines cut anywhere
+    // between pieces, a head that runs to the end (read a second time) and declared entities.
+    const QByteArray documents[] = {
+        "<?xml version='1.0'?><html><head><title>T</title><style>p{}</style></head><body>"
+        "<p>One <b>two</b>\nthree &amp; &#x263A; <!-- a\ncomment --> four</p><pre>a\n  b\r\nc</pre>"
+        "<p><![CDATA[x < y & z]]></p><div a=\"1>2\">Five</div><br/>Six</body></html>",
+        "<html><head><title>Never closed</title><p>Text in the head</p>",
+        "<p>Before</p><head><p>A head in the body, never closed</p>",
+        "<!DOCTYPE html [<!ENTITY w \"word\">]><html><body><p>A &w; and &w;.</p><p>&w;</p></body></html>",
+        "<p>unclosed <!-- comment\nand</p>text <i>open",
+        "\xEF\xBB\xBF<p>caf\xC3\xA9 \xE2\x98\x83</p><p>\xF0\x9F\x98\x80 end</p>",
+        utf16(QString::fromUtf8("<html><body><p>é one</p><p>two</p></body></html>"), true, true),
+    };
+    for (const QByteArray& bytes : documents) {
+        bool wholeDamaged = false;
+        const tomelet::XhtmlText whole = xhtmlToTextLines(decodeXhtml(bytes, &wholeDamaged));
+        for (qsizetype pieceBytes = 1; pieceBytes <= bytes.size(); ++pieceBytes) {
+            const auto read = [&] {
+                QList<QByteArray> pieces;
+                for (qsizetype at = 0; at < bytes.size(); at += pieceBytes)
+                    pieces.append(bytes.mid(at, pieceBytes));
+                return pieces;
+            };
+            QStringList lines;
+            int reads = 0;
+            bool damaged = false;
+            const tomelet::XhtmlText text = xhtmlPiecesToTextLines(
+                [&] {
+                    ++reads;
+                    return read();
+                },
+                &damaged, [&](QStringList& taken) { lines.append(taken); }, [&] { lines.clear(); });
+            const std::string where =
+                bytes.left(40).toStdString() + " in pieces of " + std::to_string(pieceBytes);
+            EXPECT_EQ(lines, whole.lines) << where;
+            EXPECT_TRUE(text.lines.isEmpty()) << where;
+            EXPECT_EQ(text.damaged, whole.damaged) << where;
+            EXPECT_EQ(text.entitiesCut, whole.entitiesCut) << where;
+            EXPECT_EQ(damaged, wholeDamaged) << where;
+            EXPECT_LE(reads, 2) << where;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tomelet

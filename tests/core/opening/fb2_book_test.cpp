@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Fb2Fault>& info) { return std::string(info.param.name); });
 
 TEST(Fb2Message, NamesTheFileAndTheFault) {
-    BookConversion conversion;
+    WholeBookConversion conversion;
     conversion.text = fb2ToTextLines(fb2(""));
     EXPECT_EQ(bookConversionMessage(conversion, "/b/x.fb2", kFb2FormatName),
               "Could not open /b/x.fb2 as an FB2 book: it has no body, the part of an FB2 book that holds "

@@ -35,7 +35,7 @@ TEST(KindleBookCorpus, RefusesABookWithDrm) {
     QByteArray book = mobyDick();
     ASSERT_FALSE(book.isEmpty());
     qToBigEndian<quint16>(2, book.data() + recordOffset(book, 0) + 12);  // encryption: Mobipocket DRM
-    BookConversion conversion;
+    WholeBookConversion conversion;
     conversion.text = kindleToTextLines(book);
     EXPECT_EQ(conversion.text.outcome, BookOutcome::Encrypted);
     EXPECT_TRUE(conversion.text.lines.isEmpty());
@@ -52,7 +52,7 @@ TEST(KindleBookCorpus, RefusesABookWhoseTextRecordsCannotBeDecompressed) {
         book[at] = char(0x87);  // a copy from 2047 characters back, at the start of the record's text
         book[at + 1] = char(0xFF);
     }
-    BookConversion conversion;
+    WholeBookConversion conversion;
     conversion.text = kindleToTextLines(book);
     EXPECT_EQ(conversion.text.outcome, BookOutcome::NotThisFormat);
     EXPECT_EQ(bookConversionMessage(conversion, "m.mobi", kKindleFormatName),
