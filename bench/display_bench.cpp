@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QFile>
 
+#include "core/pages/open_book.h"
 #include "core/shell/text_decoding.h"
 #include "silent_prompts.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shell/book_main_parts.h"
 
@@ -31,7 +31,7 @@ void BM_DisplayPages(benchmark::State& state) {
     parts(main).RTFPage().setText(decodeText(file.readAll()));
     parts(main).state().BookIsOpen = true;
     parts(main).pages().LoadPageArray();
-    const int count = parts(main).state().PageCount;
+    const int count = parts(main).book().PageCount();
     int page = 1;
     for (auto _ : state) {
         parts(main).pages().DisplayPages(page);

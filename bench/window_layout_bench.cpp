@@ -10,12 +10,12 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/text_decoding.h"
 #include "silent_prompts.h"
 #include "ui/base/design_sizes.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_metrics.h"
@@ -102,7 +102,7 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         if (engineThreaded.back() > 0) roundRatios.push_back(window.back() / engineThreaded.back());
         alone(1);
     }
-    pages = parts(main).state().PageCount;
+    pages = parts(main).book().PageCount();
     if (roundRatios.empty()) roundRatios.push_back(0);
     const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));

@@ -13,9 +13,10 @@ TOMELET_RUN_PACKAGES=(
 )
 
 # Testing it: the test and benchmark libraries, clang with its fuzzer runtime, the fonts the tests
-# lay books out in, the formatter and the validators of the installed desktop files.
+# lay books out in, the formatter, the validators of the installed desktop files, and Python for the
+# check of the source folders' includes.
 TOMELET_TEST_PACKAGES=(
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3
   clang libclang-rt-14-dev
   fonts-dejavu-extra fonts-liberation
   clang-format desktop-file-utils appstream

@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "core/pages/open_book.h"
 #include "core/shell/files.h"
 #include "support/corpus.h"
 #include "support/form_driver.h"
@@ -18,7 +19,6 @@
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/base/wrapping_option.h"
 #include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
@@ -129,13 +129,14 @@ private slots:
         });
         clickToolbar(*main, "open");
         const ReaderState& s = parts(*main).state();
+        const OpenBook& sBook = parts(*main).book();
         QVERIFY(s.BookIsOpen);
         QVERIFY(s.BookIsListed);
         QCOMPARE(s.CurrentBookNumber, 0);
         QCOMPARE(s.CurrentFile, shelf.longBook);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
-        QVERIFY(s.PageCount > 2);
-        QCOMPARE(s.CurrentPage, 1);
+        QVERIFY(sBook.PageCount() > 2);
+        QCOMPARE(sBook.CurrentPage(), 1);
         QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
     }
@@ -215,7 +216,7 @@ private slots:
         clickToolbar(*main, "open");
         QVERIFY(parts(*main).state().BookIsListed);
         QCOMPARE(parts(*main).state().CurrentBookNumber, 1);
-        QCOMPARE(parts(*main).state().PageCount, 1);
+        QCOMPARE(parts(*main).book().PageCount(), 1);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Short"));
         QCOMPARE(enabledToolbarKeys(*main), QString("open close changefont quit"));
     }
@@ -266,7 +267,7 @@ private slots:
         clickToolbar(*main, "open");
         QVERIFY(!parts(*main).bookListForm().isVisible());
         QVERIFY(parts(*main).state().BookIsOpen);
-        QCOMPARE(parts(*main).state().CurrentPage, 3);
+        QCOMPARE(parts(*main).book().CurrentPage(), 3);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), shown);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
     }
@@ -327,7 +328,7 @@ private slots:
             *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
         clickToolbar(*main, "open");
         QVERIFY(!parts(*main).state().BookIsOpen);
-        QCOMPARE(parts(*main).state().PageCount, 0);
+        QCOMPARE(parts(*main).book().PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
@@ -336,7 +337,7 @@ private slots:
         // A resize lays nothing out again.
         main->resize(900, 600);
         QCoreApplication::processEvents();
-        QCOMPARE(parts(*main).state().PageCount, 0);
+        QCOMPARE(parts(*main).book().PageCount(), 0);
     }
 
     void browsingAMissingFileOrCancellingKeepsTheShelfOpen() {
@@ -369,7 +370,8 @@ private slots:
         const QByteArray before = shelf.dir.read("Book.prf");
         // Yes hands the row to the unlisting; No keeps it.
         int unlisted = 0;
-        parts(*main).bookListForm().UnlistSelection = [&] { ++unlisted; };
+        QObject::disconnect(&parts(*main).bookListForm(), &BookListForm::UnlistSelection, nullptr, nullptr);
+        connect(&parts(*main).bookListForm(), &BookListForm::UnlistSelection, this, [&] { ++unlisted; });
         m_prompts.answerMessage(MessageAnswer::No);
         m_prompts.answerMessage(MessageAnswer::Yes);
         ShelfDriver driver(*main, [&](BookListForm& form) {
@@ -405,12 +407,12 @@ private slots:
         // On the first spread the bookmark is page 1's length.
         clickToolbar(*main, "bookmark");
         QStringList lines = QString::fromUtf8(shelf.dir.read("BK0.PRF")).split("\r\n");
-        QCOMPARE(lines[6], QString("BookMark = %1").arg(parts(*main).state().Pages[0].size()));
+        QCOMPARE(lines[6], QString("BookMark = %1").arg(parts(*main).book().Pages()[0].size()));
 
         for (int i = 0; i < 3; ++i) QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 7);
+        QCOMPARE(parts(*main).book().CurrentPage(), 7);
         qint64 total = 0;
-        for (int i = 0; i < 7; ++i) total += parts(*main).state().Pages[static_cast<size_t>(i)].size();
+        for (int i = 0; i < 7; ++i) total += parts(*main).book().Pages()[static_cast<size_t>(i)].size();
         clickToolbar(*main, "bookmark");
         lines = QString::fromUtf8(shelf.dir.read("BK0.PRF")).split("\r\n");
         QCOMPARE(lines.size(), 12);  // eleven lines and the end
@@ -421,9 +423,9 @@ private slots:
 
         // Reopened under the same layout: pages 7 and 8.
         openLong();
-        QCOMPARE(parts(*main).state().CurrentPage, 7);
+        QCOMPARE(parts(*main).book().CurrentPage(), 7);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(),
-                 QString(parts(*main).state().Pages[6]).replace("\r\n", "\n"));
+                 QString(parts(*main).book().Pages()[6]).replace("\r\n", "\n"));
 
         // Under another size the spread that holds the same text: the first page whose running
         // total reaches the bookmark.
@@ -432,12 +434,12 @@ private slots:
         openLong();
         qint64 running = 0;
         int holding = 0;
-        for (int p = 1; p <= parts(*main).state().PageCount && !holding; ++p) {
-            running += parts(*main).state().Pages[static_cast<size_t>(p - 1)].size();
+        for (int p = 1; p <= parts(*main).book().PageCount() && !holding; ++p) {
+            running += parts(*main).book().Pages()[static_cast<size_t>(p - 1)].size();
             if (running >= total) holding = p;
         }
         QVERIFY(holding > 7);
-        QCOMPARE(parts(*main).state().CurrentPage, holding % 2 ? holding : holding - 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), holding % 2 ? holding : holding - 1);
     }
 
     void bookmarkWithoutItsPreferenceFileIsRefused() {
@@ -473,9 +475,9 @@ private slots:
         QVERIFY(main);
         ShelfDriver driver(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
         clickToolbar(*main, "open");
-        QVERIFY(parts(*main).state().PageCount > 3);
+        QVERIFY(parts(*main).book().PageCount() > 3);
         // 345 and 12 characters both lie within page 1.
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
         QCOMPARE(parts(*main).bookmarks().GetBookMark(0) > 0, !atStart);
     }
 
@@ -725,9 +727,10 @@ private slots:
         });
         clickToolbar(*main, "open");
         const ReaderState& s = parts(*main).state();
+        const OpenBook& sBook = parts(*main).book();
         QVERIFY(s.BookIsListed);
-        QVERIFY(s.PageCount > 10);
-        QCOMPARE(s.CurrentPage, 1);                                  // no bookmark read
+        QVERIFY(sBook.PageCount() > 10);
+        QCOMPARE(sBook.CurrentPage(), 1);                            // no bookmark read
         QCOMPARE(parts(*main).indexForm().indexList()->count(), 0);  // no index words read
         m_prompts.answerMessage(MessageAnswer::Ok);
         clickToolbar(*main, "bookmark");
@@ -795,23 +798,23 @@ private slots:
         clickToolbar(*main, "open");
         QCOMPARE(parts(*main).state().CurrentFile, book);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - pg2701-moby-dick"));
-        QVERIFY(parts(*main).state().PageCount > 100);
-        QVERIFY(!parts(*main).state().Pages[0].contains(QChar(0xFEFF)));
+        QVERIFY(parts(*main).book().PageCount() > 100);
+        QVERIFY(!parts(*main).book().Pages()[0].contains(QChar(0xFEFF)));
         // Turn pages with the arrow and the keys.
         QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
         auto* slider = main->findChild<QWidget*>("PageSlider");
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_PageDown);
-        QCOMPARE(parts(*main).state().CurrentPage, 5);
+        QCOMPARE(parts(*main).book().CurrentPage(), 5);
         QTest::keyClick(slider, Qt::Key_End);
-        QVERIFY(parts(*main).state().CurrentPage >= parts(*main).state().PageCount - 1);
+        QVERIFY(parts(*main).book().CurrentPage() >= parts(*main).book().PageCount() - 1);
         // Close it.
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "close");
         QVERIFY(!parts(*main).state().BookIsOpen);
 
         // Put it on the shelf by hand, with a bookmark on page 5 of this layout, and open it there.
-        const std::vector<QString> pages = parts(*main).state().Pages;
+        const std::vector<QString> pages = parts(*main).book().Pages();
         QVERIFY(pages.size() > 6);
         const qint64 mark =
             pages[0].size() + pages[1].size() + pages[2].size() + pages[3].size() + pages[4].size();
@@ -821,8 +824,8 @@ private slots:
         ShelfDriver listed(*main, [&](BookListForm& form) { clickRow(form, 0, true); });
         clickToolbar(*main, "open");
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Moby Dick"));
-        QCOMPARE(parts(*main).state().CurrentPage, 5);
-        QCOMPARE(parts(*main).state().Pages, pages);
+        QCOMPARE(parts(*main).book().CurrentPage(), 5);
+        QCOMPARE(parts(*main).book().Pages(), pages);
 
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "quit");

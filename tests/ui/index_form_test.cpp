@@ -11,18 +11,22 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
+#include <functional>
 
 #include "core/index/index_entry.h"
+#include "core/pages/open_book.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
 #include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/base/shelf_links.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
@@ -111,9 +115,9 @@ struct IndexShelf {
 // The pages of the current layout that hold `word`, looked for the plain way.
 std::vector<int> pagesWith(BookMain& main, const QString& word) {
     std::vector<int> pages;
-    const ReaderState& s = parts(main).state();
-    for (int p = 1; p <= s.PageCount; ++p)
-        if (s.Pages[static_cast<size_t>(p - 1)].contains(word, Qt::CaseInsensitive)) pages.push_back(p);
+    const OpenBook& sBook = parts(main).book();
+    for (int p = 1; p <= sBook.PageCount(); ++p)
+        if (sBook.Pages()[static_cast<size_t>(p - 1)].contains(word, Qt::CaseInsensitive)) pages.push_back(p);
     return pages;
 }
 QString expectedEntry(BookMain& main, const QString& word) { return indexEntry(word, pagesWith(main, word)); }
@@ -164,14 +168,13 @@ std::unique_ptr<BookMain> startOnIndex(ScriptedPrompts& prompts, QSize innerSize
 
 // Replaces the layout by hand-made pages: page n holds "page n" and `word` where `on` says.
 void layOutByHand(BookMain& main, int count, const QString& word, const std::vector<int>& on) {
-    ReaderState& s = parts(main).state();
-    s.Pages.clear();
+    std::vector<QString> pages;
     for (int p = 1; p <= count; ++p) {
         QString page = QStringLiteral("\r\npage %1 text").arg(p);
         if (std::find(on.begin(), on.end(), p) != on.end()) page += QStringLiteral(" with ") + word;
-        s.Pages.push_back(page + QStringLiteral("\r\n\r\n    %1").arg(p));
+        pages.push_back(page + QStringLiteral("\r\n\r\n    %1").arg(p));
     }
-    s.PageCount = count;
+    parts(main).book().setPages(std::move(pages), count);
 }
 
 QString shown(BookMain& main, const char* box) { return main.findChild<QPlainTextEdit*>(box)->toPlainText(); }
@@ -260,7 +263,7 @@ private slots:
 
         // The main window still takes clicks while the form is up.
         QTest::mouseClick(main->findChild<QWidget*>("TurnPage1"), Qt::LeftButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 3);
+        QCOMPARE(parts(*main).book().CurrentPage(), 3);
         QVERIFY(form.isVisible());
 
         // Close hides the form; its entries live on and show again.
@@ -389,17 +392,17 @@ private slots:
             QTest::keyClick(form.pageList(), Qt::Key_Home);
             while (form.pageList()->currentItem() != items.front())
                 QTest::keyClick(form.pageList(), Qt::Key_Down);
-            QCOMPARE(parts(*main).state().CurrentPage, 3);
+            QCOMPARE(parts(*main).book().CurrentPage(), 3);
             QTest::keyClick(form.pageList(), Qt::Key(key),
                             key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         } else {
             clickRow(form.pageList(), form.pageList()->row(items.front()), true);
         }
-        QCOMPARE(parts(*main).state().CurrentPage, left);
+        QCOMPARE(parts(*main).book().CurrentPage(), left);
         QCOMPARE(shown(*main, "Page0"),
-                 QString(parts(*main).state().Pages[size_t(left - 1)]).replace("\r\n", "\n"));
+                 QString(parts(*main).book().Pages()[size_t(left - 1)]).replace("\r\n", "\n"));
         QCOMPARE(shown(*main, "Page1"),
-                 QString(parts(*main).state().Pages[size_t(left)]).replace("\r\n", "\n"));
+                 QString(parts(*main).book().Pages()[size_t(left)]).replace("\r\n", "\n"));
         QVERIFY(form.isVisible());
     }
 
@@ -634,7 +637,7 @@ private slots:
         QVERIFY(main);
         IndexForm& form = parts(*main).indexForm();
         const QStringList before = form.entries();
-        const int pagesBefore = parts(*main).state().PageCount;
+        const int pagesBefore = parts(*main).book().PageCount();
         bool resized = false;
         QTimer during;
         during.setInterval(0);
@@ -647,7 +650,7 @@ private slots:
         QTest::mouseClick(form.command(4), Qt::LeftButton);
         during.stop();
         QVERIFY(resized);
-        QVERIFY(parts(*main).state().PageCount != pagesBefore);
+        QVERIFY(parts(*main).book().PageCount() != pagesBefore);
         const QStringList after = {expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                    expectedEntry(*main, "Zeus")};
         QVERIFY(after != before);
@@ -804,7 +807,13 @@ private slots:
 
         int offered = 0;
         QString ownerDuring;
-        form.addToShelf = [&] {
+        struct Adding : ShelfAdding {
+            std::function<bool()> add;
+            bool AddItToTheList() override { return add(); }
+        } adding;
+        form.setShelfAdding(&adding);
+        const auto unset = qScopeGuard([&] { form.setShelfAdding(nullptr); });
+        adding.add = [&] {
             ++offered;
             ownerDuring = m_prompts.owner() ? m_prompts.owner()->objectName() : QString();
             if (!listed) return false;
@@ -1054,7 +1063,7 @@ private slots:
         IndexForm& form = parts(*main).indexForm();
         QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                               expectedEntry(*main, "Zeus")}));
-        const int pagesBefore = parts(*main).state().PageCount;
+        const int pagesBefore = parts(*main).book().PageCount();
         QVERIFY(pagesBefore > 200);
 
         QList<bool> buttonsDuring;
@@ -1062,9 +1071,9 @@ private slots:
         auto* page0 = main->findChild<QPlainTextEdit*>("Page0");
         // Once the new layout shows its first spread.
         EachTurn during([&] {
-            const ReaderState& s = parts(*main).state();
+            const OpenBook& sBook = parts(*main).book();
             if (!parts(*main).pages().layoutRunning() || page0->toPlainText().isEmpty()) return false;
-            madeWhenActed = s.PageCount;
+            madeWhenActed = sBook.PageCount();
             for (int i = 0; i < 6; ++i) buttonsDuring << form.command(i)->isEnabled();
             if (action == "update all") {
                 QTest::mouseClick(form.command(4), Qt::LeftButton);
@@ -1091,9 +1100,9 @@ private slots:
         QTRY_VERIFY(!parts(*main).pages().layoutRunning());
         // The layout was still at its start when the index was asked.
         QVERIFY2(
-            madeWhenActed < parts(*main).state().PageCount / 2,
-            qPrintable(QString("%1 of %2 pages").arg(madeWhenActed).arg(parts(*main).state().PageCount)));
-        QVERIFY(parts(*main).state().PageCount != pagesBefore);
+            madeWhenActed < parts(*main).book().PageCount() / 2,
+            qPrintable(QString("%1 of %2 pages").arg(madeWhenActed).arg(parts(*main).book().PageCount())));
+        QVERIFY(parts(*main).book().PageCount() != pagesBefore);
         QCOMPARE(buttonsDuring, QList<bool>({false, false, false, false, false, true}));
 
         QStringList expected = {expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
@@ -1131,7 +1140,7 @@ private slots:
         IndexForm& form = parts(*main).indexForm();
         clickRow(form.indexList(), 0);
         const QStringList before = form.entries();
-        const int pagesBefore = parts(*main).state().PageCount;
+        const int pagesBefore = parts(*main).book().PageCount();
         if (how == "resize") {
             main->resize(780, 540);
         } else {
@@ -1141,7 +1150,7 @@ private slots:
         QTRY_COMPARE(form.entries(),
                      QStringList({expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                   expectedEntry(*main, "Zeus")}));
-        QVERIFY(parts(*main).state().PageCount != pagesBefore);
+        QVERIFY(parts(*main).book().PageCount() != pagesBefore);
         QVERIFY(form.entries() != before);
         QCOMPARE(form.pageList()->count(), 0);
         QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));

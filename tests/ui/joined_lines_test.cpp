@@ -10,6 +10,7 @@
 
 #include "core/notes/bookmark.h"
 #include "core/pages/line_joining.h"
+#include "core/pages/open_book.h"
 #include "core/shell/reader_options.h"
 #include "support/corpus.h"
 #include "support/form_driver.h"
@@ -19,7 +20,6 @@
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/base/reader_shell.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/index/index_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
@@ -111,11 +111,11 @@ bool spreadShows(const std::vector<QString>& pages, int left, const QString& wor
 }
 
 // The pages of each spread of the index's entry for `word`, from the pages on display.
-QString expectedEntry(const ReaderState& state, const QString& word) {
+QString expectedEntry(const OpenBook& book, const QString& word) {
     QStringList runs;
     int first = 0, last = 0;
-    for (int p = 1; p <= state.PageCount; ++p) {
-        if (!state.Pages[static_cast<size_t>(p - 1)].contains(word, Qt::CaseInsensitive)) continue;
+    for (int p = 1; p <= book.PageCount(); ++p) {
+        if (!book.Pages()[static_cast<size_t>(p - 1)].contains(word, Qt::CaseInsensitive)) continue;
         if (first && p == last + 1) {
             last = p;
             continue;
@@ -149,6 +149,7 @@ struct ListedBook {
         QVERIFY(parts(*main).state().BookIsListed);
     }
     ReaderState& state() const { return parts(*main).state(); }
+    OpenBook& book() const { return parts(*main).book(); }
     ReaderOptions& options() const { return parts(*main).options(); }
     // A click on the slider at `percent` of its width, as a reader would: the spread there shows.
     void clickSlider(int percent) {
@@ -177,20 +178,21 @@ private slots:
         QVERIFY(book.main);
         QVERIFY(!book.options().isOn(Option::JoinWrappedLines));
         book.open();
-        const std::vector<QString> own = book.state().Pages;
-        const int ownCount = book.state().PageCount;
+        const std::vector<QString> own = book.book().Pages();
+        const int ownCount = book.book().PageCount();
         QCOMPARE(withoutEndingBreaks(allPageText(own)), withoutEndingBreaks(text));
-        QVERIFY(!parts(*book.main).pages().laidOutText().joined);
+        QVERIFY(!parts(*book.main).book().laidOutText().joined);
 
-        QSignalSpy started(&parts(*book.main).pages(), &BookPages::layoutStarted);
-        QSignalSpy ended(&parts(*book.main).shell(), &ReaderShell::layoutEnded);
+        QSignalSpy started(&parts(*book.main).book(), &OpenBook::layoutStarted);
+        QSignalSpy ended(&parts(*book.main).book(), &OpenBook::layoutEnded);
         book.options().set(Option::JoinWrappedLines, true);
         QCOMPARE(started.count(), 1);
         QCOMPARE(ended.count(), 1);
-        const ReaderState& s = book.state();
-        QCOMPARE(withoutEndingBreaks(allPageText(s.Pages)), withoutEndingBreaks(joinWrappedLines(text).text));
-        QVERIFY(s.PageCount < ownCount);
-        QCOMPARE(book.label(), QString("1 of %1").arg(s.PageCount));
+        const OpenBook& sBook = book.book();
+        QCOMPARE(withoutEndingBreaks(allPageText(sBook.Pages())),
+                 withoutEndingBreaks(joinWrappedLines(text).text));
+        QVERIFY(sBook.PageCount() < ownCount);
+        QCOMPARE(book.label(), QString("1 of %1").arg(sBook.PageCount()));
         QVERIFY(book.main->findChild<PageSlider*>("PageSlider")->isVisible());
         // The book keeps its own text; only its pages are joined.
         QCOMPARE(parts(*book.main).RTFPage().text(), text);
@@ -198,12 +200,13 @@ private slots:
         auto* slider = book.main->findChild<PageSlider*>("PageSlider");
         QTest::mouseMove(slider, QPoint(slider->width() - 2, slider->height() / 2));
         const int hint = book.main->findChild<QLabel*>("GotoLabel1")->text().toInt();
-        QVERIFY2(hint > s.PageCount * 95 / 100 && hint <= s.PageCount, qPrintable(QString::number(hint)));
+        QVERIFY2(hint > sBook.PageCount() * 95 / 100 && hint <= sBook.PageCount(),
+                 qPrintable(QString::number(hint)));
 
         book.options().set(Option::JoinWrappedLines, false);
         QCOMPARE(started.count(), 2);
-        QCOMPARE(book.state().Pages, own);
-        QCOMPARE(book.state().PageCount, ownCount);
+        QCOMPARE(book.book().Pages(), own);
+        QCOMPARE(book.book().PageCount(), ownCount);
     }
 
     // The index's pages are those of the pages on display: words the wrap put on two lines are found
@@ -214,10 +217,10 @@ private slots:
         book.open();
         IndexForm& index = parts(*book.main).indexForm();
         QTRY_COMPARE(index.indexList()->count(), 1);
-        const QString own = expectedEntry(book.state(), "Prince Andrew");
+        const QString own = expectedEntry(book.book(), "Prince Andrew");
         QCOMPARE(index.indexList()->item(0)->text(), own);
         book.options().set(Option::JoinWrappedLines, true);
-        const QString joined = expectedEntry(book.state(), "Prince Andrew");
+        const QString joined = expectedEntry(book.book(), "Prince Andrew");
         QVERIFY(joined != own);
         QTRY_COMPARE(index.indexList()->item(0)->text(), joined);
     }
@@ -250,15 +253,15 @@ private slots:
         dir.write("books/" + file, bytes);
         main->OpenFromOutside(dir.path() + "books/" + file);
         QVERIFY(parts(*main).state().BookIsOpen);
-        QVERIFY(parts(*main).state().PageCount > 2);
-        const std::vector<QString> pages = parts(*main).state().Pages;
-        QSignalSpy started(&parts(*main).pages(), &BookPages::layoutStarted);
+        QVERIFY(parts(*main).book().PageCount() > 2);
+        const std::vector<QString> pages = parts(*main).book().Pages();
+        QSignalSpy started(&parts(*main).book(), &OpenBook::layoutStarted);
         parts(*main).options().set(Option::JoinWrappedLines, true);
         QCOMPARE(started.count(), 0);
-        QCOMPARE(parts(*main).state().Pages, pages);
+        QCOMPARE(parts(*main).book().Pages(), pages);
         // Laid out again for another reason, they are what they were.
         parts(*main).pages().LoadPageArray();
-        QCOMPARE(parts(*main).state().Pages, pages);
+        QCOMPARE(parts(*main).book().Pages(), pages);
     }
 
     // A bookmark placed in one mode of War and Peace lands, in the other, on the spread that shows
@@ -281,27 +284,27 @@ private slots:
         QVERIFY(book.main);
         book.options().set(Option::JoinWrappedLines, placedJoined);
         book.open();
-        const int count = book.state().PageCount;
+        const int count = book.book().PageCount();
         QVERIFY(count > 100);
         for (const int share : {3, 50, 97}) {
             book.clickSlider(share);
-            const int left = book.state().CurrentPage;
+            const int left = book.book().CurrentPage();
             QVERIFY(left > 1 && left < count);
             clickToolbar(*book.main, "bookmark");
-            const std::vector<QString> placed = book.state().Pages;
+            const std::vector<QString> placed = book.book().Pages();
             const QString words = firstWords(placed, left);
             const QString what = QString("%1 %, spread %2, \"%3\"").arg(share).arg(left).arg(words);
 
             // Switched: laid out again in the other mode, at the spread with the same words.
             book.options().set(Option::JoinWrappedLines, !placedJoined);
-            const int landed = book.state().CurrentPage;
+            const int landed = book.book().CurrentPage();
             QVERIFY2(landed % 2 == 1, qPrintable(what));
-            QVERIFY2(spreadShows(book.state().Pages, landed, words),
+            QVERIFY2(spreadShows(book.book().Pages(), landed, words),
                      qPrintable(what + QString(" not on spread %1").arg(landed)));
             // Switched back: the bookmark's own mode, its own spread.
             book.options().set(Option::JoinWrappedLines, placedJoined);
-            QCOMPARE(book.state().CurrentPage, left);
-            QCOMPARE(book.state().Pages, placed);
+            QCOMPARE(book.book().CurrentPage(), left);
+            QCOMPARE(book.book().Pages(), placed);
 
             // Restarted in the other mode, the book opens at the same words.
             book.options().set(Option::JoinWrappedLines, !placedJoined);
@@ -309,13 +312,13 @@ private slots:
             QVERIFY(book.main);
             QCOMPARE(book.options().isOn(Option::JoinWrappedLines), !placedJoined);
             book.open();
-            QCOMPARE(book.state().CurrentPage, landed);
+            QCOMPARE(book.book().CurrentPage(), landed);
             // Restarted in its own mode, at its own spread.
             book.options().set(Option::JoinWrappedLines, placedJoined);
             book.start(m_prompts, size);
             QVERIFY(book.main);
             book.open();
-            QCOMPARE(book.state().CurrentPage, left);
+            QCOMPARE(book.book().CurrentPage(), left);
         }
     }
 
@@ -326,31 +329,31 @@ private slots:
         ListedBook book(m_prompts, wrappedBook(600), QSize(800, 600));
         QVERIFY(book.main);
         book.open();
-        const int left = (book.state().PageCount * 2 / 3) | 1;
-        const qint64 total = bookmarkTotal(book.state().Pages, left);
-        const QString words = firstWords(book.state().Pages, left);
+        const int left = (book.book().PageCount() * 2 / 3) | 1;
+        const qint64 total = bookmarkTotal(book.book().Pages(), left);
+        const QString words = firstWords(book.book().Pages(), left);
         book.shelf.dir.write("BK0.PRF", crlf(bookPrfLines("The Book", book.shelf.bookPath(0), "BK0.PRF",
                                                           QString("BookMark = %1").arg(total))));
         book.open();
-        QCOMPARE(book.state().CurrentPage, left);
+        QCOMPARE(book.book().CurrentPage(), left);
         QCOMPARE(book.options().bookmarkPlace(book.shelf.bookPath(0)), PagePlace());
 
         book.options().set(Option::JoinWrappedLines, true);
-        const int landed = book.state().CurrentPage;
+        const int landed = book.book().CurrentPage();
         QVERIFY(landed < left);
-        QVERIFY2(spreadShows(book.state().Pages, landed, words), qPrintable(words));
+        QVERIFY2(spreadShows(book.book().Pages(), landed, words), qPrintable(words));
         // Its text is kept for the next layouts, with the count it belongs to.
         const PagePlace kept = book.options().bookmarkPlace(book.shelf.bookPath(0));
         QCOMPARE(kept.count, total);
         QVERIFY(!kept.joined);
         QVERIFY(kept.textPosition > 0);
         book.open();
-        QCOMPARE(book.state().CurrentPage, landed);
+        QCOMPARE(book.book().CurrentPage(), landed);
         // A new bookmark of the file (the notes form's reset, another program) is not the kept one's.
         book.shelf.dir.write("BK0.PRF", crlf(bookPrfLines("The Book", book.shelf.bookPath(0), "BK0.PRF",
                                                           QString("BookMark = %1").arg(total + 1))));
         book.options().set(Option::JoinWrappedLines, false);
-        QCOMPARE(book.state().CurrentPage, left);
+        QCOMPARE(book.book().CurrentPage(), left);
     }
 
     // "Open where I left off" keeps its place as a bookmark does: left in one mode, the book opens
@@ -368,24 +371,24 @@ private slots:
         book.options().set(Option::JoinWrappedLines, leftJoined);
         book.open();
         book.clickSlider(60);
-        const int left = book.state().CurrentPage;
+        const int left = book.book().CurrentPage();
         QVERIFY(left > 1);
-        const QString words = firstWords(book.state().Pages, left);
+        const QString words = firstWords(book.book().Pages(), left);
         m_prompts.answerMessage(MessageAnswer::Yes);
         parts(*book.main).shell().CloseCurrentBook(false);
         QVERIFY(!book.state().BookIsOpen);
 
         book.options().set(Option::JoinWrappedLines, !leftJoined);
         book.open();
-        const int landed = book.state().CurrentPage;
+        const int landed = book.book().CurrentPage();
         QVERIFY2(landed != left, qPrintable(QString::number(landed)));
-        QVERIFY2(spreadShows(book.state().Pages, landed, words),
+        QVERIFY2(spreadShows(book.book().Pages(), landed, words),
                  qPrintable(words + QString(" not on spread %1").arg(landed)));
         book.options().set(Option::JoinWrappedLines, leftJoined);
         book.start(m_prompts, QSize(800, 600));
         QVERIFY(book.main);
         book.open();
-        QCOMPARE(book.state().CurrentPage, left);
+        QCOMPARE(book.book().CurrentPage(), left);
     }
 
     // The last place of War and Peace, left in one window size and mode of the joining, opens in
@@ -417,9 +420,9 @@ private slots:
         book.options().set(Option::JoinWrappedLines, leftJoined);
         book.open();
         book.clickSlider(share);
-        const int left = book.state().CurrentPage;
+        const int left = book.book().CurrentPage();
         QVERIFY(left > 1);
-        const QString words = firstWords(book.state().Pages, left);
+        const QString words = firstWords(book.book().Pages(), left);
         m_prompts.answerMessage(MessageAnswer::Yes);
         parts(*book.main).shell().CloseCurrentBook(false);
 
@@ -427,9 +430,9 @@ private slots:
         book.start(m_prompts, openedAt);
         QVERIFY(book.main);
         book.open();
-        const int landed = book.state().CurrentPage;
+        const int landed = book.book().CurrentPage();
         QVERIFY2(
-            spreadShows(book.state().Pages, landed, words),
+            spreadShows(book.book().Pages(), landed, words),
             qPrintable(QString("\"%1\" of spread %2 not on spread %3").arg(words).arg(left).arg(landed)));
     }
 

@@ -193,7 +193,7 @@ private slots:
         QWidget* page = r.widget("Page0");
         page->setFocus();
         const QByteArray prfBefore = r.shelf.dir.read("BK0.PRF");
-        const int pageBefore = parts(*r.main).state().CurrentPage;
+        const int pageBefore = parts(*r.main).book().CurrentPage();
 
         // What the button would do, answered so that nothing changes but what the command itself does.
         bool shelfShown = false;
@@ -232,7 +232,7 @@ private slots:
         QCOMPARE(parts(*r.main).indexForm().isVisible(), enabled && key == "index");
         parts(*r.main).indexForm().hide();
         // The key is no key of the page: nothing typed, no page turned, the reader goes on.
-        QCOMPARE(parts(*r.main).state().CurrentPage, pageBefore);
+        QCOMPARE(parts(*r.main).book().CurrentPage(), pageBefore);
         QVERIFY(!r.main->hasEnded());
     }
 
@@ -319,12 +319,12 @@ private slots:
         QVERIFY(r.main);
         BookPages& pages = parts(*r.main).pages();
         pages.DisplayPages(5);
-        QCOMPARE(parts(*r.main).state().CurrentPage, 5);
+        QCOMPARE(parts(*r.main).book().CurrentPage(), 5);
         QWidget* target = focus == "BookMain" ? r.main.get() : r.widget(qPrintable(focus));
         target->setFocus();
         const QString textBefore = r.main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
         press(target, key);
-        QCOMPARE(parts(*r.main).state().CurrentPage, 5 + turn);
+        QCOMPARE(parts(*r.main).book().CurrentPage(), 5 + turn);
         if (turn == 0) QCOMPARE(r.main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), textBefore);
     }
 
@@ -341,7 +341,7 @@ private slots:
             return r.main->findChild<QWidget*>(name)->font().pointSizeF();
         };
         QCOMPARE(sizeOf("Page0"), 8.25);
-        const int pagesAtStart = parts(*r.main).state().PageCount;
+        const int pagesAtStart = parts(*r.main).book().PageCount();
         const struct {
             const char* key;
             double size;
@@ -354,11 +354,11 @@ private slots:
             QVERIFY(r.main->findChild<QWidget*>("Page2")->font().italic());
             QCOMPARE(fontLine(), QByteArray("Font size =") + QByteArray::number(step.size));
             // Laid out again: a larger font makes more pages, a smaller one fewer.
-            const int pagesNow = parts(*r.main).state().PageCount;
+            const int pagesNow = parts(*r.main).book().PageCount();
             QVERIFY2(step.size > 8.25 || step.size < 8.25 ? pagesNow != pagesBefore : true, step.key);
             pagesBefore = pagesNow;
         }
-        QCOMPARE(parts(*r.main).state().PageCount, pagesAtStart);
+        QCOMPARE(parts(*r.main).book().PageCount(), pagesAtStart);
         // At the size of start-up Ctrl+0 changes nothing: Book.prf keeps its bytes.
         const QByteArray prf = r.shelf.dir.read("Book.prf");
         press(page, "Ctrl+0");
@@ -505,7 +505,7 @@ private slots:
     void everyControlOnDisplayHasItsName() {
         Reader r(m_prompts, Book::Listed);
         QVERIFY(r.main);
-        const int pageCount = parts(*r.main).state().PageCount;
+        const int pageCount = parts(*r.main).book().PageCount();
         QVERIFY(pageCount > 6);
         parts(*r.main).pages().DisplayPages(3);
         const QList<Node> nodes = accessibleTree(r.main.get());
@@ -604,7 +604,7 @@ private slots:
             QVERIFY2(!findNode(nodes, hidden), hidden);
 
         onShelf(*r.main, [](BookListForm& form) { clickListRow(form, 0, true); });
-        const int pageCount = parts(*r.main).state().PageCount;
+        const int pageCount = parts(*r.main).book().PageCount();
         nodes = accessibleTree(r.main.get());
         checkNothingHidden(nodes);
         QVERIFY(!findNode(nodes, "TurnPage0"));  // on pages 1 and 2 there is no way back
@@ -617,7 +617,7 @@ private slots:
         QVERIFY(arrow);
         QCOMPARE(arrow->actionNames(), QStringList{QAccessibleActionInterface::pressAction()});
         arrow->doAction(QAccessibleActionInterface::pressAction());
-        QCOMPARE(parts(*r.main).state().CurrentPage, 3);
+        QCOMPARE(parts(*r.main).book().CurrentPage(), 3);
         nodes = accessibleTree(r.main.get());
         checkNothingHidden(nodes);
         QVERIFY(findNode(nodes, "TurnPage0"));

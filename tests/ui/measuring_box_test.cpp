@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <vector>
 
+#include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "support/corpus.h"
 #include "support/layout_hooks.h"
@@ -589,16 +590,16 @@ private slots:
         dir.write("book.txt", text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
         parts(*main).pages().LoadPageArray();
-        const ReaderState& state = parts(*main).state();
-        QVERIFY(state.PageCount > 20);
+        const OpenBook& stateBook = parts(*main).book();
+        QVERIFY(stateBook.PageCount() > 20);
 
         auto* page = main->findChild<PageBox*>(QStringLiteral("Page0"));
         QVERIFY(page->isVisible());
         const int margin = qRound(page->document()->documentMargin());
         QCOMPARE(margin, PageBox::pageMargin(page->logicalDpiX()));
         const int textBottom = page->viewport()->height() - margin;
-        for (int i = 0; i < state.PageCount; ++i) {
-            const QString& pageText = state.Pages[static_cast<size_t>(i)];
+        for (int i = 0; i < stateBook.PageCount(); ++i) {
+            const QString& pageText = stateBook.Pages()[static_cast<size_t>(i)];
             page->document()->setPlainText(pageText);
             QTextCursor end(page->document());
             end.movePosition(QTextCursor::End);
@@ -606,7 +607,7 @@ private slots:
             QVERIFY2(page->verticalScrollBar()->maximum() == 0 && bottom <= textBottom,
                      qPrintable(QStringLiteral("page %1 of %2 ends at %3 of %4 (%5): %6")
                                     .arg(i + 1)
-                                    .arg(state.PageCount)
+                                    .arg(stateBook.PageCount())
                                     .arg(bottom)
                                     .arg(textBottom)
                                     .arg(describeLines(*page), shown(pageText))));

@@ -19,6 +19,7 @@
 #include "core/opening/book_file_size.h"
 #include "core/opening/book_formats.h"
 #include "core/opening/markup_conversion.h"
+#include "core/pages/open_book.h"
 #include "core/shell/files.h"
 #include "core/shell/text_decoding.h"
 #include "support/corpus.h"
@@ -31,7 +32,6 @@
 #include "support/toolbar_actions.h"
 #include "support/zip_writer.h"
 #include "ui/base/design_sizes.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
 #include "ui/base/wrapping_option.h"
 #include "ui/opening/book_opening.h"
@@ -299,8 +299,9 @@ private slots:
         QCOMPARE(record.title, QString("Tomelet"));
         QCOMPARE(record.owner, QString());
         const ReaderState& st = parts(*main).state();
+        const OpenBook& stBook = parts(*main).book();
         QVERIFY(!st.BookIsOpen);
-        QCOMPARE(st.PageCount, 0);
+        QCOMPARE(stBook.PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
@@ -312,7 +313,7 @@ private slots:
         // A resize lays nothing out.
         main->resize(900, 600);
         QCoreApplication::processEvents();
-        QCOMPARE(st.PageCount, 0);
+        QCOMPARE(stBook.PageCount(), 0);
     }
 
     void offerShowsItsTextsAndPlaces_data() {
@@ -842,20 +843,21 @@ private slots:
                                   "Tomelet opens book files of at most 1 GB (1073741824 bytes).");
         QCOMPARE(record.title, QString("Tomelet"));
         const ReaderState& st = parts(*main).state();
+        const OpenBook& stBook = parts(*main).book();
         QVERIFY(!st.BookIsOpen);
-        QCOMPARE(st.PageCount, 0);
+        QCOMPARE(stBook.PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
         QVERIFY(main->findChild<QLabel*>("CurrentProcessLabel")->text().isEmpty());
         QCOMPARE(entriesOf(s.bookDir()), booksBefore);
         QCOMPARE(QFileInfo(path).size(), kBookFileLimit + 1);
-        // The text of the book before is all the rich-text control holds.
+        // The text of the book before is all the open book holds.
         QCOMPARE(heldLines(*main), QStringList({"Once upon a time", "there was a story.", "The end."}));
     }
 
-    // The rich-text control refuses such a file itself, as either kind, keeping the text it held; a file
+    // The open book refuses such a file itself, as either kind, keeping the text it held; a file
     // of the limit itself is a book (see the core tests).
-    void theRichTextControlRefusesAFileTooLargeForABook() {
+    void theOpenBookRefusesAFileTooLargeForABook() {
         Setting s;
         const QString path = s.elsewhere + "big.rtf";
         {
@@ -863,15 +865,14 @@ private slots:
             QVERIFY(big.open(QIODevice::WriteOnly));
             QVERIFY(big.resize(kBookFileLimit + 1));
         }
-        RichTextControl control;
+        OpenBook control;
         control.setText("held");
         for (const FileKindValue kind : {RichTextKind, PlainTextKind}) {
-            QVERIFY(control.load(path, kind) == RichTextControl::LoadResult::TooLarge);
+            QVERIFY(control.load(path, kind) == OpenBook::LoadResult::TooLarge);
             QVERIFY(!control.loadFile(path, kind));
             QCOMPARE(control.text(), QString("held"));
         }
-        QVERIFY(control.load(s.elsewhere + "missing.txt", PlainTextKind) ==
-                RichTextControl::LoadResult::Failed);
+        QVERIFY(control.load(s.elsewhere + "missing.txt", PlainTextKind) == OpenBook::LoadResult::Failed);
     }
 
     void closingTheMainWindowDuringTheOfferTouchesNothing() {
@@ -962,6 +963,7 @@ private slots:
         QCOMPARE(record.title, QString("Tomelet"));
         QCOMPARE(statusWhileTold, QString("Converting markup file to text"));
         const ReaderState& st = parts(*main).state();
+        const OpenBook& stBook = parts(*main).book();
         QCOMPARE(st.BookIsOpen, opens);
         QVERIFY(status->text().isEmpty());
         if (opens) {
@@ -969,7 +971,7 @@ private slots:
                                                     "It ends in the mid"}));
             QCOMPARE(entriesOf(s.bookDir()), QStringList{"book.txt"});
         } else {
-            QCOMPARE(st.PageCount, 0);
+            QCOMPARE(stBook.PageCount(), 0);
             QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
             QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
             QVERIFY(entriesOf(s.bookDir()).isEmpty());
@@ -1007,6 +1009,7 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         const ReaderState& st = parts(*main).state();
+        const OpenBook& stBook = parts(*main).book();
         main->OpenFromOutside(s.bookDir() + "letter.rtf");
         QVERIFY(st.BookIsOpen);
         QCOMPARE(st.FileKind, int(RichTextKind));
@@ -1040,7 +1043,7 @@ private slots:
             QVERIFY2(told.contains(bookExtensionsText()), qPrintable(told));
             QCOMPARE(messages.front().title, QString("Tomelet"));
             QVERIFY(!st.BookIsOpen);
-            QCOMPARE(st.PageCount, 0);
+            QCOMPARE(stBook.PageCount(), 0);
             QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
             QCOMPARE(enabledToolbarKeys(*main), QString("open changefont quit"));
         }
@@ -1114,8 +1117,8 @@ private slots:
         const QString shortName = name.left(name.lastIndexOf(u'.'));
         QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + shortName + ".txt");
         QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
-        QVERIFY(parts(*main).state().PageCount > 100);
-        const QString first = parts(*main).state().Pages[0] + parts(*main).state().Pages[1];
+        QVERIFY(parts(*main).book().PageCount() > 100);
+        const QString first = parts(*main).book().Pages()[0] + parts(*main).book().Pages()[1];
         QVERIFY2(first.contains(firstWords, Qt::CaseInsensitive), qPrintable(first.left(400)));
         for (const QString& line : heldLines(*main)) QVERIFY2(!line.contains(u'<'), qPrintable(line));
     }
@@ -1132,8 +1135,8 @@ private slots:
         QVERIFY(!offer.acted());
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - moby-dick"));
         QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + "moby-dick.txt");
-        QVERIFY(parts(*main).state().PageCount > 100);
-        const QString first = parts(*main).state().Pages[0] + parts(*main).state().Pages[1];
+        QVERIFY(parts(*main).book().PageCount() > 100);
+        const QString first = parts(*main).book().Pages()[0] + parts(*main).book().Pages()[1];
         QVERIFY2(first.contains("Brief Contents"), qPrintable(first.left(400)));
         QVERIFY2(!first.contains("<") && !first.contains("Moby-Dick\r\nMoby-Dick"),
                  qPrintable(first.left(400)));
@@ -1174,9 +1177,9 @@ private slots:
         const QString shortName = QFileInfo(path).completeBaseName();
         QCOMPARE(main->windowTitle(), "Tomelet 1.81 - " + shortName);
         QCOMPARE(parts(*main).state().CurrentFile, s.bookDir() + shortName + ".txt");
-        QVERIFY(parts(*main).state().PageCount > 100);
+        QVERIFY(parts(*main).book().PageCount() > 100);
         // The first spread is the book's text, not its style sheet.
-        const QString first = parts(*main).state().Pages[0] + parts(*main).state().Pages[1];
+        const QString first = parts(*main).book().Pages()[0] + parts(*main).book().Pages()[1];
         QVERIFY2(first.contains(firstWords, Qt::CaseInsensitive), qPrintable(first.left(400)));
         // No line of the style sheet is left in the text.
         QSet<QString> styleSheet;

@@ -18,6 +18,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/reader_options.h"
@@ -28,7 +29,6 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/index/index_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
@@ -105,6 +105,7 @@ struct Reader {
         return name == "BookMain" ? main.get() : main->findChild<QWidget*>(name);
     }
     ReaderState& state() const { return parts(*main).state(); }
+    OpenBook& book() const { return parts(*main).book(); }
     ReaderOptions& options() const { return parts(*main).options(); }
     // Presses `keys` in `target` as the keyboard does (shortcuts first, then the key itself).
     void press(QWidget* target, const QString& keys) const {
@@ -113,22 +114,22 @@ struct Reader {
         QCoreApplication::processEvents();
     }
     void turnTo(int leftPage) {
-        while (state().CurrentPage < leftPage) press(page(0), "PgDown");
+        while (book().CurrentPage() < leftPage) press(page(0), "PgDown");
     }
 };
 
 // The characters of page text up to and including `leftPage`, as a bookmark counts them.
-qint64 charactersTo(const ReaderState& state, int leftPage) {
+qint64 charactersTo(const OpenBook& book, int leftPage) {
     qint64 sum = 0;
-    for (int i = 0; i < leftPage; ++i) sum += state.Pages[static_cast<size_t>(i)].size();
+    for (int i = 0; i < leftPage; ++i) sum += book.Pages()[static_cast<size_t>(i)].size();
     return sum;
 }
 
 // The left-hand page of the spread on which `place` characters of page text are reached.
-int spreadOf(const ReaderState& state, qint64 place) {
+int spreadOf(const OpenBook& book, qint64 place) {
     qint64 sum = 0;
-    for (int i = 0; i < state.PageCount; ++i) {
-        sum += state.Pages[static_cast<size_t>(i)].size();
+    for (int i = 0; i < book.PageCount(); ++i) {
+        sum += book.Pages()[static_cast<size_t>(i)].size();
         if (sum >= place) return (i + 1) % 2 ? i + 1 : i;
     }
     return 1;
@@ -284,7 +285,7 @@ private slots:
                 if (other != which) QVERIFY(!r.options().isOn(other));
         }
         QCOMPARE(m_prompts.records().size(), size_t(0));
-        QCOMPARE(r.state().CurrentPage, 3);
+        QCOMPARE(r.book().CurrentPage(), 3);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
         QVERIFY(!parts(*r.main).indexForm().isVisible());
         QVERIFY(!r.main->hasEnded());
@@ -364,9 +365,9 @@ private slots:
         QVERIFY(r.main);
         r.shelf.dir.write("books/paragraphs.txt", paragraphs(40).toUtf8());
         r.browse("paragraphs.txt");
-        QVERIFY(r.state().PageCount > 4);
+        QVERIFY(r.book().PageCount() > 4);
         PageBox* page = r.page(0);
-        const std::vector<QString> pages = r.state().Pages;
+        const std::vector<QString> pages = r.book().Pages();
         const QString shown = page->toPlainText();
         const QImage ragged = page->viewport()->grab().toImage();
 
@@ -394,7 +395,7 @@ private slots:
         QVERIFY(lastLinesShort > 0);
         QVERIFY(page->viewport()->grab().toImage() != ragged);
         QCOMPARE(page->toPlainText(), shown);
-        QVERIFY(r.state().Pages == pages);
+        QVERIFY(r.book().Pages() == pages);
 
         r.press(page, "Ctrl+J");
         QVERIFY(!page->isJustified());
@@ -421,16 +422,16 @@ private slots:
         if (runOn) text = unwrapped(text);
         r.shelf.dir.write("books/book.txt", text.toUtf8());
         r.browse("book.txt");
-        QVERIFY(r.state().PageCount > 500);
+        QVERIFY(r.book().PageCount() > 500);
         QVERIFY(layoutThreadCount() > 1);
-        const std::vector<QString> ragged(r.state().Pages.begin(),
-                                          r.state().Pages.begin() + r.state().PageCount);
+        const std::vector<QString> ragged(r.book().Pages().begin(),
+                                          r.book().Pages().begin() + r.book().PageCount());
 
         r.press(r.page(0), "Ctrl+J");
         QVERIFY(r.options().isOn(Option::JustifyLines));
         parts(*r.main).pages().LoadPageArray();
-        const std::vector<QString> inWindow(r.state().Pages.begin(),
-                                            r.state().Pages.begin() + r.state().PageCount);
+        const std::vector<QString> inWindow(r.book().Pages().begin(),
+                                            r.book().Pages().begin() + r.book().PageCount());
 
         // One thread, over the measuring box the window lays out with: justified, as the pages are.
         TextLayoutBox box = pageMeasuringBox(*r.page(2), *r.page(0));
@@ -519,10 +520,10 @@ private slots:
         };
         const QByteArray prf = r.shelf.dir.read("BK0.PRF");
         open();
-        QVERIFY(r.state().PageCount > 20);
-        QCOMPARE(r.state().CurrentPage, 1);
+        QVERIFY(r.book().PageCount() > 20);
+        QCOMPARE(r.book().CurrentPage(), 1);
         r.turnTo(11);
-        QCOMPARE(r.state().CurrentPage, 11);
+        QCOMPARE(r.book().CurrentPage(), 11);
 
         if (closedBy == "the close command") {
             m_prompts.answerMessage(MessageAnswer::Yes);
@@ -543,14 +544,14 @@ private slots:
         QVERIFY(r.state().CurrentFile != r.book(listed ? "listed.txt" : "loose.txt") ||
                 !r.state().BookIsOpen);
         open();
-        QCOMPARE(r.state().CurrentPage, 11);
+        QCOMPARE(r.book().CurrentPage(), 11);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
         // The book's first spread is a place too.
         r.press(r.page(0), "Home");
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
         r.browse("other.txt");
         open();
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
     }
 
     // A listed book with a bookmark opens at its last place while the option is on, at its bookmark
@@ -563,22 +564,22 @@ private slots:
         r.turnTo(5);
         r.press(r.page(0), "Ctrl+D");
         const QByteArray bookmarked = r.shelf.dir.read("BK0.PRF");
-        QVERIFY(bookmarked.contains("BookMark = " + QByteArray::number(charactersTo(r.state(), 5)) + "\r\n"));
+        QVERIFY(bookmarked.contains("BookMark = " + QByteArray::number(charactersTo(r.book(), 5)) + "\r\n"));
         r.turnTo(13);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.state().CurrentPage, 13);
+        QCOMPARE(r.book().CurrentPage(), 13);
         r.options().set(Option::OpenWhereLeftOff, false);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.state().CurrentPage, 5);
+        QCOMPARE(r.book().CurrentPage(), 5);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), bookmarked);
         // Back on, the place kept before is still there (nothing was kept while the option was off).
         r.turnTo(17);
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("other.txt");
         r.openListed();
-        QCOMPARE(r.state().CurrentPage, 17);
+        QCOMPARE(r.book().CurrentPage(), 17);
     }
 
     // With the option off nothing is kept, and a book opens as it always did.
@@ -598,7 +599,7 @@ private slots:
         r.start();
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
     }
 
     // Quitting while a book is being laid out (the first spread shown, the kept place not reached
@@ -610,7 +611,7 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("long.txt");
         r.press(r.page(0), "End");
-        const int last = r.state().CurrentPage;
+        const int last = r.book().CurrentPage();
         QVERIFY(last > 500);
         r.browse("other.txt");
         const qint64 place = r.options().lastPlace(r.book("long.txt")).count;
@@ -620,8 +621,9 @@ private slots:
         QTimer watch;
         connect(&watch, &QTimer::timeout, this, [&] {
             const ReaderState& s = r.state();
+            const OpenBook& sBook = r.book();
             if (!parts(*r.main).pages().layoutRunning() || s.CurrentFile != r.book("long.txt") ||
-                s.PageCount < 4 || s.CurrentPage != 1)
+                sBook.PageCount() < 4 || sBook.CurrentPage() != 1)
                 return;
             quitEarly = true;
             watch.stop();
@@ -636,7 +638,7 @@ private slots:
         QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).lastPlace(r.book("long.txt")).count, place);
         r.start();
         r.browse("long.txt");
-        QCOMPARE(r.state().CurrentPage, last);
+        QCOMPARE(r.book().CurrentPage(), last);
     }
 
     // The place is the first word of the spread's left-hand page: in another window size the book
@@ -648,19 +650,19 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
         r.turnTo(41);
-        const qint64 place = charactersTo(r.state(), 41);
-        const QString words = firstWordsOf(r.state().Pages[40]);
+        const qint64 place = charactersTo(r.book(), 41);
+        const QString words = firstWordsOf(r.book().Pages()[40]);
         m_prompts.answerMessage(MessageAnswer::Yes);
         r.press(r.page(0), "Ctrl+W");
         QCOMPARE(r.options().lastPlace(r.book("loose.txt")).count, place);
         r.main->resize(760, 520);
         QCoreApplication::processEvents();
         r.browse("loose.txt");
-        const int landed = r.state().CurrentPage;
+        const int landed = r.book().CurrentPage();
         QVERIFY(landed > 41);  // smaller pages: more of them before the place
-        QVERIFY2(spreadOf(r.state(), place) != landed, "the count falls elsewhere: the test shows nothing");
+        QVERIFY2(spreadOf(r.book(), place) != landed, "the count falls elsewhere: the test shows nothing");
         const QString spread =
-            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+            r.book().Pages()[static_cast<size_t>(landed - 1)] + r.book().Pages()[static_cast<size_t>(landed)];
         QVERIFY2(spread.simplified().contains(words), qPrintable(words));
     }
 
@@ -672,16 +674,16 @@ private slots:
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
         r.turnTo(21);
-        const QString words = firstWordsOf(r.state().Pages[20]);
+        const QString words = firstWordsOf(r.book().Pages()[20]);
         r.browse("other.txt");
         const QByteArray book = r.shelf.dir.read("books/loose.txt");
         r.shelf.dir.write("books/loose.txt",
                           QByteArray("A preface put before the text.\r\n").repeated(625) + book);
         r.browse("loose.txt");
-        const int landed = r.state().CurrentPage;
+        const int landed = r.book().CurrentPage();
         QVERIFY(landed > 21);
         const QString spread =
-            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+            r.book().Pages()[static_cast<size_t>(landed - 1)] + r.book().Pages()[static_cast<size_t>(landed)];
         QVERIFY2(spread.simplified().contains(words), qPrintable(words));
     }
 
@@ -719,25 +721,25 @@ private slots:
             if (c.listed) {
                 r.turnTo(5);
                 r.press(r.page(0), "Ctrl+D");
-                bookmark = charactersTo(r.state(), 5);
+                bookmark = charactersTo(r.book(), 5);
             }
             r.turnTo(21);
-            const qint64 place = charactersTo(r.state(), 21);
+            const qint64 place = charactersTo(r.book(), 21);
             r.browse("other.txt");
             QCOMPARE(r.options().lastPlace(r.book(file)).count, place);
             rewordBook(r.shelf, file);
             open([&] { m_prompts.answerMessage(MessageAnswer::Ok); });
             QVERIFY2(!m_prompts.records().empty(), c.name);
             QCOMPARE(m_prompts.records().back().text, changedMessage(file, c.message));
-            QCOMPARE(r.state().CurrentPage, c.listed ? spreadOf(r.state(), bookmark) : 1);
-            QVERIFY2(r.state().Pages[0].contains("row 0 of"), c.name);  // the changed text is shown
+            QCOMPARE(r.book().CurrentPage(), c.listed ? spreadOf(r.book(), bookmark) : 1);
+            QVERIFY2(r.book().Pages()[0].contains("row 0 of"), c.name);  // the changed text is shown
             // Opened again, it opens where it was left this time, with nothing more to say.
-            r.turnTo(r.state().CurrentPage + 6);
-            const int left = r.state().CurrentPage;
+            r.turnTo(r.book().CurrentPage() + 6);
+            const int left = r.book().CurrentPage();
             r.browse("other.txt");
             const size_t told = m_prompts.records().size();
             open();
-            QCOMPARE(r.state().CurrentPage, left);
+            QCOMPARE(r.book().CurrentPage(), left);
             QCOMPARE(m_prompts.records().size(), told + (c.listed ? 0 : 1));  // + the file dialog
             QVERIFY(m_prompts.takeProblems().isEmpty());
         }
@@ -753,7 +755,7 @@ private slots:
             r.options().set(Option::JoinWrappedLines, true);
             r.openListed();
             r.turnTo(9);
-            const QString words = firstWordsOf(r.state().Pages[8]);
+            const QString words = firstWordsOf(r.book().Pages()[8]);
             r.press(r.page(0), "Ctrl+D");
             r.browse("other.txt");
             if (wordsKept) {
@@ -762,18 +764,18 @@ private slots:
                                   QByteArray("A preface put before the text.\r\n").repeated(625) + book);
                 r.options().set(Option::JoinWrappedLines, false);
                 r.openListed();
-                const int landed = r.state().CurrentPage;
+                const int landed = r.book().CurrentPage();
                 QVERIFY(landed > 9);
-                const QString spread = r.state().Pages[static_cast<size_t>(landed - 1)] +
-                                       r.state().Pages[static_cast<size_t>(landed)];
+                const QString spread = r.book().Pages()[static_cast<size_t>(landed - 1)] +
+                                       r.book().Pages()[static_cast<size_t>(landed)];
                 QVERIFY2(spread.simplified().contains(words), qPrintable(words));
                 continue;
             }
             rewordBook(r.shelf, "listed.txt");
             // Where the count falls in the joined pages of the changed book.
             r.openListed();
-            const int joinedPage = r.state().CurrentPage;
-            const QString joinedWords = firstWordsOf(r.state().Pages[static_cast<size_t>(joinedPage - 1)]);
+            const int joinedPage = r.book().CurrentPage();
+            const QString joinedWords = firstWordsOf(r.book().Pages()[static_cast<size_t>(joinedPage - 1)]);
             QVERIFY(joinedWords.startsWith("row "));
             r.browse("other.txt");
             r.options().set(Option::JoinWrappedLines, false);
@@ -785,15 +787,15 @@ private slots:
                 changedMessage("listed.txt",
                                "its bookmark was placed, and the words the bookmark stood at are not in it "
                                "any more: it opens where the bookmark's count of page characters falls."));
-            const int landed = r.state().CurrentPage;
-            const QString spread = r.state().Pages[static_cast<size_t>(landed - 1)] +
-                                   r.state().Pages[static_cast<size_t>(landed)];
+            const int landed = r.book().CurrentPage();
+            const QString spread = r.book().Pages()[static_cast<size_t>(landed - 1)] +
+                                   r.book().Pages()[static_cast<size_t>(landed)];
             QVERIFY2(spread.simplified().contains(joinedWords), qPrintable(joinedWords));
             // Found once, the bookmark's place is kept for the changed text: no more message.
             r.browse("other.txt");
             const size_t told = m_prompts.records().size();
             r.openListed();
-            QCOMPARE(r.state().CurrentPage, landed);
+            QCOMPARE(r.book().CurrentPage(), landed);
             QCOMPARE(m_prompts.records().size(), told);
             QVERIFY(m_prompts.takeProblems().isEmpty());
         }

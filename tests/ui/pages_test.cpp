@@ -13,11 +13,11 @@
 #include <QTextBlock>
 #include <QTimer>
 
+#include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
 #include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_slider.h"
@@ -48,22 +48,22 @@ struct Reader {
         dir.write(name, text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + name, PlainTextKind));
         parts(*main).state().CurrentFile = dir.path() + name;
-        parts(*main).opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + name);
+        parts(*main).shell().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + name);
         parts(*main).pages().LoadPageArray();
     }
     QPlainTextEdit* page(int i) const { return main->findChild<QPlainTextEdit*>(QString("Page%1").arg(i)); }
     QLabel* label() const { return main->findChild<QLabel*>("PageLabel"); }
     QWidget* widget(const char* name) const { return main->findChild<QWidget*>(name); }
     ReaderState& state() const { return parts(*main).state(); }
+    OpenBook& book() const { return parts(*main).book(); }
     QString spaces() const {
-        const QString& first = state().Pages.front();
+        const QString& first = book().Pages().front();
         const qsizetype end = first.lastIndexOf("\r\n\r\n") + 4;
         return first.mid(end, first.size() - end - 1);
     }
     // Shows `pages` as the whole book, without laying anything out.
     void show(const std::vector<QString>& pages) {
-        state().Pages = pages;
-        state().PageCount = static_cast<int>(pages.size());
+        book().setPages(pages, static_cast<int>(pages.size()));
         state().BookIsOpen = true;
         parts(*main).pages().DisplayPages(1);
     }
@@ -109,9 +109,10 @@ private slots:
         Reader r(m_prompts);
         r.open("");
         const ReaderState& s = r.state();
-        QCOMPARE(s.PageCount, 1);
+        const OpenBook& sBook = r.book();
+        QCOMPARE(sBook.PageCount(), 1);
         const QString expected = QString("\r\n").repeated(s.LinesPerPage) + "\r\n\r\n" + r.spaces() + "1";
-        QCOMPARE(s.Pages[0], expected);
+        QCOMPARE(sBook.Pages()[0], expected);
         QCOMPARE(r.label()->text(), QString("1 of 1"));
         QVERIFY(r.label()->isVisible());  // visible since start-up
         QVERIFY(!r.widget("TurnPage0")->isVisible());
@@ -135,17 +136,17 @@ private slots:
     void onePageAndTwoPageBooks() {
         Reader r(m_prompts);
         r.open(numberedLines(3));
-        QCOMPARE(r.state().PageCount, 1);
+        QCOMPARE(r.book().PageCount(), 1);
         QVERIFY(r.page(0)->toPlainText().startsWith("Line 0"));
         QVERIFY(r.page(1)->toPlainText().isEmpty());
 
         const int lines = r.state().LinesPerPage;
         r.open(numberedLines(lines + 3));
-        QCOMPARE(r.state().PageCount, 2);
-        QCOMPARE(r.state().CurrentPage, 1);
-        QVERIFY(r.state().Pages[0].startsWith("\r\nLine 0\r\n"));
-        QVERIFY(r.state().Pages[1].startsWith(QString("Line %1").arg(lines - 1)));
-        QVERIFY(r.state().Pages[1].endsWith(r.spaces() + "2"));
+        QCOMPARE(r.book().PageCount(), 2);
+        QCOMPARE(r.book().CurrentPage(), 1);
+        QVERIFY(r.book().Pages()[0].startsWith("\r\nLine 0\r\n"));
+        QVERIFY(r.book().Pages()[1].startsWith(QString("Line %1").arg(lines - 1)));
+        QVERIFY(r.book().Pages()[1].endsWith(r.spaces() + "2"));
         QVERIFY(!r.widget("PageSlider")->isVisible());
         QVERIFY(!r.widget("TurnPage1")->isVisible());
         QCOMPARE(r.label()->text(), QString("1 of 2"));
@@ -155,20 +156,21 @@ private slots:
         Reader r(m_prompts);
         r.open(numberedLines(500));
         const ReaderState& s = r.state();
-        QVERIFY(s.PageCount > 3);
-        for (int i = 0; i + 1 < s.PageCount; ++i) {
-            const QString& p = s.Pages[static_cast<size_t>(i)];
+        const OpenBook& sBook = r.book();
+        QVERIFY(sBook.PageCount() > 3);
+        for (int i = 0; i + 1 < sBook.PageCount(); ++i) {
+            const QString& p = sBook.Pages()[static_cast<size_t>(i)];
             QVERIFY(p.startsWith("\r\nLine "));
             QVERIFY(p.endsWith("\r\n\r\n\r\n" + r.spaces() + QString::number(i + 1)));
             QCOMPARE(p.count("\r\n"), (s.LinesPerPage - 1) + 3);
         }
-        QVERIFY(!s.Pages.back().startsWith("\r\n"));
+        QVERIFY(!sBook.Pages().back().startsWith("\r\n"));
         QVERIFY(r.widget("PageSlider")->isVisible());
         QVERIFY(!r.widget("TurnPage0")->isVisible());
         QVERIFY(r.widget("TurnPage1")->isVisible());
-        QCOMPARE(r.label()->text(), QString("1 of %1").arg(s.PageCount));
+        QCOMPARE(r.label()->text(), QString("1 of %1").arg(sBook.PageCount()));
         // Every stored page fits its box without scrolling.
-        for (int i = 0; i < s.PageCount; i += 2) {
+        for (int i = 0; i < sBook.PageCount(); i += 2) {
             parts(*r.main).pages().DisplayPages(i + 1);
             QCOMPARE(r.page(0)->verticalScrollBar()->maximum(), 0);
         }
@@ -177,21 +179,21 @@ private slots:
     void arrowsFollowTheSpreadAndTurnIt() {
         Reader r(m_prompts);
         r.open(numberedLines(400));
-        const int count = r.state().PageCount;
+        const int count = r.book().PageCount();
         QVERIFY(count >= 6);
         QTest::mouseClick(r.widget("TurnPage1"), Qt::LeftButton);
-        QCOMPARE(r.state().CurrentPage, 3);
+        QCOMPARE(r.book().CurrentPage(), 3);
         QVERIFY(r.widget("TurnPage0")->isVisible());
-        QCOMPARE(r.page(0)->toPlainText(), QString(r.state().Pages[2]).replace("\r\n", "\n"));
+        QCOMPARE(r.page(0)->toPlainText(), QString(r.book().Pages()[2]).replace("\r\n", "\n"));
         QCOMPARE(r.label()->text(), QString("3 of %1").arg(count));
         QTest::mouseClick(r.widget("TurnPage0"), Qt::LeftButton);
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().CurrentPage(), 1);
         QVERIFY(!r.widget("TurnPage0")->isVisible());
         const int last = count % 2 ? count : count - 1;
         parts(*r.main).pages().DisplayPages(last);
         QVERIFY(!r.widget("TurnPage1")->isVisible());
         parts(*r.main).pages().DisplayPages(0);  // ignored
-        QCOMPARE(r.state().CurrentPage, last);
+        QCOMPARE(r.book().CurrentPage(), last);
     }
 
     void arrowsTurnPagesWhileTheLayoutRuns() {
@@ -206,10 +208,10 @@ private slots:
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
             if (!parts(*r.main).pages().layoutRunning()) return;
-            if (!clicked && r.state().PageCount > 6 && r.widget("TurnPage1")->isVisible()) {
+            if (!clicked && r.book().PageCount() > 6 && r.widget("TurnPage1")->isVisible()) {
                 QTest::mouseClick(r.widget("TurnPage1"), Qt::LeftButton);
                 clicked = true;
-                seenDuring = r.state().CurrentPage;
+                seenDuring = r.book().CurrentPage();
             }
         });
         poll.start();
@@ -217,8 +219,8 @@ private slots:
         poll.stop();
         QVERIFY(clicked);
         QCOMPARE(seenDuring, 3);
-        QCOMPARE(r.state().CurrentPage, 3);  // the layout's end does not turn back
-        QVERIFY(r.state().PageCount > 100);
+        QCOMPARE(r.book().CurrentPage(), 3);  // the layout's end does not turn back
+        QVERIFY(r.book().PageCount() > 100);
     }
 
     void toolbarIsDisabledDuringTheLayout() {
@@ -255,7 +257,7 @@ private slots:
         QTimer poll;
         poll.setInterval(0);
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (!parts(*r.main).pages().layoutRunning() || requests >= 1 || r.state().PageCount < 5) return;
+            if (!parts(*r.main).pages().layoutRunning() || requests >= 1 || r.book().PageCount() < 5) return;
             ++requests;
             // The window grows while the pages are made: the resize asks for another layout.
             ++depth;
@@ -270,12 +272,12 @@ private slots:
         QCOMPARE(maxDepth, 1);
         QVERIFY(!parts(*r.main).pages().layoutRunning());
         // The pages are those of the final size: a fresh layout gives the same count.
-        const int count = r.state().PageCount;
-        const std::vector<QString> pages = r.state().Pages;
+        const int count = r.book().PageCount();
+        const std::vector<QString> pages = r.book().Pages();
         parts(*r.main).pages().LoadPageArray();
-        QCOMPARE(r.state().PageCount, count);
-        QVERIFY(r.state().Pages == pages);
-        QCOMPARE(r.state().CurrentPage, 1);
+        QCOMPARE(r.book().PageCount(), count);
+        QVERIFY(r.book().Pages() == pages);
+        QCOMPARE(r.book().CurrentPage(), 1);
     }
 
     void lineFeedRunsOfAShortTextAreCollapsedInTheControl() {
@@ -294,7 +296,7 @@ private slots:
         parts(*r.main).displayFont().ChangeUserFont();
         r.open(numberedLines(20));
         QCOMPARE(r.state().LinesPerPage, 2);
-        QVERIFY(r.state().PageCount >= 20);
+        QVERIFY(r.book().PageCount() >= 20);
     }
 
     void closingTheWindowDuringALayoutStopsIt() {
@@ -323,7 +325,7 @@ private slots:
         parts(*r.main).pages().DisplayPages(3);
         QPlainTextEdit* page = r.page(1);
         const QString shown = page->toPlainText();
-        QCOMPARE(shown, QString(r.state().Pages[3]).replace("\r\n", "\n"));
+        QCOMPARE(shown, QString(r.book().Pages()[3]).replace("\r\n", "\n"));
         const QRect top = Reader::firstLine(page);
         // Into the page, at the end of its first line of text, as a reader clicks into it.
         QTextCursor lineEnd(page->document()->findBlockByNumber(1));
@@ -368,11 +370,11 @@ private slots:
         QCoreApplication::processEvents();
         // Backspace types nothing: it is the window's key for the spread before.
         const int spread = action == "Backspace" ? 1 : 3;
-        QCOMPARE(page->toPlainText(), QString(r.state().Pages[spread]).replace("\r\n", "\n"));
+        QCOMPARE(page->toPlainText(), QString(r.book().Pages()[spread]).replace("\r\n", "\n"));
         if (spread == 3) QCOMPARE(page->toPlainText(), shown);
         QCOMPARE(Reader::firstLine(page), top);
-        QCOMPARE(r.state().CurrentPage, spread);
-        QCOMPARE(r.page(0)->toPlainText(), QString(r.state().Pages[spread - 1]).replace("\r\n", "\n"));
+        QCOMPARE(r.book().CurrentPage(), spread);
+        QCOMPARE(r.page(0)->toPlainText(), QString(r.book().Pages()[spread - 1]).replace("\r\n", "\n"));
         // The clipboard is only read, never taken by a cut.
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("pasted words\nand a line"));
     }
@@ -401,7 +403,7 @@ private slots:
         } else {
             // The closing page: padded down to the box's last lines.
             r.open(numberedLines(400));
-            const int count = r.state().PageCount;
+            const int count = r.book().PageCount();
             parts(*r.main).pages().DisplayPages(count % 2 ? count : count - 1);
             page = r.page(count % 2 ? 0 : 1);
             QVERIFY(page->toPlainText().startsWith("Line "));
@@ -444,10 +446,10 @@ private slots:
         // Shift+Space scrolls nothing: on a book's last spread it is the window's key for the one
         // before, shown from its first line.
         if (!tall && action == "Shift+Space") {
-            const int page0 = r.state().CurrentPage;
-            QCOMPARE(r.page(0)->toPlainText(), QString(r.state().Pages[page0 - 1]).replace("\r\n", "\n"));
+            const int page0 = r.book().CurrentPage();
+            QCOMPARE(r.page(0)->toPlainText(), QString(r.book().Pages()[page0 - 1]).replace("\r\n", "\n"));
             QCOMPARE(page->toPlainText(),
-                     QString(r.state().Pages[page == r.page(0) ? page0 - 1 : page0]).replace("\r\n", "\n"));
+                     QString(r.book().Pages()[page == r.page(0) ? page0 - 1 : page0]).replace("\r\n", "\n"));
             QVERIFY(page->toPlainText() != shown);
             return;
         }
@@ -505,7 +507,7 @@ private slots:
     void aQuickDragEndsWhereItWasReleased() {
         Reader r(m_prompts);
         r.open(numberedLines(20000));
-        const int count = r.state().PageCount;
+        const int count = r.book().PageCount();
         QVERIFY(count > 100);
         auto* slider = r.main->findChild<PageSlider*>("PageSlider");
         QVERIFY(slider && slider->isVisible());
@@ -525,16 +527,16 @@ private slots:
 
         const int released = parts(*r.main).pages().pageAtFraction(double(to) / slider->width());
         const int left = released % 2 ? released : released - 1;
-        QCOMPARE(r.state().CurrentPage, left);
+        QCOMPARE(r.book().CurrentPage(), left);
         QCOMPARE(r.page(0)->toPlainText(),
-                 QString(r.state().Pages[static_cast<size_t>(left - 1)]).replace("\r\n", "\n"));
+                 QString(r.book().Pages()[static_cast<size_t>(left - 1)]).replace("\r\n", "\n"));
         QCOMPARE(r.label()->text(), QString("%1 of %2").arg(left).arg(count));
         QCOMPARE(slider->accessibleName(), QString("Page %1 of %2").arg(left).arg(count));
         QVERIFY(!r.widget("GotoLabel0")->isVisible());
         QVERIFY(!r.widget("GotoLabel1")->isVisible());
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key_Right);
-        QCOMPARE(r.state().CurrentPage, left + 2);
+        QCOMPARE(r.book().CurrentPage(), left + 2);
         QCOMPARE(r.label()->text(), QString("%1 of %2").arg(left + 2).arg(count));
     }
 

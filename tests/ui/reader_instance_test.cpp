@@ -28,6 +28,7 @@
 #include <cstring>
 #include <functional>
 
+#include "core/pages/open_book.h"
 #include "core/shell/program_dir_lock.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
@@ -289,9 +290,10 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         const ReaderState& s = parts(*main).state();
+        const OpenBook& sBook = parts(*main).book();
         // Where its bookmark opens it from the shelf.
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
-        const int bookmarked = s.CurrentPage;
+        const int bookmarked = sBook.CurrentPage();
         QVERIFY(bookmarked > 1);
         main->OpenFromOutside(other);
         QCOMPARE(s.CurrentFile, other);
@@ -327,7 +329,7 @@ private slots:
         QCOMPARE(s.CurrentBookNumber, 0);
         QCOMPARE(s.CurrentFile, listed);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - The Count"));
-        QCOMPARE(s.CurrentPage, bookmarked);
+        QCOMPARE(sBook.CurrentPage(), bookmarked);
         QCOMPARE(parts(*main).indexForm().entries().size(), 1);
         QCOMPARE(QFile(listed).size(), qint64(text.size()));
         QCOMPARE(QDir(dir.path() + "books").entryList(QDir::Files), QStringList{"other.txt"});
@@ -374,7 +376,7 @@ private slots:
         QVERIFY(main.isVisible());
         QVERIFY(runUntil([&] { return parts(main).state().BookIsOpen; }));
         QCOMPARE(main.windowTitle(), QString("Tomelet 1.81 - start"));
-        QCOMPARE(parts(main).state().CurrentPage, 1);
+        QCOMPARE(parts(main).book().CurrentPage(), 1);
         main.close();
     }
 
@@ -520,16 +522,16 @@ private slots:
         auto main = startReader(m_prompts);
         QVERIFY(main);
         main->OpenFromOutside(longBook);
-        QVERIFY(parts(*main).state().PageCount > 100);
+        QVERIFY(parts(*main).book().PageCount() > 100);
 
         QStringList laidOut;  // the book of every layout, as it ends
-        connect(&parts(*main).shell(), &ReaderShell::layoutEnded, this,
+        connect(&parts(*main).book(), &OpenBook::layoutEnded, this,
                 [&] { laidOut << QFileInfo(parts(*main).state().CurrentFile).fileName(); });
         QTimer handOver;
         handOver.setInterval(0);
         QString openDuringLayout;
         connect(&handOver, &QTimer::timeout, this, [&] {
-            if (!parts(*main).pages().layoutRunning() || parts(*main).state().PageCount < 3) return;
+            if (!parts(*main).pages().layoutRunning() || parts(*main).book().PageCount() < 3) return;
             handOver.stop();
             QVERIFY(startSecond(m_prompts, next));
             // The layout goes on letting events run, for long enough for the file to be tried.

@@ -299,7 +299,7 @@ private slots:
         const ReaderState& s = parts(*main).state();
         QVERIFY(s.BookIsListed);
         QCOMPARE(s.CurrentBookNumber, 1);
-        QCOMPARE(s.CurrentPage, 1);                             // no bookmark read
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);         // no bookmark read
         QVERIFY(parts(*main).indexForm().entries().isEmpty());  // no index words read
         // The bookmark is refused as for a book without its preference file.
         m_prompts.answerMessage(MessageAnswer::Ok);

@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "core/pages/open_book.h"
 #include "core/shelf/book_list_file.h"
 #include "core/shell/files.h"
 #include "support/form_driver.h"
@@ -30,7 +31,6 @@
 #include "support/shelf_driver.h"
 #include "support/toolbar_actions.h"
 #include "ui/base/qt_prompts.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
@@ -398,7 +398,7 @@ private slots:
         dir.write("book.txt", text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "book.txt", PlainTextKind));
         parts(*main).pages().LoadPageArray();
-        const int pagesBefore = parts(*main).state().PageCount;
+        const int pagesBefore = parts(*main).book().PageCount();
         QVERIFY(pagesBefore > 2);
 
         const QString face = otherFace(designFace());
@@ -411,8 +411,8 @@ private slots:
         QVERIFY(main->findChild<QWidget*>("Page2")->font().italic());
         QCOMPARE(dir.read("Book.prf"),
                  "Font = " + face.toUtf8() + "\r\nFont size =16\r\nBooks in list:\r\nEnd of book list.\r\n");
-        QVERIFY(parts(*main).state().PageCount > pagesBefore);
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QVERIFY(parts(*main).book().PageCount() > pagesBefore);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
 
         // A size alone changes too; a size that rounds to 0 does not.
         m_prompts.answerFont(face, 9.75);
@@ -502,13 +502,13 @@ private slots:
         dir.write("long.txt", text.toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "long.txt", PlainTextKind));
         parts(*main).pages().LoadPageArray();
-        QVERIFY(parts(*main).state().PageCount > 100);
+        QVERIFY(parts(*main).book().PageCount() > 100);
 
         // Shutdown comes once the new layout has made a few pages.
         QTimer closer;
         closer.setInterval(0);
         connect(&closer, &QTimer::timeout, main.get(), [&] {
-            if (parts(*main).pages().layoutRunning() && parts(*main).state().PageCount > 3) {
+            if (parts(*main).pages().layoutRunning() && parts(*main).book().PageCount() > 3) {
                 closer.stop();
                 main->close();
             }
@@ -523,11 +523,11 @@ private slots:
         }
         QVERIFY(main->hasEnded());
         QVERIFY(!parts(*main).pages().layoutRunning());
-        QVERIFY(parts(*main).state().Pages.empty());
+        QVERIFY(parts(*main).book().Pages().empty());
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
         QCOMPARE(dir.read("LayOut.prf").count("\r\n"), 37);
         // Whatever the count still says, after shutdown there is no page to show.
-        parts(*main).state().PageCount = 5;
+        parts(*main).book().setPages(parts(*main).book().Pages(), 5);
         parts(*main).pages().DisplayPages(1);
         QVERIFY(main->findChild<QPlainTextEdit*>("Page0")->toPlainText().isEmpty());
     }
@@ -539,7 +539,7 @@ private slots:
         dir.write("b.txt", QString("word ").repeated(4000).toUtf8());
         QVERIFY(parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "b.txt", PlainTextKind));
         parts(*main).state().CurrentFile = dir.path() + "b.txt";
-        parts(*main).opening().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + "b.txt");
+        parts(*main).shell().ModifyUserInterface(ChangeWhat::NameInCaption, dir.path() + "b.txt");
         parts(*main).pages().LoadPageArray();
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - b"));
         const QString before = enabledToolbarKeys(*main);
@@ -556,7 +556,7 @@ private slots:
         m_prompts.answerMessage(MessageAnswer::Yes);
         clickToolbar(*main, "close");
         QVERIFY(!parts(*main).state().BookIsOpen);
-        QCOMPARE(parts(*main).state().PageCount, 0);
+        QCOMPARE(parts(*main).book().PageCount(), 0);
         QCOMPARE(main->windowTitle(), QString("Tomelet 1.81"));
         auto* label = main->findChild<QLabel*>("PageLabel");
         QVERIFY(!label->isVisible());

@@ -9,11 +9,11 @@
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
 #include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
@@ -32,9 +32,9 @@ QRect expectedRect(double left, double top, double width, double height) {
 // Gives the reader a book of `count` pages without laying anything out.
 void fakeBook(BookMain& main, int count) {
     ReaderState& s = parts(main).state();
-    s.Pages.clear();
-    for (int i = 1; i <= count; ++i) s.Pages.push_back(QStringLiteral("page %1").arg(i));
-    s.PageCount = count;
+    std::vector<QString> pages;
+    for (int i = 1; i <= count; ++i) pages.push_back(QStringLiteral("page %1").arg(i));
+    parts(main).book().setPages(std::move(pages), count);
     s.BookIsOpen = true;
     parts(main).pages().DisplayPages(1);
     main.findChild<QWidget*>("PageSlider")->show();
@@ -120,26 +120,26 @@ private slots:
         parts(*main).RTFPage().setText(text);
         parts(*main).state().BookIsOpen = true;
         parts(*main).pages().LoadPageArray();
-        const int before = parts(*main).state().PageCount;
+        const int before = parts(*main).book().PageCount();
         parts(*main).pages().DisplayPages(5);
         main->resize(1000, 500);
         QCoreApplication::processEvents();
-        QVERIFY(parts(*main).state().PageCount > before);
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QVERIFY(parts(*main).book().PageCount() > before);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
 
         // The same outer size again, or a minimised window, lays nothing out.
         parts(*main).pages().DisplayPages(3);
         const QString shown = main->findChild<QPlainTextEdit*>("Page0")->toPlainText();
         parts(*main).ResizeHandling();
-        QCOMPARE(parts(*main).state().CurrentPage, 3);
+        QCOMPARE(parts(*main).book().CurrentPage(), 3);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), shown);
         main->showMinimized();
         QCoreApplication::processEvents();
         parts(*main).ResizeHandling();
-        QCOMPARE(parts(*main).state().CurrentPage, 3);
+        QCOMPARE(parts(*main).book().CurrentPage(), 3);
         main->showNormal();
         QCoreApplication::processEvents();
-        if (main->size() == QSize(1000, 500)) QCOMPARE(parts(*main).state().CurrentPage, 3);
+        if (main->size() == QSize(1000, 500)) QCOMPARE(parts(*main).book().CurrentPage(), 3);
     }
 
     void layoutFileRoundTripKeepsTheWindowState() {
@@ -240,7 +240,7 @@ private slots:
         QCOMPARE(goTo->isVisible(), !hint.isEmpty());
         if (!hint.isEmpty()) QCOMPARE(goTo->text(), hint);
         parts(*main).pages().PageSliderMouseDown(Qt::LeftButton, pos);
-        QCOMPARE(parts(*main).state().CurrentPage, shown);
+        QCOMPARE(parts(*main).book().CurrentPage(), shown);
         // The pointer over a page hides the hint.
         sendMouse(main->findChild<QPlainTextEdit*>("Page0")->viewport(), QEvent::MouseMove, QPoint(20, 20),
                   Qt::NoButton, Qt::NoButton);
@@ -254,31 +254,31 @@ private slots:
         fakeBook(*main, 100);
         auto* slider = main->findChild<PageSlider*>("PageSlider");
         sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.2), Qt::LeftButton, Qt::LeftButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 19);
+        QCOMPARE(parts(*main).book().CurrentPage(), 19);
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.6), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 59);
+        QCOMPARE(parts(*main).book().CurrentPage(), 59);
         // Dragged out of the strip: the fraction is 0, page 1.
         sendMouse(slider, QEvent::MouseMove, QPoint(-5, 3), Qt::NoButton, Qt::LeftButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.8), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 79);
+        QCOMPARE(parts(*main).book().CurrentPage(), 79);
         // Moving without a button only shows the hint.
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.3), Qt::NoButton, Qt::NoButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 79);
+        QCOMPARE(parts(*main).book().CurrentPage(), 79);
         // The right button does not jump on its press, but its release does.
         sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.4), Qt::RightButton,
                   Qt::RightButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 79);
+        QCOMPARE(parts(*main).book().CurrentPage(), 79);
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.4), Qt::RightButton, Qt::NoButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 39);
+        QCOMPARE(parts(*main).book().CurrentPage(), 39);
         // While the display is busy the press, move and keys are ignored; the release is not.
         parts(*main).state().PageBusy = true;
         sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.9), Qt::LeftButton, Qt::LeftButton);
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.7), Qt::NoButton, Qt::LeftButton);
         QTest::keyClick(slider, Qt::Key_Home);
-        QCOMPARE(parts(*main).state().CurrentPage, 39);
+        QCOMPARE(parts(*main).book().CurrentPage(), 39);
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.9), Qt::LeftButton, Qt::NoButton);
-        QCOMPARE(parts(*main).state().CurrentPage, 89);
+        QCOMPARE(parts(*main).book().CurrentPage(), 89);
     }
 
     void keysAtBothEnds_data() {
@@ -312,7 +312,7 @@ private slots:
         auto* slider = main->findChild<QWidget*>("PageSlider");
         slider->setFocus();
         QTest::keyClick(slider, Qt::Key(key));
-        QCOMPARE(parts(*main).state().CurrentPage, shown);
+        QCOMPARE(parts(*main).book().CurrentPage(), shown);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page %1").arg(shown));
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page1")->toPlainText(),
                  shown < pages ? QString("page %1").arg(shown + 1) : QString());
@@ -368,14 +368,14 @@ private slots:
         QWidget* target = focus == u"BookMain" ? main.get() : main->findChild<QWidget*>(focus);
         QVERIFY(target);
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(parts(*main).state().CurrentPage, shown);
+        QCOMPARE(parts(*main).book().CurrentPage(), shown);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page %1").arg(shown));
 
         // While a spread is being shown, the keys wait for it, as the slider's do.
         parts(*main).pages().DisplayPages(5);
         parts(*main).state().PageBusy = true;
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
-        QCOMPARE(parts(*main).state().CurrentPage, 5);
+        QCOMPARE(parts(*main).book().CurrentPage(), 5);
         parts(*main).state().PageBusy = false;
     }
 
@@ -401,7 +401,7 @@ private slots:
         QVERIFY(page0->hasFocus());
         QCOMPARE(page0->toPlainText(), QString("page 1"));
         QCOMPARE(page1->toPlainText(), QString("page 2"));
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
     }
 
     void wheelOverThePagesTurnsASpread() {
@@ -417,16 +417,16 @@ private slots:
             QCoreApplication::sendEvent(viewport, &event);
         };
         wheel(-120);
-        QCOMPARE(parts(*main).state().CurrentPage, 3);
+        QCOMPARE(parts(*main).book().CurrentPage(), 3);
         // A touchpad's small steps add up to a notch.
         wheel(-60);
-        QCOMPARE(parts(*main).state().CurrentPage, 3);
+        QCOMPARE(parts(*main).book().CurrentPage(), 3);
         wheel(-60);
-        QCOMPARE(parts(*main).state().CurrentPage, 5);
+        QCOMPARE(parts(*main).book().CurrentPage(), 5);
         wheel(240);
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
         wheel(120);
-        QCOMPARE(parts(*main).state().CurrentPage, 1);
+        QCOMPARE(parts(*main).book().CurrentPage(), 1);
         QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->toPlainText(), QString("page 1"));
     }
 

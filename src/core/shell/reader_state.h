@@ -22,7 +22,7 @@ struct BookEntry {
     const QString& fullTitle() const { return storedTitle.isEmpty() ? title : storedTitle; }
 };
 
-// File kinds as the rich-text control takes them.
+// File kinds as a book's text is read (readBookText).
 enum FileKindValue : int { RichTextKind = 0, PlainTextKind = 1 };
 
 // The reader's shared state. Owned by BookMain for the whole run and handed by reference to the
@@ -42,10 +42,6 @@ struct ReaderState {
     std::vector<BookEntry> BookTable;
     bool PageBusy = false;
     bool BookIsOpen = false;
-    int PageCount = 0;
-    int CurrentPage = 0;
-    // Page n is element n - 1. Grows with the book: a book of any length is laid out whole.
-    std::vector<QString> Pages;
     int FileKind = RichTextKind;
     int LinesPerPage = 0;
     // Book.prf was there but could not be read, at start-up or by a later reader: it is never written

@@ -39,10 +39,6 @@ public:
     virtual void UpdateProcessLabel(const QString& text) = 0;
     // Tells the user that the file `write` names could not be written, and why; the file is as it was.
     virtual void tellWriteFailure(const WriteResult& write) = 0;
-
-signals:
-    // A layout of the open book has run to its end: page numbers from before it mean nothing now.
-    void layoutEnded();
 };
 
 }  // namespace tomelet

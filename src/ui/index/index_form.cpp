@@ -17,16 +17,17 @@
 #include "core/index/page_word_search.h"
 #include "core/index/search_slices.h"
 #include "core/index/word_capture.h"
+#include "core/pages/open_book.h"
 #include "core/shelf/pref_lines.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
+#include "ui/base/shelf_links.h"
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"
 #include "ui/base/wrapping_button.h"
-#include "ui/pages/book_pages.h"
 
 namespace tomelet {
 
@@ -57,12 +58,12 @@ QString refusedWordMessage(const QString& word) {
 
 }  // namespace
 
-IndexForm::IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPlainTextEdit*, 2>& pageBoxes,
-                     QWidget* parent)
-    : QDialog(parent), m_shell(shell), m_pages(pages), m_pageBoxes(pageBoxes) {
+IndexForm::IndexForm(ReaderShell& shell, const OpenBook& book,
+                     const std::array<QPlainTextEdit*, 2>& pageBoxes, QWidget* parent)
+    : QDialog(parent), m_shell(shell), m_openBook(book), m_pageBoxes(pageBoxes) {
     buildUi();
-    connect(&m_pages, &BookPages::layoutStarted, this, &IndexForm::layoutStarted);
-    connect(&m_shell, &ReaderShell::layoutEnded, this, &IndexForm::layoutEnded);
+    connect(&m_openBook, &OpenBook::layoutStarted, this, &IndexForm::layoutStarted);
+    connect(&m_openBook, &OpenBook::layoutEnded, this, &IndexForm::layoutEnded);
     // The renumbering waits until the handling that made the layout is over (the resize shows pages
     // 1 and 2 first).
     m_afterLayout.setSingleShot(true);
@@ -196,7 +197,7 @@ void IndexForm::setSelectionButtonsEnabled(bool enabled) {
     m_command[UpdateSelectionCommand]->setEnabled(enabled);
 }
 
-bool IndexForm::listBusy() const { return m_updateRunning || m_pages.layoutRunning(); }
+bool IndexForm::listBusy() const { return m_updateRunning || m_openBook.layoutRunning(); }
 
 void IndexForm::setListButtonsEnabled(bool enabled) {
     for (int i = AddCommand; i <= UpdateAllCommand; ++i)
@@ -206,10 +207,9 @@ void IndexForm::setListButtonsEnabled(bool enabled) {
 }
 
 std::vector<QString> IndexForm::currentPages() const {
-    const ReaderState& state = m_shell.state();
-    const size_t count = std::min(static_cast<size_t>(std::max(state.PageCount, 0)), state.Pages.size());
-    return std::vector<QString>(state.Pages.begin(),
-                                state.Pages.begin() + static_cast<std::ptrdiff_t>(count));
+    const std::vector<QString>& pages = m_openBook.Pages();
+    const size_t count = std::min(static_cast<size_t>(std::max(m_openBook.PageCount(), 0)), pages.size());
+    return std::vector<QString>(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(count));
 }
 
 void IndexForm::newBookLoaded() { emptyLists(); }
@@ -241,12 +241,8 @@ QString IndexForm::ask(const QString& prompt, const QString& title, const QStrin
 
 // ---- showing the form ----
 
-void IndexForm::showBesideMainForm() {
+void IndexForm::showBesideMainForm(const QString& title) {
     QWidget& main = m_shell.mainForm();
-    // The caption is "Tomelet 1.81 - " and the title: what follows its first "-" and one blank.
-    const QString caption = main.windowTitle();
-    const qsizetype dash = caption.indexOf(u'-');
-    const QString title = dash < 0 ? QString() : trimBlanks(caption.mid(dash + 2));
     setWindowTitle(QStringLiteral("Index for ") + title);
     setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized));
     CenterForm(*this);
@@ -267,7 +263,7 @@ int IndexForm::AddAWord(const QString& theWord, QString& returnedLine) {
     while (true) {
         // While pages are laid out only some of them are made: a word on the others would be "not
         // found". The callers wait for the layout's end.
-        if (m_shell.hasEnded() || m_pages.layoutRunning()) return 0;
+        if (m_shell.hasEnded() || m_openBook.layoutRunning()) return 0;
         const unsigned layout = m_layoutChanges;
         PageWordSearch search(currentPages(), QStringList{theWord});
         runInSlices(search, [&] {
@@ -304,7 +300,7 @@ void IndexForm::BackGroundAddAWord(const QString& addString) {
         tell(refusedWordMessage(word), MessageButtons::Ok);
         return;
     }
-    if (m_pages.layoutRunning()) {
+    if (m_openBook.layoutRunning()) {
         // The word is looked for once every page of the layout is made.
         m_wordsAfterLayout.append(word);
         return;
@@ -326,7 +322,7 @@ void IndexForm::BackGroundAddAWord(const QString& addString) {
 void IndexForm::UpdateOneSelection(int whichLine) {
     if (whichLine < 0 || whichLine >= m_indexList->count()) return;
     // The layout's end renumbers every entry, this one with them.
-    if (m_pages.layoutRunning()) return;
+    if (m_openBook.layoutRunning()) return;
     const QString text = m_indexList->item(whichLine)->text();
     const QString word = entryWord(text);
     removeEntry(whichLine);
@@ -345,12 +341,12 @@ void IndexForm::UpdateAllWords() {
     }
     // While pages are laid out only some of them are made: the words on the others would be lost.
     // The layout's end renumbers every entry.
-    if (m_pages.layoutRunning()) return;
+    if (m_openBook.layoutRunning()) return;
     m_updateRunning = true;
     m_shell.setButtonEnabled(ToolbarButton::Index, false);
     // The pass works on the list as it was when it started: the buttons that change the list wait.
     setListButtonsEnabled(false);
-    while (!m_shell.hasEnded() && !m_pages.layoutRunning()) {
+    while (!m_shell.hasEnded() && !m_openBook.layoutRunning()) {
         m_updateAgain = false;
         const unsigned layout = m_layoutChanges;
         IndexUpdate update(currentPages(), entries());
@@ -379,12 +375,12 @@ void IndexForm::UpdateAllWords() {
 void IndexForm::endOfUpdate() {
     // While pages are laid out every toolbar button stays off, and the list's buttons with them; the
     // layout's end sets them.
-    if (m_pages.layoutRunning()) return;
+    if (m_openBook.layoutRunning()) return;
     setListButtonsEnabled(true);
     // The index is offered for a listed book of more than two pages, as the toolbar does everywhere
     // else.
     const ReaderState& state = m_shell.state();
-    if (state.BookIsOpen && state.BookIsListed && state.PageCount > 2)
+    if (state.BookIsOpen && state.BookIsListed && m_openBook.PageCount() > 2)
         m_shell.setButtonEnabled(ToolbarButton::Index, true);
 }
 
@@ -404,7 +400,7 @@ void IndexForm::layoutEnded() {
 
 void IndexForm::afterLayout() {
     // Another layout has begun, or a pass runs: their ends come back here.
-    if (m_shell.hasEnded() || m_pages.layoutRunning() || m_updateRunning) return;
+    if (m_shell.hasEnded() || m_openBook.layoutRunning() || m_updateRunning) return;
     if (m_numberedLayout != m_layout) {
         if (m_indexList->count() == 0)
             m_numberedLayout = m_layout;
@@ -440,7 +436,7 @@ void IndexForm::SaveListToPrfFile() {
         bool listed = false;
         {
             const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
-            listed = addToShelf();
+            listed = m_shelfAdding && m_shelfAdding->AddItToTheList();
         }
         if (!listed || !state.BookIsListed) return;
     }
@@ -493,11 +489,9 @@ void IndexForm::IndexListClick() {
 
 void IndexForm::PageListDblClick(QListWidgetItem* item) {
     if (!item) return;
-    ReaderState& state = m_shell.state();
-    const int page = spreadPageFor(item->text().trimmed().toInt(), state.PageCount);
+    const int page = spreadPageFor(item->text().trimmed().toInt(), m_openBook.PageCount());
     if (page < 1) return;
-    state.CurrentPage = page;
-    m_pages.DisplayPages(page);
+    emit spreadAsked(page);
 }
 
 void IndexForm::CommandClick(int index) {

@@ -7,7 +7,6 @@
 #include <QStringList>
 #include <QTimer>
 #include <array>
-#include <functional>
 #include <vector>
 
 #include "ui/base/prompts.h"
@@ -16,8 +15,9 @@ class QPlainTextEdit;
 
 namespace tomelet {
 
-class BookPages;
+class OpenBook;
 class ReaderShell;
+class ShelfAdding;
 
 // The word index of the open book: the sorted entries ("whale - 3-5, 9"), the pages of the selected
 // entry, and the buttons that add, remove and update entries. Shown beside the main window without
@@ -36,13 +36,14 @@ public:
         CloseCommand
     };
 
-    // `pageBoxes`: Page(0) and Page(1) of the main window, where a double-click proposes a word.
-    IndexForm(ReaderShell& shell, BookPages& pages, const std::array<QPlainTextEdit*, 2>& pageBoxes,
+    // The entries are found in the pages of `book`, and follow its layouts. `pageBoxes`: Page(0) and
+    // Page(1) of the main window, where a double-click proposes a word.
+    IndexForm(ReaderShell& shell, const OpenBook& book, const std::array<QPlainTextEdit*, 2>& pageBoxes,
               QWidget* parent = nullptr);
 
-    // The toolbar's "index": names the open book in the caption, centres the form and shows it
+    // The toolbar's "index": names the book `title` in the caption, centres the form and shows it
     // beside the main window, which stays usable.
-    void showBesideMainForm();
+    void showBesideMainForm(const QString& title);
 
     // Looks for `theWord` on every page; `returnedLine` gets its entry, empty when it is on no page
     // (the not-found message has been shown then). Returns the number of pages it is on; 0, without
@@ -80,8 +81,9 @@ public:
     void CommandClick(int index);
     void PageDblClick(int index);
 
-    // Puts the open book on the bookshelf; true when it is listed afterwards.
-    std::function<bool()> addToShelf = [] { return false; };
+    // What puts an unlisted book on the shelf when its index is to be kept; without it the book
+    // stays unlisted.
+    void setShelfAdding(ShelfAdding* adding) { m_shelfAdding = adding; }
 
     QListWidget* indexList() const { return m_indexList; }
     QListWidget* pageList() const { return m_pageList; }
@@ -91,6 +93,10 @@ public:
 
     // Escape and the close box hide the form as "Close" does.
     void reject() override;
+
+signals:
+    // A double-click on a page number asks for the spread with that left-hand page.
+    void spreadAsked(int leftPage);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -127,8 +133,9 @@ private:
     QString unstorableWord() const;
 
     ReaderShell& m_shell;
-    BookPages& m_pages;
+    const OpenBook& m_openBook;
     std::array<QPlainTextEdit*, 2> m_pageBoxes;
+    ShelfAdding* m_shelfAdding = nullptr;
     QLabel* m_label2 = nullptr;
     QListWidget* m_indexList = nullptr;
     QLabel* m_label1 = nullptr;

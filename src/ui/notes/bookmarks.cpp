@@ -1,6 +1,7 @@
 #include "ui/notes/bookmarks.h"
 
 #include "core/notes/bookmark.h"
+#include "core/pages/open_book.h"
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/reader_options.h"
@@ -16,14 +17,14 @@ bool Bookmarks::AddABookMark() {
     // A name that is no preference file name of the shelf, or a file of another book, gives no path:
     // the file counts as missing.
     const QString path = rowPrfPath(state.PrfDir, *book);
-    const qint64 total = bookmarkTotal(state.Pages, state.CurrentPage);
+    const qint64 total = bookmarkTotal(m_book.Pages(), m_book.CurrentPage());
     const RewriteResult result = path.isEmpty() ? RewriteResult{RewriteOutcome::Missing, {}}
                                                 : placeBookmark(path, state.TempFile, total);
     // Where the bookmark stands in the text, for the pages of the other mode of "Join wrapped lines".
     if (result.outcome == RewriteOutcome::Written && m_options)
         m_options->setBookmarkPlace(
-            book->path, m_laidOut ? withTextOf(pagePlaceOf(total, state.Pages, *m_laidOut), m_laidOut->own)
-                                  : PagePlace{total, false, -1});
+            book->path,
+            withTextOf(pagePlaceOf(total, m_book.Pages(), m_book.laidOutText()), m_book.laidOutText().own));
     if (result.outcome == RewriteOutcome::Missing)
         m_shell.prompts().message(QStringLiteral("Please add this book back to your reading list first."),
                                   MessageButtons::Ok, kMessageTitle);

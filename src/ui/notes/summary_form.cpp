@@ -11,12 +11,12 @@
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "ui/base/book_list_access.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
 #include "ui/base/twips.h"
-#include "ui/shelf/book_list_access.h"
 
 namespace tomelet {
 

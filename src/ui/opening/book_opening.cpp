@@ -11,14 +11,12 @@
 #include "core/opening/listed_book.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
+#include "core/pages/open_book.h"
 #include "core/shell/files.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
-#include "ui/base/rich_text_control.h"
-#include "ui/index/index_form.h"
+#include "ui/base/shelf_links.h"
 #include "ui/opening/move_copy_form.h"
-#include "ui/pages/book_pages.h"
-#include "ui/shelf/book_list_form.h"
 
 namespace tomelet {
 
@@ -33,13 +31,10 @@ public:
 };
 }  // namespace
 
-BookOpening::BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages,
-                         RichTextControl& rtfPage, IndexForm& index)
+BookOpening::BookOpening(ReaderShell& shell, BookChoice& bookList, OpenBook& book)
     : m_shell(shell),
       m_bookList(bookList),
-      m_pages(pages),
-      m_rtfPage(rtfPage),
-      m_index(index),
+      m_book(book),
       m_moveCopyForm(std::make_unique<MoveCopyForm>(shell)) {}
 
 BookOpening::~BookOpening() = default;
@@ -142,21 +137,20 @@ void BookOpening::LoadChosenBook(const QString& chosenPath) {
     m_shell.UpdateProcessLabel(QStringLiteral("Opening Book"));
     if (SuccessfullyOpenedFile(state.CurrentFile, state.FileKind)) {
         m_shell.DisableButtons();
-        m_index.newBookLoaded();
+        emit bookTextLoaded();
         const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
         m_shell.ModifyUserInterface(ChangeWhat::NameInCaption, book && !book->title.isEmpty()
                                                                    ? book->title.trimmed()
                                                                    : state.CurrentFile);
         m_shell.UpdateProcessLabel(QStringLiteral("Formatting pages"));
-        if (placeToOpen) m_pages.openAtPlace(placeToOpen(state.CurrentFile));
-        m_pages.LoadPageArray();
+        emit layOutBook(state.CurrentFile);
         if (m_shell.hasEnded()) return;
         if (state.BookIsListed) {
             state.IndexButtonFlag = false;
             m_shell.UpdateProcessLabel(QStringLiteral("Loading index"));
-            m_index.LoadPreviousIndex();
+            emit previousIndexWanted();
             if (m_shell.hasEnded()) return;
-            if (state.PageCount > 2) m_shell.setButtonEnabled(ToolbarButton::Index, true);
+            if (m_book.PageCount() > 2) m_shell.setButtonEnabled(ToolbarButton::Index, true);
         } else {
             state.IndexButtonFlag = true;
         }
@@ -211,29 +205,12 @@ void BookOpening::tellTooLarge(const QString& path) {
 
 bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     QCoreApplication::processEvents();
-    const RichTextControl::LoadResult loaded = m_rtfPage.load(path, FileKindValue(fileType));
+    const OpenBook::LoadResult loaded = m_book.load(path, FileKindValue(fileType));
     // A file that has grown past the limit since it was chosen, or a text that did in its conversion.
-    if (loaded == RichTextControl::LoadResult::TooLarge) tellTooLarge(path);
-    if (loaded != RichTextControl::LoadResult::Loaded) return false;
+    if (loaded == OpenBook::LoadResult::TooLarge) tellTooLarge(path);
+    if (loaded != OpenBook::LoadResult::Loaded) return false;
     m_shell.state().BookIsOpen = true;
     return true;
-}
-
-}  // namespace tomelet
-
-namespace tomelet {
-
-void BookOpening::ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) {
-    const ReaderState& state = m_shell.state();
-    if (changeWhat == ChangeWhat::NameInCaption) {
-        const QString name =
-            (incomingValue == state.CurrentFile) ? GetShortName(incomingValue) : incomingValue;
-        m_shell.mainForm().setWindowTitle(kProgramCaption + QStringLiteral(" - ") + name);
-    } else if (changeWhat == ChangeWhat::ResetAfterClose) {
-        m_pages.clearDisplay();
-        m_shell.mainForm().setWindowTitle(kProgramCaption);
-        m_shell.EnableButtons();
-    }
 }
 
 }  // namespace tomelet

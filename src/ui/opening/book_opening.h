@@ -1,27 +1,25 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
-#include <functional>
 #include <memory>
 
-#include "core/shell/page_place.h"
 #include "ui/base/reader_shell.h"
 
 namespace tomelet {
 
 struct BookFormat;
-class BookListForm;
-class BookPages;
-class IndexForm;
+class BookChoice;
 class MoveCopyForm;
-class RichTextControl;
+class OpenBook;
 
 // The open command: from the choice of a file on the bookshelf to the first spread on display.
-class BookOpening {
+class BookOpening : public QObject {
+    Q_OBJECT
 public:
-    BookOpening(ReaderShell& shell, BookListForm& bookList, BookPages& pages, RichTextControl& rtfPage,
-                IndexForm& index);
-    ~BookOpening();
+    // The book to open is asked of `bookList`; its text is read into `book`.
+    BookOpening(ReaderShell& shell, BookChoice& bookList, OpenBook& book);
+    ~BookOpening() override;
 
     void OpenAndLoadABook();
     // Opens `path`, a file handed to the reader from outside it (its command line, a second reader
@@ -48,17 +46,19 @@ public:
     // directory, under a numbered name when another book holds its name). A copy that fails is told,
     // and the file stays where it is. A move whose original cannot be deleted answers 1.
     int OfferCopyMove(const QString& currentPath, QString& newPath);
-    // Loads `path` into the rich-text control as `fileType`; true when it loaded. A file too large to
+    // Reads `path` as `fileType` into the open book's text; true when it loaded. A file too large to
     // be a book is refused with a message; any other failure says nothing.
     bool SuccessfullyOpenedFile(const QString& path, int fileType);
-    // Names the book in the main window's caption, or resets the window after a book was closed.
-    void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue);
 
     MoveCopyForm& moveCopyForm() { return *m_moveCopyForm; }
 
-    // Where to open the book read from `path` (characters of page text), asked once it is loaded and
-    // before it is laid out; 0, or no function, opens it at its bookmark or page 1.
-    std::function<PagePlace(const QString& path)> placeToOpen;
+signals:
+    // The text of a new book is in: what was kept for the book before (its index) goes.
+    void bookTextLoaded();
+    // The book read from `path` is to be cut into pages, where it was left or at its bookmark.
+    void layOutBook(const QString& path);
+    // The listed book is laid out: its word index is to be read from its preference file.
+    void previousIndexWanted();
 
 private:
     // When the file being opened is unlisted but a shelf row names the same file as `path`, makes it
@@ -71,10 +71,8 @@ private:
     void tellTooLarge(const QString& path);
 
     ReaderShell& m_shell;
-    BookListForm& m_bookList;
-    BookPages& m_pages;
-    RichTextControl& m_rtfPage;
-    IndexForm& m_index;
+    BookChoice& m_bookList;
+    OpenBook& m_book;
     // A window of its own: disabling the main form must not disable it.
     std::unique_ptr<MoveCopyForm> m_moveCopyForm;
     // Why the original of the last move could not be deleted ("" when it was, or nothing was moved).

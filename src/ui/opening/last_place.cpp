@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "core/notes/bookmark.h"
+#include "core/pages/open_book.h"
 #include "core/shell/reader_options.h"
 #include "ui/base/reader_shell.h"
-#include "ui/pages/book_pages.h"
 
 namespace tomelet {
 
@@ -13,8 +13,8 @@ namespace {
 using Option = ReaderOptions::Option;
 }  // namespace
 
-LastPlace::LastPlace(ReaderShell& shell, ReaderOptions& options, const BookPages& pages)
-    : m_shell(shell), m_options(options), m_pages(pages) {}
+LastPlace::LastPlace(ReaderShell& shell, ReaderOptions& options, const OpenBook& book)
+    : m_shell(shell), m_options(options), m_book(book) {}
 
 PagePlace LastPlace::placeToOpen(const QString& path) {
     m_openPath = path;
@@ -26,14 +26,14 @@ PagePlace LastPlace::placeToOpen(const QString& path) {
 void LastPlace::keep() {
     const QString path = std::exchange(m_openPath, QString());
     if (path.isEmpty() || !m_options.isOn(Option::OpenWhereLeftOff)) return;
-    const ReaderState& state = m_shell.state();
-    if (!state.BookIsOpen || m_pages.layoutRunning()) return;
-    const int left = state.CurrentPage;
-    if (left < 1 || left > state.PageCount || static_cast<size_t>(left) > state.Pages.size()) return;
+    if (!m_shell.state().BookIsOpen || m_book.layoutRunning()) return;
+    const int left = m_book.CurrentPage();
+    const std::vector<QString>& pages = m_book.Pages();
+    if (left < 1 || left > m_book.PageCount() || static_cast<size_t>(left) > pages.size()) return;
     // Counted as a bookmark is, so that it is mapped to other layouts the same way.
-    const LaidOutText& laidOut = m_pages.laidOutText();
-    m_options.setLastPlace(
-        path, withTextOf(pagePlaceOf(bookmarkTotal(state.Pages, left), state.Pages, laidOut), laidOut.own));
+    const LaidOutText& laidOut = m_book.laidOutText();
+    m_options.setLastPlace(path,
+                           withTextOf(pagePlaceOf(bookmarkTotal(pages, left), pages, laidOut), laidOut.own));
 }
 
 }  // namespace tomelet

@@ -6,7 +6,7 @@
 
 namespace tomelet {
 
-class BookPages;
+class OpenBook;
 class ReaderOptions;
 class ReaderShell;
 
@@ -19,7 +19,7 @@ class ReaderShell;
 // is where the book opens. With the option off nothing is kept and nothing changes.
 class LastPlace {
 public:
-    LastPlace(ReaderShell& shell, ReaderOptions& options, const BookPages& pages);
+    LastPlace(ReaderShell& shell, ReaderOptions& options, const OpenBook& book);
 
     // The book at `path` is about to be laid out: where to open it; a count of 0 for its bookmark or
     // page 1.
@@ -32,7 +32,7 @@ public:
 private:
     ReaderShell& m_shell;
     ReaderOptions& m_options;
-    const BookPages& m_pages;
+    const OpenBook& m_book;
     // The file the open book was read from ("" when none is open).
     QString m_openPath;
 };

@@ -12,15 +12,15 @@
 #include "core/notes/bookmark.h"
 #include "core/pages/event_beat.h"
 #include "core/pages/line_joining.h"
+#include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/rounding.h"
+#include "ui/base/bookmark_places.h"
 #include "ui/base/prompts.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
-#include "ui/base/rich_text_control.h"
-#include "ui/notes/bookmarks.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/text_layout_box.h"
@@ -96,9 +96,14 @@ constexpr int kWheelNotch = 120;
 
 }  // namespace
 
-BookPages::BookPages(ReaderShell& shell, Bookmarks& bookmarks, const PageControls& controls,
-                     const ReaderOptions* options, QObject* parent)
-    : QObject(parent), m_shell(shell), m_bookmarks(bookmarks), m_c(controls), m_options(options) {
+BookPages::BookPages(ReaderShell& shell, OpenBook& book, BookmarkPlaces& bookmarks,
+                     const PageControls& controls, const ReaderOptions* options, QObject* parent)
+    : QObject(parent),
+      m_shell(shell),
+      m_book(book),
+      m_bookmarks(bookmarks),
+      m_c(controls),
+      m_options(options) {
     for (int i = 0; i < 2; ++i) {
         connect(m_c.turnPage[static_cast<size_t>(i)], &TurnArrow::clicked, this,
                 [this, i] { TurnPageClick(i); });
@@ -112,6 +117,8 @@ BookPages::BookPages(ReaderShell& shell, Bookmarks& bookmarks, const PageControl
 }
 
 // ---- layout ----
+
+bool BookPages::layoutRunning() const { return m_book.layoutRunning(); }
 
 void BookPages::GetPageDim(int& lines, QString& spaces) {
     m_c.heightTestLabel->setText(QStringLiteral("ABCDE"));
@@ -133,14 +140,13 @@ void BookPages::GetPageDim(int& lines, QString& spaces) {
 }
 
 void BookPages::LoadPageArray() {
-    if (m_layoutRunning) {
+    if (m_book.layoutRunning()) {
         // A layout is running and lets events run: it starts over once it sees this.
         m_layoutAgain = true;
         return;
     }
     ReaderState& state = m_shell.state();
-    m_layoutRunning = true;
-    emit layoutStarted();
+    m_book.setLayoutRunning(true);
     do {
         m_layoutAgain = false;
         m_shell.DisableButtons();
@@ -151,26 +157,26 @@ void BookPages::LoadPageArray() {
 
         QString spaces;
         GetPageDim(state.LinesPerPage, spaces);
-        state.PageCount = 0;
+        m_book.pageCountStore() = 0;
 
-        QString text = m_c.rtfPage->text();
+        QString text = m_book.text();
         const qsizetype before = text.size();
         const bool join = joinsLines();
-        m_laidOut = LaidOutText();
+        m_book.laidOutText() = LaidOutText();
         if (join) {
             // The book keeps its own text (with its line-feed runs collapsed, as a layout of it
             // collapses them); the pages are made of its joined text.
             text = textAsLaidOut(text);
-            if (text.size() != before) m_c.rtfPage->setText(text);
+            if (text.size() != before) m_book.setText(text);
             const std::shared_ptr<const JoinedText> joined = joinedTextOf(text);
-            m_laidOut.joined = true;
-            m_laidOut.map = std::shared_ptr<const LineJoinMap>(joined, &joined->map);
-            m_laidOut.own = text;
+            m_book.laidOutText().joined = true;
+            m_book.laidOutText().map = std::shared_ptr<const LineJoinMap>(joined, &joined->map);
+            m_book.laidOutText().own = text;
             text = joined->text;
         } else {
-            m_laidOut.own = textAsLaidOut(text);
+            m_book.laidOutText().own = textAsLaidOut(text);
         }
-        m_laidOut.length = text.size();
+        m_book.laidOutText().length = text.size();
         TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
         // The place the book was left at, when it is to open there, else its bookmark (or page 1).
         std::optional<PageTarget> left;
@@ -195,31 +201,31 @@ void BookPages::LoadPageArray() {
             continue;
         }
         // Paragraphs are line-broken ahead in worker threads; the pages are those of one thread.
-        ThreadedPageLayoutEngine engine(box, state.Pages, state.PageCount);
+        ThreadedPageLayoutEngine engine(box, m_book.pageStore(), m_book.pageCountStore());
         // Closing the window, or a request for another layout, ends this one at its next page.
         WindowLayoutHooks hooks(
             *this,
-            [this, &state] {
-                if (state.PageCount >= 2) m_c.pageLabel->show();
-                if (state.PageCount > 2) updateArrows(state.CurrentPage);
+            [this] {
+                if (m_book.PageCount() >= 2) m_c.pageLabel->show();
+                if (m_book.PageCount() > 2) updateArrows(m_book.CurrentPage());
                 setPageLabelText();
                 updateSliderMarker();
             },
             [this] { return m_layoutAgain || m_shell.hasEnded(); });
         const bool finished = engine.run(text, state.LinesPerPage, spaces, place, hooks);
         if (m_shell.hasEnded()) break;
-        m_laidOut.length = text.size();
-        if (!join && text.size() != before) m_c.rtfPage->setText(text);
+        m_book.laidOutText().length = text.size();
+        if (!join && text.size() != before) m_book.setText(text);
         if (!finished) continue;
 
-        if (state.PageCount <= 2) {
+        if (m_book.PageCount() <= 2) {
             DisplayPages(1);
         } else {
             if (engine.targetPage() > 0 && !hooks.turned) DisplayPages(engine.targetPage());
             m_c.pageSlider->show();
             // The clock may have last counted the pages a little before the end.
             m_c.pageLabel->show();
-            updateArrows(state.CurrentPage);
+            updateArrows(m_book.CurrentPage());
         }
         updateSliderMarker();
         setPageLabelText();
@@ -228,9 +234,9 @@ void BookPages::LoadPageArray() {
         // Off and on again: a left page holding the keyboard focus gives it up (Qt does not give it back).
         m_c.page[0]->setEnabled(false);
         m_c.page[0]->setEnabled(true);
-        if (!m_layoutAgain) emit m_shell.layoutEnded();
+        if (!m_layoutAgain) m_book.layoutMade();
     } while (m_layoutAgain && !m_shell.hasEnded());
-    m_layoutRunning = false;
+    m_book.setLayoutRunning(false);
     m_openAt = PagePlace();
 }
 
@@ -252,15 +258,15 @@ std::shared_ptr<const JoinedText> BookPages::joinedTextOf(const QString& text) {
 std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage,
                                                    const QString& spaces, bool byText) {
     if (place.count <= 0) return PageTarget();
-    const bool throughText = byText || place.joined != m_laidOut.joined;
-    if (throughText && place.textPosition >= 0 && !isTextOf(place, m_laidOut.own)) {
+    const bool throughText = byText || place.joined != m_book.laidOutText().joined;
+    if (throughText && place.textPosition >= 0 && !isTextOf(place, m_book.laidOutText().own)) {
         // The book's text is not the one the place was kept in: its position says nothing any more,
         // the words it began with are looked for, nearest to where they stood.
-        const qsizetype found = findWords(m_laidOut.own, place.words, place.textPosition);
+        const qsizetype found = findWords(m_book.laidOutText().own, place.words, place.textPosition);
         if (found >= 0) {
             place.textPosition = found;
-            place = withTextOf(place, m_laidOut.own);
-            return pageTargetFor(place, m_laidOut, true);
+            place = withTextOf(place, m_book.laidOutText().own);
+            return pageTargetFor(place, m_book.laidOutText(), true);
         }
         if (byText) return std::nullopt;
         // A bookmark: its count is what stands, found in the pages of the mode it was placed in.
@@ -270,11 +276,12 @@ std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& bo
                            "falls."));
         place = PagePlace{place.count, place.joined, -1};
     }
-    if (const std::optional<PageTarget> target = pageTargetFor(place, m_laidOut, byText)) return *target;
+    if (const std::optional<PageTarget> target = pageTargetFor(place, m_book.laidOutText(), byText))
+        return *target;
     // A place of the other mode whose text is not known (a bookmark of a reader that kept no more
     // than its count): the pages of its own mode are made up to it, as a layout in that mode would
     // make them, to find its text.
-    QString own = m_laidOut.own;
+    QString own = m_book.laidOutText().own;
     std::shared_ptr<const JoinedText> joined;
     if (place.joined) {
         joined = joinedTextOf(own);
@@ -285,8 +292,8 @@ std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& bo
     // Stopped: this layout starts over or ends, and the count stands in meanwhile.
     if (position < 0) return PageTarget::ofCount(place.count);
     place.textPosition = joined ? joined->map.originalOffset(position) : position;
-    place = withTextOf(place, m_laidOut.own);
-    return pageTargetFor(place, m_laidOut).value_or(PageTarget::ofCount(place.count));
+    place = withTextOf(place, m_book.laidOutText().own);
+    return pageTargetFor(place, m_book.laidOutText()).value_or(PageTarget::ofCount(place.count));
 }
 
 void BookPages::tellTextChanged(const QString& since) {
@@ -309,12 +316,12 @@ PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QStri
 void BookPages::joiningSwitched() {
     const ReaderState& state = m_shell.state();
     if (!state.BookIsOpen || state.FileKind != PlainTextKind || m_shell.hasEnded()) return;
-    if (!m_layoutRunning) {
+    if (!m_book.layoutRunning()) {
         // A text that is not hard-wrapped is its own joined text: its pages stay as they are.
-        if (joinedTextOf(textAsLaidOut(m_c.rtfPage->text()))->map.isIdentity()) {
-            m_laidOut.joined = joinsLines();
-            if (m_laidOut.joined)
-                m_laidOut.map = std::shared_ptr<const LineJoinMap>(m_joined, &m_joined->map);
+        if (joinedTextOf(textAsLaidOut(m_book.text()))->map.isIdentity()) {
+            m_book.laidOutText().joined = joinsLines();
+            if (m_book.laidOutText().joined)
+                m_book.laidOutText().map = std::shared_ptr<const LineJoinMap>(m_joined, &m_joined->map);
             return;
         }
     }
@@ -324,36 +331,34 @@ void BookPages::joiningSwitched() {
 // ---- display ----
 
 void BookPages::setPageLabelText() {
-    const ReaderState& state = m_shell.state();
-    m_c.pageLabel->setText(QStringLiteral("%1 of %2").arg(state.CurrentPage).arg(state.PageCount));
-    m_c.pageSlider->setPagePosition(state.CurrentPage, state.PageCount);
+    m_c.pageLabel->setText(QStringLiteral("%1 of %2").arg(m_book.CurrentPage()).arg(m_book.PageCount()));
+    m_c.pageSlider->setPagePosition(m_book.CurrentPage(), m_book.PageCount());
 }
 
 void BookPages::updateArrows(int leftPage) {
     m_c.turnPage[0]->setVisible(leftPage != 1);
-    m_c.turnPage[1]->setVisible(leftPage < m_shell.state().PageCount - 1);
+    m_c.turnPage[1]->setVisible(leftPage < m_book.PageCount() - 1);
 }
 
 void BookPages::updateSliderMarker() {
-    const ReaderState& state = m_shell.state();
-    if (!state.BookIsOpen || state.PageCount <= 0 || state.CurrentPage <= 0) {
+    const int current = m_book.CurrentPage();
+    if (!m_shell.state().BookIsOpen || m_book.PageCount() <= 0 || current <= 0) {
         m_c.pageSlider->setMarker(-1, -1);
         return;
     }
-    const double count = state.PageCount;
-    m_c.pageSlider->setMarker((state.CurrentPage - 1) / count,
-                              std::min(1.0, (state.CurrentPage + 1) / count));
+    const double count = m_book.PageCount();
+    m_c.pageSlider->setMarker((current - 1) / count, std::min(1.0, (current + 1) / count));
 }
 
 void BookPages::DisplayPages(int pageNumber) {
     // After shutdown the pages are gone, whatever the count still says.
     if (pageNumber <= 0 || m_shell.hasEnded()) return;
     ReaderState& state = m_shell.state();
-    state.CurrentPage = pageNumber;
+    m_book.setCurrentPage(pageNumber);
     state.PageBusy = true;
-    const auto& pages = state.Pages;
+    const auto& pages = m_book.Pages();
     const auto stored = [&](int number) {
-        return number <= state.PageCount && size_t(number) <= pages.size();
+        return number <= m_book.PageCount() && size_t(number) <= pages.size();
     };
     if (stored(pageNumber)) m_c.page[0]->document()->setPlainText(pages[static_cast<size_t>(pageNumber - 1)]);
     if (stored(pageNumber + 1))
@@ -366,7 +371,7 @@ void BookPages::DisplayPages(int pageNumber) {
     // A spread shown while events ran (the release of a quick drag, say) is the one on display now: it
     // has set the label, the marker and the current page itself.
     if (shown != m_displayed) return;
-    state.CurrentPage = pageNumber;
+    m_book.spreadWasShown(pageNumber);
     setPageLabelText();
     updateSliderMarker();
     state.PageBusy = false;
@@ -374,7 +379,7 @@ void BookPages::DisplayPages(int pageNumber) {
 
 void BookPages::clearDisplay() {
     // No book is laid out: its text is let go.
-    m_laidOut = LaidOutText();
+    m_book.laidOutText() = LaidOutText();
     m_joinSource.clear();
     m_joined.reset();
     m_c.pageLabel->hide();
@@ -389,7 +394,7 @@ void BookPages::clearDisplay() {
 // ---- navigation ----
 
 void BookPages::TurnPageClick(int index) {
-    const int current = m_shell.state().CurrentPage;
+    const int current = m_book.CurrentPage();
     DisplayPages(index == 0 ? current - 2 : current + 2);
     TurnArrow* arrow = m_c.turnPage[static_cast<size_t>(index)];
     arrow->setEnabled(false);
@@ -403,7 +408,7 @@ double BookPages::GetSliderFraction(QPoint pos) const {
 }
 
 int BookPages::pageAtFraction(double fraction) const {
-    return static_cast<int>(roundHalfEven(fraction * m_shell.state().PageCount));
+    return static_cast<int>(roundHalfEven(fraction * m_book.PageCount()));
 }
 
 void BookPages::PageSliderMouseDown(Qt::MouseButton button, QPoint pos) {
@@ -429,15 +434,14 @@ void BookPages::PageSliderMouseUp(Qt::MouseButton, QPoint pos) {
 }
 
 int BookPages::lastSpread() const {
-    const int count = m_shell.state().PageCount;
+    const int count = m_book.PageCount();
     return (count % 2 == 1) ? count : count - 1;
 }
 
 void BookPages::PageSliderKeyDown(int keyCode) {
-    ReaderState& state = m_shell.state();
-    if (state.PageBusy) return;
-    int& current = state.CurrentPage;
-    const int before = current;
+    if (m_shell.state().PageBusy) return;
+    const int before = m_book.CurrentPage();
+    int current = before;
     switch (keyCode) {
         case KeyPageUp:
         case KeyLeft:
@@ -445,7 +449,7 @@ void BookPages::PageSliderKeyDown(int keyCode) {
             break;
         case KeyPageDown:
         case KeyRight:
-            if (current < state.PageCount - 1) current += 2;
+            if (current < m_book.PageCount() - 1) current += 2;
             break;
         case KeyEnd:
             current = lastSpread();
@@ -461,12 +465,13 @@ void BookPages::PageSliderKeyDown(int keyCode) {
 
 void BookPages::goToSpread(int leftPage) {
     const ReaderState& state = m_shell.state();
-    if (state.PageBusy || !state.BookIsOpen || state.PageCount <= 0 || leftPage <= 0) return;
-    if (leftPage != state.CurrentPage) DisplayPages(leftPage);
+    if (state.PageBusy || !state.BookIsOpen || m_book.PageCount() <= 0 || leftPage <= 0) return;
+    if (leftPage != m_book.CurrentPage()) DisplayPages(leftPage);
 }
 
 bool BookPages::mainWindowKey(int key, Qt::KeyboardModifiers modifiers) {
-    const ReaderState& state = m_shell.state();
+    const int current = m_book.CurrentPage();
+    const int count = m_book.PageCount();
     // The keypad's keys count as the others; Shift, Alt or Meta make another key (Ctrl only for Home
     // and End: Ctrl+Left and Ctrl+Right are left alone).
     modifiers &= ~Qt::KeypadModifier;
@@ -474,18 +479,18 @@ bool BookPages::mainWindowKey(int key, Qt::KeyboardModifiers modifiers) {
     const bool plainOrCtrl = plain || modifiers == Qt::ControlModifier;
     switch (key) {
         case Qt::Key_PageUp:
-            if (state.CurrentPage > 1) goToSpread(state.CurrentPage - 2);
+            if (current > 1) goToSpread(current - 2);
             return true;
         case Qt::Key_PageDown:
-            if (state.CurrentPage < state.PageCount - 1) goToSpread(state.CurrentPage + 2);
+            if (current < count - 1) goToSpread(current + 2);
             return true;
         case Qt::Key_Left:
             if (!plain) return false;
-            if (state.CurrentPage > 1) goToSpread(state.CurrentPage - 2);
+            if (current > 1) goToSpread(current - 2);
             return true;
         case Qt::Key_Right:
             if (!plain) return false;
-            if (state.CurrentPage < state.PageCount - 1) goToSpread(state.CurrentPage + 2);
+            if (current < count - 1) goToSpread(current + 2);
             return true;
         case Qt::Key_Home:
             if (!plainOrCtrl) return false;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/pages/laid_out_text.h"
+#include "core/pages/line_joining.h"
 #include "core/pages/page_layout.h"
 #include "core/shell/page_place.h"
 
@@ -16,12 +16,12 @@ class QPlainTextEdit;
 
 namespace tomelet {
 
-class Bookmarks;
+class BookmarkPlaces;
 class LineBox;
+class OpenBook;
 class PageSlider;
 class ReaderOptions;
 class ReaderShell;
-class RichTextControl;
 class TurnArrow;
 
 // The controls of the main window that show pages and move through them. The main window makes and
@@ -34,7 +34,6 @@ struct PageControls {
     std::array<QLabel*, 2> gotoLabel{};
     QLabel* widthTestLabel = nullptr;
     QLabel* heightTestLabel = nullptr;
-    RichTextControl* rtfPage = nullptr;
 };
 
 // Laying the open book out into pages, showing a spread, and moving through the book with the arrows,
@@ -42,9 +41,9 @@ struct PageControls {
 class BookPages : public QObject {
     Q_OBJECT
 public:
-    // With `options`, the pages of a plain-text book are made of its joined text while "Join wrapped
-    // lines" is on.
-    BookPages(ReaderShell& shell, Bookmarks& bookmarks, const PageControls& controls,
+    // The pages are made of the text of `book` and kept in it. With `options`, the pages of a
+    // plain-text book are made of its joined text while "Join wrapped lines" is on.
+    BookPages(ReaderShell& shell, OpenBook& book, BookmarkPlaces& bookmarks, const PageControls& controls,
               const ReaderOptions* options = nullptr, QObject* parent = nullptr);
 
     // Cuts the open book's text into pages that fit the page boxes, showing the first spread (or the
@@ -56,9 +55,7 @@ public:
     void GetPageDim(int& lines, QString& spaces);
     // Shows page `pageNumber` on the left and the next one on the right.
     void DisplayPages(int pageNumber);
-    bool layoutRunning() const { return m_layoutRunning; }
-    // The text the pages are made of: the book's own, or its joined text.
-    const LaidOutText& laidOutText() const { return m_laidOut; }
+    bool layoutRunning() const;
     // "Join wrapped lines" was turned on or off: the open book is laid out again when that changes its
     // pages (a plain-text book that is hard-wrapped), as a font change lays it out.
     void joiningSwitched();
@@ -79,10 +76,6 @@ public:
     // Page Down, Left and Right turn a spread, Home and End (also with Ctrl) show the first and the
     // last spread, as the slider's keys do. Returns whether the key was used.
     bool mainWindowKey(int key, Qt::KeyboardModifiers modifiers);
-
-signals:
-    // A layout has begun: until it ends (ReaderShell::layoutEnded) the pages are only partly made.
-    void layoutStarted();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,13 +106,12 @@ private:
     PageTarget bookmarkTarget(LineBox& box, int linesPerPage, const QString& spaces);
 
     ReaderShell& m_shell;
-    Bookmarks& m_bookmarks;
+    OpenBook& m_book;
+    BookmarkPlaces& m_bookmarks;
     PageControls m_c;
     const ReaderOptions* m_options = nullptr;
-    LaidOutText m_laidOut;
     QString m_joinSource;
     std::shared_ptr<const JoinedText> m_joined;
-    bool m_layoutRunning = false;
     bool m_layoutAgain = false;
     PagePlace m_openAt;
     // Spreads put on display so far: tells DisplayPages whether another was shown while events ran.

@@ -7,13 +7,13 @@
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
+#include "ui/base/book_list_access.h"
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
 #include "ui/base/twips.h"
 #include "ui/base/wrapping_button.h"
-#include "ui/shelf/book_list_access.h"
 #include "ui/shelf/book_list_box.h"
 
 namespace tomelet {
@@ -232,7 +232,7 @@ void BookListForm::TitleButtonClick(int index) {
             const int row = selectedRow();
             if (row < 0) break;
             setEnabled(false);
-            ViewSummaryInfo(row);
+            emit ViewSummaryInfo(row);
             setEnabled(true);
             activateWindow();
             break;
@@ -244,7 +244,7 @@ void BookListForm::TitleButtonClick(int index) {
             break;
         }
         case UnlistButton:
-            UnlistSelection();
+            emit UnlistSelection();
             m_shell.EnableButtons();
             break;
         case CancelButton:

@@ -5,7 +5,8 @@
 #include <QPushButton>
 #include <QSet>
 #include <array>
-#include <functional>
+
+#include "ui/base/shelf_links.h"
 
 namespace tomelet {
 
@@ -14,7 +15,7 @@ struct ReaderState;
 
 // The bookshelf dialog: the listed books by title, and the buttons to open one, see its notes,
 // browse the drives for any file, take a book off the shelf, or leave.
-class BookListForm : public QDialog {
+class BookListForm : public QDialog, public BookChoice {
     Q_OBJECT
 public:
     // TitleButton(0) to TitleButton(4).
@@ -24,9 +25,9 @@ public:
 
     // Fills BookTable from Book.prf (writing a default Book.prf when it is missing); returns the
     // number of books read.
-    int LoadBookListForm();
+    int LoadBookListForm() override;
     // Shows the shelf and waits until it is left; returns the path to open, or "" for none.
-    QString OfferBookList();
+    QString OfferBookList() override;
 
     void TitleButtonClick(int index);
     void BookListClick();
@@ -42,13 +43,15 @@ public:
     // afterwards, and the buttons that act on one are off.
     void removeRow(int row);
 
-    // Runs for "Unlist a Book": takes the selected book off the shelf.
-    std::function<void()> UnlistSelection = [] {};
-    // Runs for "Summary Information" with the selected row.
-    std::function<void(int row)> ViewSummaryInfo = [](int) {};
-
     // Escape: leaves the shelf as "Cancel" does.
     void reject() override;
+
+signals:
+    // "Unlist a Book": the selected book is to be taken off the shelf.
+    void UnlistSelection();
+    // "Summary Information" for the selected row `row`: its notes are shown over the shelf until
+    // they are closed.
+    void ViewSummaryInfo(int row);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -8,15 +8,14 @@
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shell/files.h"
 #include "core/shell/rounding.h"
+#include "ui/base/book_list_access.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
-#include "ui/shelf/book_list_access.h"
 
 namespace tomelet {
 
-DisplayFont::DisplayFont(ReaderShell& shell, std::function<void()> layOutAgain,
-                         const std::array<QWidget*, 5>& controls)
-    : m_shell(shell), m_layOutAgain(std::move(layOutAgain)), m_controls(controls) {}
+DisplayFont::DisplayFont(ReaderShell& shell, const std::array<QWidget*, 5>& controls)
+    : m_shell(shell), m_controls(controls) {}
 
 void DisplayFont::apply(const QString& face, double size) {
     for (QWidget* w : m_controls) {
@@ -100,7 +99,7 @@ void DisplayFont::changeSize(double size) {
     if (formatFontSize(size) == formatFontSize(this->size()) || roundHalfEven(size) <= 0) return;
     apply(QString(), size);
     SavePreferences();
-    if (m_shell.state().BookIsOpen) m_layOutAgain();
+    if (m_shell.state().BookIsOpen) emit layOutAgain();
 }
 
 void DisplayFont::ChangeUserFont() {
@@ -117,7 +116,7 @@ void DisplayFont::ChangeUserFont() {
     if (roundHalfEven(size) <= 0) return;
     apply(face, size);
     SavePreferences();
-    if (m_shell.state().BookIsOpen) m_layOutAgain();
+    if (m_shell.state().BookIsOpen) emit layOutAgain();
 }
 
 }  // namespace tomelet

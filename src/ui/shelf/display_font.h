@@ -1,8 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <array>
-#include <functional>
 
 class QWidget;
 
@@ -12,12 +12,11 @@ class ReaderShell;
 
 // The display font: the face and size of the pages, the measuring box and the two measuring labels,
 // remembered in Book.prf.
-class DisplayFont {
+class DisplayFont : public QObject {
+    Q_OBJECT
 public:
     // `controls`: Page(0), Page(1), Page(2), WidthTestLabel, HeightTestLabel; Page(2) stays italic.
-    // `layOutAgain` lays the open book out again in the font chosen.
-    DisplayFont(ReaderShell& shell, std::function<void()> layOutAgain,
-                const std::array<QWidget*, 5>& controls);
+    DisplayFont(ReaderShell& shell, const std::array<QWidget*, 5>& controls);
 
     // Applies the font remembered in Book.prf, or writes a new Book.prf with the font in use.
     void SetUpPreferences();
@@ -35,11 +34,14 @@ public:
     // Sets the face (unless empty) and the size (unless 0) on the five controls.
     void apply(const QString& face, double size);
 
+signals:
+    // Another font was chosen while a book is open: it is to be laid out again in that font.
+    void layOutAgain();
+
 private:
     void writeNewBookList();
 
     ReaderShell& m_shell;
-    std::function<void()> m_layOutAgain;
     std::array<QWidget*, 5> m_controls;
 };
 

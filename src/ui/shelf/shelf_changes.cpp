@@ -9,9 +9,9 @@
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "ui/base/book_list_access.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
-#include "ui/shelf/book_list_access.h"
 #include "ui/shelf/book_list_form.h"
 
 namespace tomelet {

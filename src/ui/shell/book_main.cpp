@@ -16,10 +16,11 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include "core/opening/path_names.h"
 #include "core/shell/files.h"
+#include "core/shell/text_lines.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_texts.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"
 #include "ui/index/index_form.h"
@@ -137,7 +138,7 @@ public:
     }
     void CloseCurrentBook(bool dontAsk) override { m_main.CloseCurrentBook(dontAsk); }
     void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) override {
-        m_main.m_opening->ModifyUserInterface(changeWhat, incomingValue);
+        m_main.ModifyUserInterface(changeWhat, incomingValue);
     }
     void UpdateProcessLabel(const QString& text) override { m_main.UpdateProcessLabel(text); }
     void tellWriteFailure(const WriteResult& write) override { m_main.tellWriteFailure(write); }
@@ -157,7 +158,7 @@ BookMain::BookMain(Prompts& prompts, QWidget* parent)
     buildUi();
     m_frameWait.setInterval(kFrameLookMs);
     connect(&m_frameWait, &QTimer::timeout, this, &BookMain::fitDesignedOuterSize);
-    m_outsideRequests = new OutsideRequests(*this, m_prompts, *m_pages);
+    m_outsideRequests = new OutsideRequests(*this, m_prompts, m_book);
 }
 
 BookMain::~BookMain() = default;
@@ -234,8 +235,9 @@ void BookMain::buildUi() {
     for (QLabel* label : {m_c.pageLabel, m_currentProcessLabel, m_c.gotoLabel[0], m_c.gotoLabel[1]})
         label->setFont(small);
 
-    m_c.rtfPage = new RichTextControl(this);
-    m_c.rtfPage->setObjectName(QStringLiteral("RTFPage"));
+    m_rtfPage = new QWidget(this);
+    m_rtfPage->setObjectName(QStringLiteral("RTFPage"));
+    m_rtfPage->hide();
 
     const char* captions[] = {"&Open", "&New", "&Save", "&Close", "&Read", "&Test", "&Quit"};
     for (int i = 0; i < 7; ++i) {
@@ -247,9 +249,8 @@ void BookMain::buildUi() {
         m_button[static_cast<size_t>(i)] = button;
     }
 
-    m_bookmarks = std::make_unique<Bookmarks>(*m_shell, &m_options);
-    m_pages = std::make_unique<BookPages>(*m_shell, *m_bookmarks, m_c, &m_options);
-    m_bookmarks->setLaidOutText(&m_pages->laidOutText());
+    m_bookmarks = std::make_unique<Bookmarks>(*m_shell, m_book, &m_options);
+    m_pages = std::make_unique<BookPages>(*m_shell, m_book, *m_bookmarks, m_c, &m_options);
     // Joined or wrapped lines: the open book is laid out again, as after a font change.
     connect(&m_options, &ReaderOptions::changed, this, [this](ReaderOptions::Option option, bool) {
         if (option == ReaderOptions::Option::JoinWrappedLines) m_pages->joiningSwitched();
@@ -257,22 +258,31 @@ void BookMain::buildUi() {
     m_bookListForm = std::make_unique<BookListForm>(*m_shell);
     m_summaryForm = std::make_unique<SummaryForm>(*m_shell, *m_bookListForm);
     m_shelfChanges = std::make_unique<ShelfChanges>(*m_shell, *m_bookListForm, *m_c.page[0]);
-    m_bookListForm->UnlistSelection = [this] { m_shelfChanges->UnlistSelection(); };
-    m_bookListForm->ViewSummaryInfo = [this](int row) { m_summaryForm->ViewSummaryInfo(row); };
-    m_indexForm = std::make_unique<IndexForm>(*m_shell, *m_pages,
+    connect(m_bookListForm.get(), &BookListForm::UnlistSelection, this,
+            [this] { m_shelfChanges->UnlistSelection(); });
+    connect(m_bookListForm.get(), &BookListForm::ViewSummaryInfo, m_summaryForm.get(),
+            &SummaryForm::ViewSummaryInfo);
+    m_indexForm = std::make_unique<IndexForm>(*m_shell, m_book,
                                               std::array<QPlainTextEdit*, 2>{m_c.page[0], m_c.page[1]});
+    connect(m_indexForm.get(), &IndexForm::spreadAsked, m_pages.get(), &BookPages::DisplayPages);
     // An unlisted book's index is kept by putting the book on the shelf.
-    m_indexForm->addToShelf = [this] { return m_shelfChanges->AddItToTheList(); };
-    m_opening =
-        std::make_unique<BookOpening>(*m_shell, *m_bookListForm, *m_pages, *m_c.rtfPage, *m_indexForm);
+    m_indexForm->setShelfAdding(m_shelfChanges.get());
+    m_opening = std::make_unique<BookOpening>(*m_shell, *m_bookListForm, m_book);
     m_displayFont = std::make_unique<DisplayFont>(
-        *m_shell, [this] { m_pages->LoadPageArray(); },
-        std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2], m_c.widthTestLabel,
-                                m_c.heightTestLabel});
+        *m_shell, std::array<QWidget*, 5>{m_c.page[0], m_c.page[1], m_c.page[2], m_c.widthTestLabel,
+                                          m_c.heightTestLabel});
     m_displayFont->apply(designFace(), kDesignFontSize);
     m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
-    m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, *m_pages);
-    m_opening->placeToOpen = [this](const QString& path) { return m_lastPlace->placeToOpen(path); };
+    m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, m_book);
+    connect(m_displayFont.get(), &DisplayFont::layOutAgain, m_pages.get(), &BookPages::LoadPageArray);
+    connect(m_opening.get(), &BookOpening::bookTextLoaded, m_indexForm.get(), &IndexForm::newBookLoaded);
+    // A book opens where it was left (with "Open where I left off" on), else at its bookmark.
+    connect(m_opening.get(), &BookOpening::layOutBook, this, [this](const QString& path) {
+        m_pages->openAtPlace(m_lastPlace->placeToOpen(path));
+        m_pages->LoadPageArray();
+    });
+    connect(m_opening.get(), &BookOpening::previousIndexWanted, m_indexForm.get(),
+            &IndexForm::LoadPreviousIndex);
     // The reader's own keys act where the toolbar's do: not while a form is up over the window or a
     // layout runs (the font button is enabled at every other time).
     m_keys = std::make_unique<ReaderKeys>(
@@ -417,7 +427,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_displayFont->SavePreferences();
         m_lastPlace->keep();
         if (m_lock) m_lock->unlock();
-        m_state.Pages.clear();
+        m_book.pageStore().clear();
         emit ended();
     }
     event->accept();
@@ -429,11 +439,22 @@ void BookMain::CloseCurrentBook(bool dontAsk) {
                                       kMessageTitle) != MessageAnswer::Yes)
         return;
     m_lastPlace->keep();
-    m_state.PageCount = 0;
-    m_state.CurrentPage = 0;
+    m_book.forgetPages();
     m_state.BookIsOpen = false;
     if (QAction* close = toolbarButton(ToolbarButton::Close)) close->setEnabled(false);
-    m_opening->ModifyUserInterface(ChangeWhat::ResetAfterClose, QString());
+    ModifyUserInterface(ChangeWhat::ResetAfterClose, QString());
+}
+
+void BookMain::ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) {
+    if (changeWhat == ChangeWhat::NameInCaption) {
+        m_captionName = (incomingValue == m_state.CurrentFile) ? GetShortName(incomingValue) : incomingValue;
+        setWindowTitle(kProgramCaption + QStringLiteral(" - ") + m_captionName);
+    } else if (changeWhat == ChangeWhat::ResetAfterClose) {
+        m_pages->clearDisplay();
+        m_captionName.clear();
+        setWindowTitle(kProgramCaption);
+        EnableButtons();
+    }
 }
 
 // ---- toolbar ----
@@ -485,7 +506,7 @@ void BookMain::EnableButtons() {
     if (m_state.BookIsOpen) {
         set(ToolbarButton::Close, true);
         if (m_state.IndexButtonFlag) {
-            if (m_state.PageCount > 2 && m_state.BookIsListed) set(ToolbarButton::Index, true);
+            if (m_book.PageCount() > 2 && m_state.BookIsListed) set(ToolbarButton::Index, true);
         } else {
             set(ToolbarButton::Index, false);
         }
@@ -495,7 +516,7 @@ void BookMain::EnableButtons() {
         set(ToolbarButton::Close, false);
         set(ToolbarButton::AddToList, false);
     }
-    set(ToolbarButton::Bookmark, m_state.PageCount > 2 && m_state.BookIsListed);
+    set(ToolbarButton::Bookmark, m_book.PageCount() > 2 && m_state.BookIsListed);
     set(ToolbarButton::ChangeFont, true);
     set(ToolbarButton::Quit, true);
     letEventsRun();
@@ -520,7 +541,7 @@ void BookMain::ToolbarButtonClick(const QString& key) {
     } else if (key == u"bookmark") {
         if (m_bookmarks->AddABookMark()) m_keys->tellBookmarkPlaced();
     } else if (key == u"index") {
-        m_indexForm->showBesideMainForm();
+        m_indexForm->showBesideMainForm(trimBlanks(m_captionName));
     }
 }
 

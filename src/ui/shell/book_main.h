@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/pages/open_book.h"
 #include "core/shell/program_dir_lock.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/reader_state.h"
@@ -34,7 +35,6 @@ class OutsideRequests;
 class PageOptions;
 class ReaderKeys;
 class ReaderListener;
-class RichTextControl;
 class ShelfChanges;
 class SummaryForm;
 
@@ -102,6 +102,8 @@ private:
     void UpdateProcessLabel(const QString& text);
     bool EndProgram();
     void CloseCurrentBook(bool dontAsk);
+    // Names the book in the caption, or resets the window after a book was closed.
+    void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue);
 
     // Toolbar.
     bool SetUpToolBar();
@@ -130,6 +132,8 @@ private:
 
     ReaderState m_state;
     ReaderOptions m_options;
+    // The open book: its text, its pages and the spread on display.
+    OpenBook m_book;
     Prompts& m_prompts;
     // Held from start-up to the end of the run: one reader to a program directory.
     std::unique_ptr<ProgramDirLock> m_lock;
@@ -138,12 +142,16 @@ private:
     OutsideRequests* m_outsideRequests = nullptr;
     QString m_startFile;
     bool m_handedOver = false;
+    // The book's name as the caption shows it after the program's name ("" with no book named).
+    QString m_captionName;
     std::unique_ptr<Shell> m_shell;
 
     QToolBar* m_toolbar = nullptr;
-    // The pages, their arrows, slider and labels, the measuring labels and the book's text: made
-    // here, filled by the pages flow.
+    // The pages, their arrows, slider and labels and the measuring labels: made here, filled by the
+    // pages flow.
     PageControls m_c;
+    // The hidden box that stands for the book's text holder in the window: sized as a page.
+    QWidget* m_rtfPage = nullptr;
     QFrame* m_centerLine = nullptr;
     QLabel* m_currentProcessLabel = nullptr;
     std::array<QPushButton*, 7> m_button{};

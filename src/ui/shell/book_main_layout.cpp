@@ -6,7 +6,6 @@
 #include "core/shell/files.h"
 #include "core/shell/layout_file.h"
 #include "core/shell/rounding.h"
-#include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"
 #include "ui/pages/book_pages.h"
@@ -58,7 +57,7 @@ void BookMain::SizeAndPosition() {
     setGeometryInTwips(*m_c.page[0], 100, toolbarHeight, pageWidth, pageHeight);
     setGeometryInTwips(*m_c.page[1], halfWidth + 100, toolbarHeight, pageWidth, pageHeight);
     m_c.page[2]->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
-    m_c.rtfPage->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
+    m_rtfPage->resize(std::max(0, toPixels(pageWidth)), std::max(0, toPixels(pageHeight)));
 
     m_lineX1 = m_lineX2 = halfWidth;
     m_lineY1 = toolbarHeight;
@@ -161,8 +160,8 @@ std::vector<BookMain::LayoutField> BookMain::layoutFields() {
         height(m_c.page[1]),
         height(m_c.page[2]),
         width(m_c.page[2]),
-        height(m_c.rtfPage),
-        thenEvents(width(m_c.rtfPage)),
+        height(m_rtfPage),
+        thenEvents(width(m_rtfPage)),
         line(&BookMain::m_lineX1),
         line(&BookMain::m_lineX2),
         line(&BookMain::m_lineY1),

@@ -16,7 +16,9 @@ public:
     ReaderState& state() const { return m_main.m_state; }
     ReaderOptions& options() const { return m_main.m_options; }
 
-    RichTextControl& RTFPage() const { return *m_main.m_c.rtfPage; }
+    // The open book; RTFPage under the name the design gives the holder of the book's text.
+    OpenBook& book() const { return m_main.m_book; }
+    OpenBook& RTFPage() const { return m_main.m_book; }
     BookPages& pages() const { return *m_main.m_pages; }
     Bookmarks& bookmarks() const { return *m_main.m_bookmarks; }
     BookListForm& bookListForm() const { return *m_main.m_bookListForm; }

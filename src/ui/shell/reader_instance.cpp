@@ -17,9 +17,9 @@
 #include <QtEndian>
 #include <memory>
 
+#include "core/pages/open_book.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_texts.h"
-#include "ui/pages/book_pages.h"
 #include "ui/shell/book_main.h"
 
 namespace tomelet {
@@ -244,8 +244,8 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
 
 // ---- the running reader's window ----
 
-OutsideRequests::OutsideRequests(BookMain& main, Prompts& prompts, const BookPages& pages)
-    : QObject(&main), m_main(main), m_prompts(prompts), m_pages(pages) {
+OutsideRequests::OutsideRequests(BookMain& main, Prompts& prompts, const OpenBook& book)
+    : QObject(&main), m_main(main), m_prompts(prompts), m_book(book) {
     m_retry.setInterval(kRetryMs);
     connect(&m_retry, &QTimer::timeout, this, &OutsideRequests::tryToOpen);
     m_main.installEventFilter(this);
@@ -330,7 +330,7 @@ void OutsideRequests::tryToOpen() {
         return;
     }
     // Only the application's own loop is running (no drag, no other loop of its own).
-    if (m_pages.layoutRunning() || QThread::currentThread()->loopLevel() > 1) return;
+    if (m_book.layoutRunning() || QThread::currentThread()->loopLevel() > 1) return;
     stopWaiting();
     m_waiting.clear();
     m_main.OpenFromOutside(file);

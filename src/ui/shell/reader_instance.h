@@ -12,7 +12,7 @@ class QLocalSocket;
 namespace tomelet {
 
 class BookMain;
-class BookPages;
+class OpenBook;
 class Prompts;
 
 // One reader to a program directory, and the readers started there after it hand it what they were
@@ -92,7 +92,7 @@ class OutsideRequests : public QObject {
     Q_OBJECT
 public:
     // `main` opens the files; `pages` says when a layout is running, `prompts` tells the user.
-    OutsideRequests(BookMain& main, Prompts& prompts, const BookPages& pages);
+    OutsideRequests(BookMain& main, Prompts& prompts, const OpenBook& book);
     ~OutsideRequests() override;
 
     // The window forward, then `file` opened when it is not "". For a later reader's request.
@@ -115,7 +115,7 @@ private:
 
     BookMain& m_main;
     Prompts& m_prompts;
-    const BookPages& m_pages;
+    const OpenBook& m_book;
     QString m_waiting;
     QTimer m_retry;
     // True from the moment the event loop is about to wait until it wakes: nothing of the reader is

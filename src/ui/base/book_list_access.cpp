@@ -1,4 +1,4 @@
-#include "ui/shelf/book_list_access.h"
+#include "ui/base/book_list_access.h"
 
 #include "core/shell/files.h"
 #include "ui/base/reader_shell.h"

@@ -1,5 +1,5 @@
-// The hidden control that loads book files: what opens, what fails quietly and keeps the text held.
-#include "ui/base/rich_text_control.h"
+// The open book reads its file: what opens, what fails quietly and keeps the text held.
+#include "core/pages/open_book.h"
 
 #include <QTest>
 
@@ -9,7 +9,7 @@
 using namespace tomelet;
 using namespace tomelet::testing;
 
-class RichTextControlTest : public QObject {
+class OpenBookTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -36,7 +36,7 @@ private slots:
         QFETCH(QString, text);
         ProgramDir dir;
         dir.write("book", bytes);
-        RichTextControl control;
+        OpenBook control;
         control.setText("held");
         QCOMPARE(control.loadFile(dir.path() + "book", FileKindValue(kind)), loads);
         QCOMPARE(control.text(), text);
@@ -44,7 +44,7 @@ private slots:
 
     void missingFilesAndDirectoriesFail() {
         ProgramDir dir;
-        RichTextControl control;
+        OpenBook control;
         control.setText("held");
         QVERIFY(!control.loadFile(dir.path() + "missing.txt", PlainTextKind));
         QVERIFY(!control.loadFile(dir.path(), PlainTextKind));
@@ -53,5 +53,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RichTextControlTest)
-#include "rich_text_control_test.moc"
+QTEST_MAIN(OpenBookTest)
+#include "open_book_test.moc"

@@ -1,0 +1,41 @@
+#include "core/pages/open_book.h"
+
+#include "core/opening/book_formats.h"
+
+namespace tomelet {
+
+OpenBook::LoadResult OpenBook::load(const QString& path, FileKindValue kind) {
+    BookTextRead read = readBookText(path, kind);
+    switch (read.outcome) {
+        case BookTextRead::Outcome::Loaded:
+            m_text = std::move(read.text);
+            return LoadResult::Loaded;
+        case BookTextRead::Outcome::TooLarge:
+            return LoadResult::TooLarge;
+        case BookTextRead::Outcome::Failed:
+            break;
+    }
+    return LoadResult::Failed;
+}
+
+void OpenBook::setPages(std::vector<QString> pages, int count) {
+    m_pages = std::move(pages);
+    m_pageCount = count;
+}
+
+void OpenBook::forgetPages() {
+    m_pageCount = 0;
+    m_currentPage = 0;
+}
+
+void OpenBook::spreadWasShown(int leftPage) {
+    m_currentPage = leftPage;
+    emit spreadShown(leftPage);
+}
+
+void OpenBook::setLayoutRunning(bool running) {
+    m_layoutRunning = running;
+    if (running) emit layoutStarted();
+}
+
+}  // namespace tomelet

@@ -1,0 +1,2 @@
+#include "ui/base/e.h"
+#include "ui/notes/b.h"
