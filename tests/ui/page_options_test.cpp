@@ -10,11 +10,15 @@
 #include <QFile>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextLayout>
 #include <QTimer>
+#include <QToolBar>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -47,6 +51,8 @@ using Option = ReaderOptions::Option;
 
 const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "openWhereLeftOff"};
 const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+L"};
+// The key that moves on to the next page colours.
+const QString kColoursKey = QStringLiteral("Ctrl+Shift+N");
 const Option kOptions[] = {Option::JoinWrappedLines, Option::JustifyLines, Option::OpenWhereLeftOff};
 
 // Paragraphs of many words each, a line break only where a paragraph ends.
@@ -189,6 +195,41 @@ std::vector<LineEnd> lineEnds(QPlainTextEdit* box) {
     return ends;
 }
 
+// A book of headings and paragraphs of many lengths, so that some pages end at a line break and
+// others inside a paragraph.
+QString mixedParagraphs() {
+    QString text;
+    for (int p = 0; p < 300; ++p) {
+        if (p % 5 == 0) {
+            text += QStringLiteral("Chapter %1\r\n").arg(p / 5 + 1);
+            continue;
+        }
+        for (int w = 0; w < (p * 17) % 70 + 3; ++w)
+            text += QStringLiteral("word%1 ").arg((p * 7 + w * 13) % 1000);
+        text += QStringLiteral("end.\r\n");
+    }
+    return text;
+}
+
+// The top of a page's last line (its number) as drawn, in the window's coordinates.
+int pageNumberTop(QPlainTextEdit* box) {
+    box->grab();  // drawn as on screen
+    QTextCursor cursor(box->document()->lastBlock());
+    return box->viewport()->mapTo(box->window(), box->cursorRect(cursor).topLeft()).y();
+}
+
+// The contrast ratio of two colours, as the web's accessibility guidelines reckon it.
+qreal contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const qreal la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 QString readme() {
     QFile file(QStringLiteral(TOMELET_ICON_DIR "/../README.md"));
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
@@ -219,7 +260,8 @@ private slots:
             QStringList names;
             for (QAction* action : menu->actions())
                 if (!action->isSeparator()) names << action->objectName();
-            QCOMPARE(names, QStringList({"edit-copy", "select-all"}) + kOptionNames);
+            QCOMPARE(names,
+                     QStringList({"edit-copy", "select-all"}) + kOptionNames + QStringList{"pageColours"});
             for (int k = 0; k < kOptionNames.size(); ++k) {
                 QAction* action = menuAction(menu, kOptionNames[k]);
                 QVERIFY(action->isCheckable() && !action->isChecked() && action->isEnabled());
@@ -308,9 +350,11 @@ private slots:
             taken += QKeySequence::keyBindings(standard);
         QStringList listed;
         for (const auto& [key, does] : pageOptionShortcuts()) listed << key;
-        QCOMPARE(listed, kOptionKeys);
+        QCOMPARE(listed, kOptionKeys + QStringList{kColoursKey});
         QList<QKeySequence> mine;
-        for (QAction* action : parts(*r.main).pageOptions().actions()) {
+        QList<QAction*> keyed = parts(*r.main).pageOptions().actions().mid(0, 3);
+        keyed << parts(*r.main).pageOptions().nextColoursAction();
+        for (QAction* action : keyed) {
             QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
             QVERIFY(r.main->actions().contains(action));
             for (const QKeySequence& key : action->shortcuts()) {
@@ -319,7 +363,7 @@ private slots:
                 mine << key;
             }
         }
-        QCOMPARE(mine.size(), kOptionKeys.size());
+        QCOMPARE(mine.size(), kOptionKeys.size() + 1);
     }
 
     // While the bookshelf is up the main window is disabled: its option keys do nothing.
@@ -354,6 +398,154 @@ private slots:
             QVERIFY2(readmeText.contains("| " + key + " | " + does), qPrintable(key));
         }
         for (const QString& line : help.split(u'\n')) QVERIFY2(line.size() <= 79, qPrintable(line));
+    }
+
+    // ---- page colours ----
+
+    // The pages start as Day (black on white); the submenu and the key change the colours of both
+    // pages at once, the toolbar keeps the desktop's, the choice is kept in the reader's settings
+    // file and no preference file changes.
+    void pageColoursComeFromTheMenuAndTheKey() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.openListed();
+        const QByteArray prf = r.shelf.dir.read("BK0.PRF");
+        const QByteArray list = r.shelf.dir.read("Book.prf");
+        const QPalette toolbar = r.main->findChild<QToolBar*>("Toolbar")->palette();
+        for (int i : {0, 1}) {
+            QCOMPARE(r.page(i)->palette().color(QPalette::Base), QColor(Qt::white));
+            QCOMPARE(r.page(i)->palette().color(QPalette::Text), QColor(Qt::black));
+        }
+        QMenu* menu = contextMenuOf(r.page(0));
+        QVERIFY(menu);
+        QAction* colours = menuAction(menu, "pageColours");
+        QVERIFY(colours && colours->menu());
+        QStringList names;
+        for (QAction* action : colours->menu()->actions())
+            if (!action->isSeparator()) names << action->objectName();
+        QCOMPARE(names, QStringList({"dayPages", "sepiaPages", "nightPages", "nextPageColours"}));
+        QVERIFY(menuAction(colours->menu(), "dayPages")->isChecked());
+        menuAction(colours->menu(), "nightPages")->trigger();
+        menu->close();
+        QTRY_VERIFY(!QApplication::activePopupWidget());
+        r.activate();
+        QCOMPARE(r.options().pageColours(), ReaderOptions::PageColours::Night);
+        const QColor night = r.page(0)->palette().color(QPalette::Base);
+        QVERIFY(night.lightness() < 60);
+        QVERIFY(r.page(0)->palette().color(QPalette::Text).lightness() > 180);
+        QCOMPARE(ReaderOptions(ReaderOptions::defaultPath()).pageColours(),
+                 ReaderOptions::PageColours::Night);
+
+        // The key: Night goes round to Day, then Sepia.
+        const ReaderOptions::PageColours order[] = {ReaderOptions::PageColours::Day,
+                                                    ReaderOptions::PageColours::Sepia,
+                                                    ReaderOptions::PageColours::Night};
+        for (const ReaderOptions::PageColours expected : order) {
+            r.press(r.page(1), kColoursKey);
+            QCOMPARE(r.options().pageColours(), expected);
+            QVERIFY(parts(*r.main).pageOptions().coloursAction(expected)->isChecked());
+            for (int i : {0, 1, 2}) QCOMPARE(r.page(i)->colours(), expected);
+            QCOMPARE(r.page(0)->palette(), r.page(1)->palette());
+        }
+        QCOMPARE(r.page(0)->palette().color(QPalette::Base), night);
+        QCOMPARE(r.main->findChild<QToolBar*>("Toolbar")->palette(), toolbar);
+        QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
+        QCOMPARE(r.shelf.dir.read("Book.prf"), list);
+        QCOMPARE(r.book().CurrentPage(), 1);
+
+        // Kept for the next start.
+        r.press(r.page(0), kColoursKey);
+        r.main.reset();
+        r.start();
+        QVERIFY(r.main);
+        QCOMPARE(r.page(0)->colours(), ReaderOptions::PageColours::Day);
+    }
+
+    // In each colours the text, the page-number line and the selected text read well against their
+    // background, in the colours the page draws.
+    void pageColoursAreReadable_data() {
+        QTest::addColumn<int>("colours");
+        QTest::addRow("Day") << int(ReaderOptions::PageColours::Day);
+        QTest::addRow("Sepia") << int(ReaderOptions::PageColours::Sepia);
+        QTest::addRow("Night") << int(ReaderOptions::PageColours::Night);
+    }
+    void pageColoursAreReadable() {
+        QFETCH(int, colours);
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.options().setPageColours(static_cast<ReaderOptions::PageColours>(colours));
+        r.openListed();
+        PageBox* box = r.page(1);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            const QPalette pal = box->palette();
+            QVERIFY(contrast(pal.color(group, QPalette::Text), pal.color(group, QPalette::Base)) >= 7);
+            // Day keeps the desktop's selection colours.
+            if (colours != int(ReaderOptions::PageColours::Day))
+                QVERIFY(contrast(pal.color(group, QPalette::HighlightedText),
+                                 pal.color(group, QPalette::Highlight)) >= 4.5);
+        }
+        // The page as drawn: its paper in the corner, its text colour in the page number's line.
+        const QImage page = box->viewport()->grab().toImage();
+        QCOMPARE(QColor(page.pixel(2, 2)), box->palette().color(QPalette::Base));
+        QTextCursor cursor(box->document()->lastBlock());
+        const QRect numberLine = box->cursorRect(cursor).adjusted(0, 0, box->viewport()->width(), 0);
+        const QColor text = box->palette().color(QPalette::Text);
+        bool inked = false;
+        for (int y = numberLine.top(); y <= numberLine.bottom() && !inked; ++y)
+            for (int x = 0; x < page.width() && !inked; ++x)
+                inked = contrast(QColor(page.pixel(x, y)), text) < 1.5;
+        QVERIFY2(inked, "the page number is not drawn in the text colour");
+    }
+
+    // ---- the page-number line ----
+
+    // The page numbers of a spread stand level, whether a page's text ends at a line break (a page
+    // one line longer) or inside a paragraph, on every spread and at a scale factor of 2 too; the
+    // pages' text stays as it was laid out.
+    void pageNumbersStandLevel_data() {
+        QTest::addColumn<bool>("scaled");
+        QTest::addRow("scale 1") << false;
+        QTest::addRow("scale 2") << true;
+    }
+    void pageNumbersStandLevel() {
+        QFETCH(bool, scaled);
+        if (scaled && qEnvironmentVariable("QT_SCALE_FACTOR") != "2") {
+            // The same check in a run of its own at twice the scale.
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_SCALE_FACTOR", "2");
+            child.setProcessEnvironment(env);
+            child.start(QCoreApplication::applicationFilePath(), {"pageNumbersStandLevel:scale 2"});
+            QVERIFY(child.waitForFinished(120000));
+            QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                     child.readAllStandardOutput().constData());
+            return;
+        }
+        Reader r(m_prompts, QSize(700, 500));
+        QVERIFY(r.main);
+        r.shelf.dir.write("books/mixed.txt", mixedParagraphs().toUtf8());
+        r.browse("mixed.txt");
+        QVERIFY(r.book().PageCount() > 6);
+        static const QRegularExpression atBreak("\r\n\r\n\r\n +[0-9]+$");
+        int endingAtBreak = 0;
+        int endingInside = 0;
+        for (int left = 1; left + 1 <= r.book().PageCount(); left += 2) {
+            parts(*r.main).pages().DisplayPages(left);
+            QCoreApplication::processEvents();
+            const QString leftText = r.book().Pages()[static_cast<size_t>(left - 1)];
+            const QString rightText = r.book().Pages()[static_cast<size_t>(left)];
+            const bool leftAtBreak = atBreak.match(leftText).hasMatch();
+            (leftAtBreak ? endingAtBreak : endingInside)++;
+            QCOMPARE(r.page(0)->toPlainText(), QString(leftText).replace("\r\n", "\n"));
+            QCOMPARE(pageNumberTop(r.page(0)), pageNumberTop(r.page(1)));
+            // Inside the page.
+            QVERIFY(pageNumberTop(r.page(0)) - r.page(0)->viewport()->mapTo(r.main.get(), QPoint()).y() +
+                        r.page(0)->fontMetrics().height() <=
+                    r.page(0)->viewport()->height());
+            Q_UNUSED(rightText);
+        }
+        // The book has pages of both kinds.
+        QVERIFY(endingAtBreak > 0 && endingInside > 0);
     }
 
     // ---- justified lines ----

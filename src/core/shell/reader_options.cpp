@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
+#include <iterator>
 
 namespace tomelet {
 
@@ -19,6 +20,11 @@ QString keyOf(ReaderOptions::Option option) {
     }
     return QString();
 }
+
+const QString kPageColoursKey = QStringLiteral("pages/colours");
+
+// The kept names of the page colours, in the order of ReaderOptions::PageColours.
+constexpr const char* kPageColourNames[] = {"day", "sepia", "night"};
 
 // A book's key: a hash of its path, so that no path (slashes, any character) becomes part of a key;
 // the path itself is kept beside the page.
@@ -50,6 +56,20 @@ void ReaderOptions::set(Option option, bool on) {
     m_settings.setValue(keyOf(option), on);
     m_settings.sync();
     emit changed(option, on);
+}
+
+ReaderOptions::PageColours ReaderOptions::pageColours() const {
+    const QString kept = m_settings.value(kPageColoursKey).toString();
+    for (size_t i = 0; i < std::size(kPageColourNames); ++i)
+        if (kept == QLatin1String(kPageColourNames[i])) return static_cast<PageColours>(i);
+    return PageColours::Day;
+}
+
+void ReaderOptions::setPageColours(PageColours colours) {
+    if (pageColours() == colours) return;
+    m_settings.setValue(kPageColoursKey, QString::fromLatin1(kPageColourNames[static_cast<size_t>(colours)]));
+    m_settings.sync();
+    emit pageColoursChanged(colours);
 }
 
 PagePlace ReaderOptions::lastPlace(const QString& bookPath) const {

@@ -21,6 +21,10 @@ public:
         OpenWhereLeftOff,  // a book opened again shows the spread it showed when it was closed
     };
 
+    // The colours of the two pages: Day is black text on white pages (the default), Sepia dark brown
+    // on cream, Night light grey on a dark page. The toolbar and the forms keep the desktop's colours.
+    enum class PageColours { Day, Sepia, Night };
+
     // The options of the settings file `path`; defaultPath() for the user's own.
     explicit ReaderOptions(const QString& path = defaultPath(), QObject* parent = nullptr);
 
@@ -32,6 +36,11 @@ public:
     bool isOn(Option option) const;
     // Turns the option on or off, writes the settings file and tells `changed` when it changed.
     void set(Option option, bool on);
+
+    // Day when none is kept (or the kept value is not known).
+    PageColours pageColours() const;
+    // Keeps `colours`, writes the settings file and tells `pageColoursChanged` when they changed.
+    void setPageColours(PageColours colours);
 
     // Where the book at `bookPath` was when it was last closed (a count of characters of page text, as
     // a bookmark counts, with the mode of the pages it counts and its text position: see PagePlace);
@@ -51,6 +60,7 @@ public:
 
 signals:
     void changed(ReaderOptions::Option option, bool on);
+    void pageColoursChanged(ReaderOptions::PageColours colours);
 
 private:
     PagePlace placeIn(const QString& group, const QString& bookPath) const;

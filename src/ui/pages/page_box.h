@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPlainTextEdit>
 
+#include "core/shell/reader_options.h"
+
 class QAction;
 
 namespace tomelet {
@@ -15,7 +17,9 @@ namespace tomelet {
 // Down, ...) go on to the window, which turns the pages with them; Tab moves the focus on.
 //
 // Its text stands inside a margin as a printed page's does (pageMargin()), and its lines are left
-// aligned or justified (setJustified).
+// aligned or justified (setJustified). A page's last line, its page number after an empty line,
+// stands on the last whole line the box shows, so that the numbers of a spread stand level whether a
+// page's text ends at a line break or not; only where it is drawn moves, never the text.
 class PageBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -31,12 +35,18 @@ public:
     void setJustified(bool justified);
     bool isJustified() const;
 
+    // The page's colours: its paper, its text (the page-number line too) and its selection. Day is
+    // black on white with the desktop's selection colours.
+    void setColours(ReaderOptions::PageColours colours);
+    ReaderOptions::PageColours colours() const { return m_colours; }
+
     // The actions the context menu offers below Copy and Select All (not owned).
     void setMenuActions(const QList<QAction*>& actions) { m_menuActions = actions; }
     // The context menu at `pos` (viewport coordinates): Copy and Select All, then the menu actions.
     QMenu* createContextMenu(const QPoint& pos);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
@@ -45,8 +55,10 @@ protected:
 
 private:
     void keepFirstLineOnTop();
+    void placePageNumberLine();
 
     Qt::Alignment m_ragged;
+    ReaderOptions::PageColours m_colours = ReaderOptions::PageColours::Day;
     QList<QAction*> m_menuActions;
 };
 

@@ -1,7 +1,9 @@
 #include "ui/pages/page_options.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QKeySequence>
+#include <QMenu>
 #include <QWidget>
 
 #include "ui/pages/page_box.h"
@@ -31,6 +33,22 @@ constexpr PageOptionSpec kPageOptions[] = {
      "Open Where I Left Off: a book opens again at the spread it showed when it was closed", "Ctrl+Shift+L"},
 };
 
+struct PageColoursSpec {
+    ReaderOptions::PageColours colours;
+    const char* objectName;
+    const char* text;
+};
+
+constexpr PageColoursSpec kPageColours[] = {
+    {ReaderOptions::PageColours::Day, "dayPages", "&Day"},
+    {ReaderOptions::PageColours::Sepia, "sepiaPages", "&Sepia"},
+    {ReaderOptions::PageColours::Night, "nightPages", "&Night"},
+};
+
+// The key that moves on to the next page colours, Night back to Day.
+constexpr const char* kNextColoursKey = "Ctrl+Shift+N";
+constexpr const char* kNextColoursDoes = "Page Colours: the next of Day, Sepia and Night pages";
+
 size_t indexOf(ReaderOptions::Option option) {
     for (size_t i = 0; i < std::size(kPageOptions); ++i)
         if (kPageOptions[i].option == option) return i;
@@ -58,16 +76,65 @@ PageOptions::PageOptions(ReaderOptions& options, QWidget& window, const std::arr
         m_actions[i] = action;
     }
     connect(&m_options, &ReaderOptions::changed, this, &PageOptions::follow);
+
+    // The page colours: a submenu of three, one of them checked, and a key that moves on to the next.
+    m_coloursMenu = new QMenu(QStringLiteral("Page &Colours"), &window);
+    m_coloursMenu->setObjectName(QStringLiteral("pageColoursMenu"));
+    m_coloursMenu->menuAction()->setObjectName(QStringLiteral("pageColours"));
+    auto* group = new QActionGroup(m_coloursMenu);
+    group->setExclusive(true);
+    for (size_t i = 0; i < std::size(kPageColours); ++i) {
+        const PageColoursSpec& spec = kPageColours[i];
+        auto* action = new QAction(QString::fromLatin1(spec.text), group);
+        action->setObjectName(QString::fromLatin1(spec.objectName));
+        action->setCheckable(true);
+        action->setChecked(m_options.pageColours() == spec.colours);
+        const ReaderOptions::PageColours colours = spec.colours;
+        connect(action, &QAction::triggered, this, [this, colours] { m_options.setPageColours(colours); });
+        m_coloursMenu->addAction(action);
+        m_colourActions[i] = action;
+    }
+    m_coloursMenu->addSeparator();
+    m_nextColours = new QAction(QStringLiteral("N&ext Colours"), &window);
+    m_nextColours->setObjectName(QStringLiteral("nextPageColours"));
+    m_nextColours->setShortcut(
+        QKeySequence(QString::fromLatin1(kNextColoursKey), QKeySequence::PortableText));
+    m_nextColours->setShortcutContext(Qt::WindowShortcut);
+    window.addAction(m_nextColours);
+    m_coloursMenu->addAction(m_nextColours);
+    connect(m_nextColours, &QAction::triggered, this, [this] {
+        const auto next = (static_cast<size_t>(m_options.pageColours()) + 1) % std::size(kPageColours);
+        m_options.setPageColours(kPageColours[next].colours);
+    });
+    connect(&m_options, &ReaderOptions::pageColoursChanged, this, &PageOptions::followColours);
+
     for (PageBox* box : m_boxes) {
         if (!box) continue;
         box->setJustified(m_options.isOn(ReaderOptions::Option::JustifyLines));
+        box->setColours(m_options.pageColours());
         box->setMenuActions(actions());
     }
 }
 
 QAction* PageOptions::action(ReaderOptions::Option option) const { return m_actions[indexOf(option)]; }
 
-QList<QAction*> PageOptions::actions() const { return QList<QAction*>(m_actions.begin(), m_actions.end()); }
+QList<QAction*> PageOptions::actions() const {
+    QList<QAction*> all(m_actions.begin(), m_actions.end());
+    all << m_coloursMenu->menuAction();
+    return all;
+}
+
+QAction* PageOptions::coloursAction(ReaderOptions::PageColours colours) const {
+    return m_colourActions[static_cast<size_t>(colours)];
+}
+
+void PageOptions::followColours(ReaderOptions::PageColours colours) {
+    QAction* shown = coloursAction(colours);
+    if (!shown->isChecked()) shown->setChecked(true);
+    // Only the colours change: the spread on display is drawn anew.
+    for (PageBox* box : m_boxes)
+        if (box) box->setColours(colours);
+}
 
 void PageOptions::follow(ReaderOptions::Option option, bool on) {
     QAction* shown = action(option);
@@ -83,6 +150,7 @@ std::vector<std::pair<QString, QString>> pageOptionShortcuts() {
     std::vector<std::pair<QString, QString>> keys;
     for (const PageOptionSpec& spec : kPageOptions)
         keys.emplace_back(QString::fromLatin1(spec.shortcut), QString::fromLatin1(spec.does));
+    keys.emplace_back(QString::fromLatin1(kNextColoursKey), QString::fromLatin1(kNextColoursDoes));
     return keys;
 }
 
