@@ -14,6 +14,7 @@
 
 #include "core/notes/bookmark.h"
 #include "core/notes/notes_block.h"
+#include "core/pages/page_places.h"
 #include "core/shelf/book_list_file.h"
 #include "core/shelf/book_prf_file.h"
 #include "core/shelf/pref_lines.h"

@@ -11,6 +11,7 @@
 #include "core/notes/bookmark.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/open_book.h"
+#include "core/pages/page_places.h"
 #include "core/shell/reader_options.h"
 #include "support/corpus.h"
 #include "support/form_driver.h"

@@ -272,7 +272,7 @@ private slots:
         sendMouse(slider, QEvent::MouseButtonRelease, atFraction(slider, 0.4), Qt::RightButton, Qt::NoButton);
         QCOMPARE(parts(*main).book().CurrentPage(), 39);
         // While the display is busy the press, move and keys are ignored; the release is not.
-        parts(*main).state().PageBusy = true;
+        parts(*main).pages().PageBusy = true;
         sendMouse(slider, QEvent::MouseButtonPress, atFraction(slider, 0.9), Qt::LeftButton, Qt::LeftButton);
         sendMouse(slider, QEvent::MouseMove, atFraction(slider, 0.7), Qt::NoButton, Qt::LeftButton);
         QTest::keyClick(slider, Qt::Key_Home);
@@ -373,10 +373,10 @@ private slots:
 
         // While a spread is being shown, the keys wait for it, as the slider's do.
         parts(*main).pages().DisplayPages(5);
-        parts(*main).state().PageBusy = true;
+        parts(*main).pages().PageBusy = true;
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(parts(*main).book().CurrentPage(), 5);
-        parts(*main).state().PageBusy = false;
+        parts(*main).pages().PageBusy = false;
     }
 
     // Tab moves the focus on from a page, Shift+Tab back, as in every window; the page keeps its text.

@@ -40,7 +40,6 @@ struct ReaderState {
     int CurrentBookNumber = 0;
     int LastBookIndex = -1;
     std::vector<BookEntry> BookTable;
-    bool PageBusy = false;
     bool BookIsOpen = false;
     int FileKind = RichTextKind;
     int LinesPerPage = 0;

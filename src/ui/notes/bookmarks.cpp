@@ -2,6 +2,7 @@
 
 #include "core/notes/bookmark.h"
 #include "core/pages/open_book.h"
+#include "core/pages/page_places.h"
 #include "core/shelf/rewrite_cycle.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/reader_options.h"

@@ -4,6 +4,7 @@
 
 #include "core/notes/bookmark.h"
 #include "core/pages/open_book.h"
+#include "core/pages/page_places.h"
 #include "core/shell/reader_options.h"
 #include "ui/base/reader_shell.h"
 

@@ -14,6 +14,7 @@
 #include "core/pages/line_joining.h"
 #include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
+#include "core/pages/page_places.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/rounding.h"
@@ -353,9 +354,8 @@ void BookPages::updateSliderMarker() {
 void BookPages::DisplayPages(int pageNumber) {
     // After shutdown the pages are gone, whatever the count still says.
     if (pageNumber <= 0 || m_shell.hasEnded()) return;
-    ReaderState& state = m_shell.state();
     m_book.setCurrentPage(pageNumber);
-    state.PageBusy = true;
+    PageBusy = true;
     const auto& pages = m_book.Pages();
     const auto stored = [&](int number) {
         return number <= m_book.PageCount() && size_t(number) <= pages.size();
@@ -374,7 +374,7 @@ void BookPages::DisplayPages(int pageNumber) {
     m_book.spreadWasShown(pageNumber);
     setPageLabelText();
     updateSliderMarker();
-    state.PageBusy = false;
+    PageBusy = false;
 }
 
 void BookPages::clearDisplay() {
@@ -412,7 +412,7 @@ int BookPages::pageAtFraction(double fraction) const {
 }
 
 void BookPages::PageSliderMouseDown(Qt::MouseButton button, QPoint pos) {
-    if (button == Qt::LeftButton && !m_shell.state().PageBusy)
+    if (button == Qt::LeftButton && !PageBusy)
         DisplayPages(leftHandPage(pageAtFraction(GetSliderFraction(pos))));
 }
 
@@ -424,7 +424,7 @@ void BookPages::PageSliderMouseMove(Qt::MouseButtons buttons, QPoint pos) {
         m_c.gotoLabel[1]->adjustSize();
         m_c.gotoLabel[1]->show();
     }
-    if (buttons == Qt::LeftButton && !m_shell.state().PageBusy) DisplayPages(leftHandPage(v));
+    if (buttons == Qt::LeftButton && !PageBusy) DisplayPages(leftHandPage(v));
 }
 
 void BookPages::PageSliderMouseUp(Qt::MouseButton, QPoint pos) {
@@ -439,7 +439,7 @@ int BookPages::lastSpread() const {
 }
 
 void BookPages::PageSliderKeyDown(int keyCode) {
-    if (m_shell.state().PageBusy) return;
+    if (PageBusy) return;
     const int before = m_book.CurrentPage();
     int current = before;
     switch (keyCode) {
@@ -465,7 +465,7 @@ void BookPages::PageSliderKeyDown(int keyCode) {
 
 void BookPages::goToSpread(int leftPage) {
     const ReaderState& state = m_shell.state();
-    if (state.PageBusy || !state.BookIsOpen || m_book.PageCount() <= 0 || leftPage <= 0) return;
+    if (PageBusy || !state.BookIsOpen || m_book.PageCount() <= 0 || leftPage <= 0) return;
     if (leftPage != m_book.CurrentPage()) DisplayPages(leftPage);
 }
 

@@ -46,6 +46,9 @@ public:
     BookPages(ReaderShell& shell, OpenBook& book, BookmarkPlaces& bookmarks, const PageControls& controls,
               const ReaderOptions* options = nullptr, QObject* parent = nullptr);
 
+    // Set while DisplayPages shows a spread (and lets events run): the slider ignores its input.
+    bool PageBusy = false;
+
     // Cuts the open book's text into pages that fit the page boxes, showing the first spread (or the
     // bookmark's) as soon as it exists. A call while a layout runs makes that layout start over.
     void LoadPageArray();

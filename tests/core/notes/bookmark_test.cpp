@@ -9,6 +9,7 @@
 #include "core/corpus.h"
 #include "core/pages/grid_line_breaker.h"
 #include "core/pages/line_joining.h"
+#include "core/pages/page_places.h"
 #include "core/shelf/book_prf_file.h"
 #include "core/shell/text_decoding.h"
 
