@@ -42,21 +42,12 @@ QString sizeInWords(qint64 bytes) {
 WholeBookConversion convertBookFile(const QString& bookPath, const QString& newFileName,
                                     const std::function<BookText(const QByteArray&)>& toText) {
     WholeBookConversion result;
-    if (QFileInfo(bookPath).isDir()) {
-        result.text.error = QString::fromLocal8Bit(std::strerror(EISDIR));
+    WholeFileRead read = readWholeFile(bookPath);
+    if (!read.bytes) {
+        result.text.error = read.error;
         return result;
     }
-    QFile file(bookPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.text.error = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.text.error = file.errorString();
-        return result;
-    }
-    file.close();
+    const QByteArray bytes = std::move(*read.bytes);
 
     result.text = toText(bytes);
     if (result.text.outcome != BookOutcome::Converted) {

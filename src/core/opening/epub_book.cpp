@@ -255,21 +255,12 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
 
 EpubConversion convertEpubFile(const QString& epubPath, const QString& newFileName, const ZipLimits& limits) {
     EpubConversion result;
-    if (QFileInfo(epubPath).isDir()) {
-        result.text.error = QString::fromLocal8Bit(std::strerror(EISDIR));
+    WholeFileRead read = readWholeFile(epubPath);
+    if (!read.bytes) {
+        result.text.error = read.error;
         return result;
     }
-    QFile file(epubPath);
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.text.error = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.text.error = file.errorString();
-        return result;
-    }
-    file.close();
+    const QByteArray bytes = std::move(*read.bytes);
 
     Utf8Sink sink;
     result.text = readEpub(bytes, limits, sink);

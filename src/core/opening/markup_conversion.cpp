@@ -310,21 +310,12 @@ ConvertedTextFile writeConvertedTextBytes(const QByteArray& textBytes, const QSt
 
 MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& newFileName) {
     MarkupConversion result;
-    QFile file(oldFileName);
-    if (QFileInfo(oldFileName).isDir()) {
-        result.error = QString::fromLocal8Bit(std::strerror(EISDIR));
+    WholeFileRead read = readWholeFile(oldFileName);
+    if (!read.bytes) {
+        result.error = read.error;
         return result;
     }
-    if (!file.open(QIODevice::ReadOnly)) {
-        result.error = file.errorString();
-        return result;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        result.error = file.errorString();
-        return result;
-    }
-    file.close();
+    const QByteArray bytes = std::move(*read.bytes);
 
     const QStringList lines = splitTextLines(decodeText(bytes));
     result.markupLines = lines.size();

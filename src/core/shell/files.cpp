@@ -415,4 +415,24 @@ WriteResult copyFileWhole(const QString& source, const QString& target) {
     });
 }
 
+WholeFileRead readWholeFile(const QString& path) {
+    WholeFileRead read;
+    if (QFileInfo(path).isDir()) {
+        read.error = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return read;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        read.error = file.errorString();
+        return read;
+    }
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        read.error = file.errorString();
+        return read;
+    }
+    read.bytes = std::move(bytes);
+    return read;
+}
+
 }  // namespace tomelet

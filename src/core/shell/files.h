@@ -37,6 +37,17 @@ std::optional<QByteArray> readRegularFile(const QString& path);
 // reads; a negative limit reads it all.
 std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit);
 
+// A whole file read, or why it could not be: the error as a message names it ("Is a directory",
+// "No such file or directory", ...).
+struct WholeFileRead {
+    std::optional<QByteArray> bytes;  // nullopt when it could not be read
+    QString error;                    // why, when it could not
+};
+
+// The bytes of the file at `path` (a book file to convert), or why it cannot be read: a directory, a
+// file that does not open, a read that fails.
+WholeFileRead readWholeFile(const QString& path);
+
 // The lines of a text file, each without its line end (CR LF, LF or CR), each decoded as UTF-8, or
 // as CP1252 when that line is not valid UTF-8 (see decodeTextLines; a byte-order mark is dropped).
 // nullopt when the path is no regular file or cannot be read (readRegularFile). A final line end does
