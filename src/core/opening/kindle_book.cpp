@@ -2,13 +2,13 @@
 
 #include <mobi.h>
 
+#include <QStringDecoder>
 #include <QStringList>
 #include <cstdio>
 #include <memory>
 
 #include "core/opening/epub_xhtml.h"
 #include "core/shell/code_pages.h"
-#include "core/shell/text_decoding.h"
 
 namespace tomelet {
 
@@ -34,28 +34,42 @@ MobiData loadMobi(const QByteArray& bytes) {
     return m;
 }
 
-// Parses the text of `m`, the parts rebuilt (KF8) when `reconstruct`.
-MobiRawml parse(const MOBIData* m, bool reconstruct) {
+// Parses the text of `m` into its parts (the KF8 files put together from their skeletons and
+// fragments), with no more work than reading needs: no table of contents, no dictionary, no links
+// rewritten. A KF8 book's text is read as one flow: its other flows (style sheets, SVG) follow the
+// first, which the skeletons index from its start, and telling their kinds apart would search the
+// whole first flow once for each of them. (A book without skeletons keeps its flows apart.)
+MobiRawml parse(const MOBIData* m) {
     MobiRawml rawml(mobi_init_rawml(m));
     if (!rawml) return nullptr;
-    if (mobi_parse_rawml_opt(rawml.get(), m, false, false, reconstruct) != MOBI_SUCCESS) return nullptr;
+    MOBIData oneFlow = *m;
+    MOBIMobiHeader header{};
+    uint32_t oneSection = 1;
+    if (m->mh && m->mh->fdst_section_count && mobi_exists_skel_indx(m) && mobi_exists_frag_indx(m)) {
+        header = *m->mh;
+        header.fdst_section_count = &oneSection;
+        oneFlow.mh = &header;
+    }
+    if (mobi_parse_rawml_opt(rawml.get(), &oneFlow, false, false, false) != MOBI_SUCCESS) return nullptr;
     return rawml;
 }
 
 // The characters of one part of the book's text: UTF-8, or CP1252 where the book says so and the
-// bytes are not UTF-8.
+// bytes are not UTF-8. One pass over the bytes when they are UTF-8, as they nearly always are.
 QString decodePart(const MOBIData* m, const MOBIPart* part, bool* damaged) {
-    const QByteArray bytes =
-        QByteArray::fromRawData(reinterpret_cast<const char*>(part->data), qsizetype(part->size));
-    const bool cp1252 = m->mh && m->mh->text_encoding && *m->mh->text_encoding == MOBI_CP1252;
-    if (cp1252 && !isValidUtf8(bytes.constData(), bytes.size())) {
+    const char* data = reinterpret_cast<const char*>(part->data);
+    const qsizetype size = qsizetype(part->size);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(QByteArrayView(data, size));
+    if (!utf8.hasError()) return text;
+    if (m->mh && m->mh->text_encoding && *m->mh->text_encoding == MOBI_CP1252) {
+        text.clear();
         CodePageDecoder decoder;
-        QString text;
-        decoder.decode(bytes.constData(), bytes.size(), kWesternCodePage, text);
+        decoder.decode(data, size, kWesternCodePage, text);
         return text;
     }
-    if (!isValidUtf8(bytes.constData(), bytes.size())) *damaged = true;
-    return QString::fromUtf8(bytes.constData(), bytes.size());
+    *damaged = true;
+    return text;
 }
 
 }  // namespace
@@ -74,8 +88,7 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
         return refusedBook(BookOutcome::TooLarge, QStringLiteral("its text"));
 
     BookText text;
-    MobiRawml rawml = parse(m.get(), true);
-    if (!rawml) rawml = parse(m.get(), false);
+    MobiRawml rawml = parse(m.get());
     if (!rawml)
         return refusedBook(BookOutcome::NotThisFormat, QStringLiteral("its text records cannot be read"));
     // The rebuilt parts in reading order; without them, the text as its records hold it.
