@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "core/opening/epub_xhtml.h"
 #include "core/shell/code_pages.h"
@@ -54,6 +55,43 @@ MobiRawml parse(const MOBIData* m) {
     return rawml;
 }
 
+// The text records of an old MOBI book (no KF8 parts) decompressed one at a time, so that a
+// damaged record costs only itself: libmobi decompresses the records of a book all at once and
+// fails on the first it cannot read, so each is given to it alone, in the place of the book's first
+// text record in a copy of the record list (the other records, the Huffman tables among them, stay
+// where they are). `damaged` counts the records left out; empty when none could be read.
+QByteArray oldTextRecordByRecord(const MOBIData* m, qint64 most, int* damaged) {
+    std::vector<MOBIPdbRecord> records;
+    for (const MOBIPdbRecord* record = m->rec; record; record = record->next) records.push_back(*record);
+    for (std::size_t i = 0; i + 1 < records.size(); ++i) records[i].next = &records[i + 1];
+    const std::size_t first = 1 + mobi_get_kf8offset(m);
+    const std::size_t count = m->rh->text_record_count;
+    if (records.empty() || first + count > records.size()) return {};
+
+    MOBIRecord0Header header = *m->rh;
+    header.text_record_count = 1;
+    header.text_length = 0;
+    MOBIData one = *m;
+    one.rec = records.data();
+    one.rh = &header;
+    const std::size_t recordMost = mobi_get_textrecord_maxsize(m);
+    std::vector<char> decompressed(recordMost + 1);
+    QByteArray text;
+    for (std::size_t i = 0; i < count; ++i) {
+        const MOBIPdbRecord& record = records[first + i];
+        records[first].data = record.data;
+        records[first].size = record.size;
+        std::size_t length = recordMost;
+        if (mobi_get_rawml(&one, decompressed.data(), &length) != MOBI_SUCCESS || length > recordMost ||
+            text.size() + qint64(length) > most) {
+            ++*damaged;
+            continue;
+        }
+        text.append(decompressed.data(), qsizetype(length));
+    }
+    return text;
+}
+
 // The characters of one part of the book's text: UTF-8, or CP1252 where the book says so and the
 // bytes are not UTF-8. One pass over the bytes when they are UTF-8, as they nearly always are.
 QString decodePart(const MOBIData* m, const MOBIPart* part, bool* damaged) {
@@ -89,6 +127,26 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
 
     BookText text;
     MobiRawml rawml = parse(m.get());
+    if (!rawml && !mobi_is_kf8(m.get())) {
+        int damagedRecords = 0;
+        const QByteArray readable = oldTextRecordByRecord(m.get(), qint64(most), &damagedRecords);
+        if (!readable.isEmpty()) {
+            MOBIPart whole{};
+            whole.data = reinterpret_cast<unsigned char*>(const_cast<char*>(readable.constData()));
+            whole.size = std::size_t(readable.size());
+            bool damaged = false;
+            text.lines = xhtmlToTextLines(decodePart(m.get(), &whole, &damaged)).lines;
+            if (damagedRecords > 0)
+                text.damage.append(QStringLiteral("%1 of its %2 text records cannot be read")
+                                       .arg(damagedRecords)
+                                       .arg(m->rh->text_record_count));
+            if (damaged) text.damage.append(QStringLiteral("Some of its characters are not valid UTF-8"));
+            if (!text.lines.isEmpty()) {
+                text.outcome = BookOutcome::Converted;
+                return text;
+            }
+        }
+    }
     if (!rawml)
         return refusedBook(BookOutcome::NotThisFormat, QStringLiteral("its text records cannot be read"));
     // The rebuilt parts in reading order; without them, the text as its records hold it.
