@@ -4,6 +4,7 @@
 
 #include <QStringDecoder>
 #include <QStringList>
+#include <QtEndian>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -22,9 +23,26 @@ struct MobiFree {
 using MobiData = std::unique_ptr<MOBIData, MobiFree>;
 using MobiRawml = std::unique_ptr<MOBIRawml, MobiFree>;
 
+// Whether the record list of the Palm database in `bytes` is sound: each record starts inside the
+// file and no earlier than the one before it. libmobi takes a record's size as the distance to the
+// next one's start, and one that starts earlier would ask it for gigabytes.
+bool soundRecordList(const QByteArray& bytes) {
+    if (bytes.size() < 78) return false;
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const qsizetype count = qFromBigEndian<quint16>(data + 76);
+    if (78 + 8 * count > bytes.size()) return false;
+    qint64 previous = 78 + 8 * count;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qint64 offset = qFromBigEndian<quint32>(data + 78 + 8 * i);
+        if (offset < previous || offset > bytes.size()) return false;
+        previous = offset;
+    }
+    return true;
+}
+
 // The book in `bytes`, loaded by libmobi from memory; nullptr when it holds none.
 MobiData loadMobi(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return nullptr;
+    if (bytes.isEmpty() || !soundRecordList(bytes)) return nullptr;
     MobiData m(mobi_init());
     if (!m) return nullptr;
     FILE* file = fmemopen(const_cast<char*>(bytes.constData()), std::size_t(bytes.size()), "rb");

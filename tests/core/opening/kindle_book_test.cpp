@@ -69,6 +69,19 @@ TEST(KindleBookCorpus, ADamagedTextRecordCostsOnlyItself) {
     EXPECT_LT(text.lines.join(u' ').size(), undamaged.lines.join(u' ').size() - 2000);
 }
 
+TEST(KindleBookCorpus, RefusesARecordListThatGoesBackwards) {
+    SKIP_WITHOUT_CORPUS();
+    QByteArray book = mobyDick();
+    ASSERT_FALSE(book.isEmpty());
+    // Record 3 starting before record 2 would make record 2 gigabytes long.
+    qToBigEndian<quint32>(recordOffset(book, 2) - 6, book.data() + 78 + 8 * 3);
+    EXPECT_EQ(kindleToTextLines(book).outcome, BookOutcome::NotThisFormat);
+    // Nor may a record start past the end of the file.
+    book = mobyDick();
+    qToBigEndian<quint32>(quint32(book.size() + 1), book.data() + 78 + 8 * 3);
+    EXPECT_EQ(kindleToTextLines(book).outcome, BookOutcome::NotThisFormat);
+}
+
 TEST(KindleBookCorpus, RefusesTextRecordsThatWouldInflatePastTheLimits) {
     SKIP_WITHOUT_CORPUS();
     const QByteArray book = mobyDick();
