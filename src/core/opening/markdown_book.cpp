@@ -118,8 +118,13 @@ public:
         }
         QByteArray out;
         out.reserve(text_.size());
-        for (qsizetype i = 0; i < text_.size(); ++i)
-            if (!dropped_[std::size_t(i)]) out.append(text_[i]);
+        for (qsizetype i = 0; i < text_.size();) {
+            qsizetype run = i;
+            while (run < text_.size() && !dropped_[std::size_t(run)]) ++run;
+            out.append(text_.constData() + i, run - i);
+            i = run;
+            while (i < text_.size() && dropped_[std::size_t(i)]) ++i;
+        }
         return out;
     }
 
