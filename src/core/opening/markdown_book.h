@@ -14,7 +14,9 @@ namespace tomelet {
 // and HTML block is a line (its soft line breaks blanks, a hard break "\" or two blanks ending a
 // line), the markers of emphasis and code go, a link keeps its text, an image its description but
 // not its reference, entities are decoded, and a code block keeps its lines as they are (blank ones
-// dropped, as no line of a converted book is empty). Raw HTML keeps only its text.
+// dropped, as no line of a converted book is empty). Raw HTML keeps only its text. Pandoc's fenced
+// divisions ("::: blk") and attribute blocks ("[words]{.smcap}", "![](a.png){width=50}", "# Title
+// {#id}") are removed first, outside code.
 BookText markdownToTextLines(const QByteArray& bytes);
 
 // Converts the Markdown file `markdownPath` into the text file `newFileName` (see convertBookFile).

@@ -22,12 +22,25 @@ struct CorpusBook {
     const char* book;
     const char* reference;
     BookText (*toText)(const QByteArray&);
-    // The least share of the reference's paragraphs that are lines of the text. The Markdown book is
-    // pandoc's own dialect: its reference has pandoc's typography (curly quotes, dashes for "---")
-    // and none of its spans' and divisions' attributes ("[Walt Whitman]{.smcap}", "::: blk"), which
-    // CommonMark reads as text, so that its paragraphs are lines but not the same ones.
+    // The least share of the reference's paragraphs that are lines of the text.
     double paragraphs = 0.85;
+    // Compare paragraphs with typographic quotes, dashes and ellipses folded to the plain
+    // characters they are typed as: the Markdown book is pandoc's own dialect, and its reference
+    // has pandoc's typography (curly quotes for straight ones, a dash for "---").
+    bool foldTypography = false;
+    // Markup of the format that must not be left on any line.
+    QStringList markup = {};
 };
+
+// `text` with typographic quotes, dashes and ellipses as they are typed: ' " --- -- ...
+QString foldedTypography(QString text) {
+    for (const char16_t quote : {u'\u2018', u'\u2019'}) text.replace(QChar(quote), u'\'');
+    for (const char16_t quote : {u'\u201C', u'\u201D'}) text.replace(QChar(quote), u'"');
+    text.replace(QChar(u'\u2014'), QStringLiteral("---"));
+    text.replace(QChar(u'\u2013'), QStringLiteral("--"));
+    text.replace(QChar(u'\u2026'), QStringLiteral("..."));
+    return text;
+}
 
 BookText fb2(const QByteArray& bytes) { return fb2ToTextLines(bytes); }
 BookText kindle(const QByteArray& bytes) { return kindleToTextLines(bytes); }
@@ -49,6 +62,7 @@ TEST_P(BookFormatsCorpus, KeepsTheReferenceWordsInOrderAsParagraphLinesWithoutMa
         ASSERT_FALSE(line.contains(u'\n') || line.contains(u'\r')) << line.toStdString();
         ASSERT_FALSE(line.contains(u'<') && line.contains(u'>')) << line.toStdString();
         ASSERT_TRUE(undecodedReference(line).isEmpty()) << line.toStdString();
+        for (const QString& markup : param.markup) ASSERT_FALSE(line.contains(markup)) << line.toStdString();
     }
 
     const QString referenceText = QString::fromUtf8(expected.readAll());
@@ -63,11 +77,15 @@ TEST_P(BookFormatsCorpus, KeepsTheReferenceWordsInOrderAsParagraphLinesWithoutMa
                 static_cast<long long>(text.lines.size()));
 
     // A paragraph is one line: the reference's paragraphs (a line each) are lines of the text.
-    const QSet<QString> lines(text.lines.begin(), text.lines.end());
+    const auto fold = [&](const QString& line) {
+        return param.foldTypography ? foldedTypography(line) : line;
+    };
+    QSet<QString> lines;
+    for (const QString& line : text.lines) lines.insert(fold(line));
     qsizetype paragraphs = 0, found = 0;
     for (const QString& paragraph : referenceParagraphs(referenceText)) {
         ++paragraphs;
-        if (lines.contains(paragraph)) ++found;
+        if (lines.contains(fold(paragraph))) ++found;
     }
     const double paragraphShare = paragraphs ? double(found) / double(paragraphs) : 1.0;
     std::printf("%s: %.4f of %lld reference paragraphs are lines of the text\n", param.name, paragraphShare,
@@ -86,9 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                                  "mobi/moby-dick.calibre-mobi.expected.txt", kindle},
                       CorpusBook{"azw3_war_and_peace_calibre", "mobi/pg2600-war-and-peace.calibre.azw3",
                                  "mobi/pg2600-war-and-peace.calibre-azw3.expected.txt", kindle},
-                      CorpusBook{"md_pride_and_prejudice_pandoc", "md/pg1342-pride-and-prejudice.pandoc.md",
-                                 "md/pg1342-pride-and-prejudice.pandoc-md.expected.txt", markdownToTextLines,
-                                 0.10}),
+                      CorpusBook{"md_pride_and_prejudice_pandoc",
+                                 "md/pg1342-pride-and-prejudice.pandoc.md",
+                                 "md/pg1342-pride-and-prejudice.pandoc-md.expected.txt",
+                                 markdownToTextLines,
+                                 0.85,
+                                 true,
+                                 {":::", "{.", "{#", "{width=", "{height=", "](", "**", "__"}}),
     [](const ::testing::TestParamInfo<CorpusBook>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Kindle books: what is not one, and the corpus's old MOBI book with its DRM flag set, a text record
-// damaged, and its text records made to promise more than the limits allow.
+// damaged (the rest of the text is read), and its text records made to promise more than the limits allow.
 #include "core/opening/kindle_book.h"
 
 #include <gtest/gtest.h>
@@ -43,20 +43,43 @@ TEST(KindleBookCorpus, RefusesABookWithDrm) {
               "This book is encrypted and cannot be opened.");
 }
 
-TEST(KindleBookCorpus, RefusesABookWhoseTextRecordsCannotBeDecompressed) {
+TEST(KindleBookCorpus, ADamagedTextRecordCostsOnlyItself) {
     SKIP_WITHOUT_CORPUS();
-    QByteArray book = mobyDick();
-    ASSERT_FALSE(book.isEmpty());
+    const QByteArray whole = mobyDick();
+    ASSERT_FALSE(whole.isEmpty());
+    const BookText undamaged = kindleToTextLines(whole);
+    ASSERT_EQ(undamaged.outcome, BookOutcome::Converted);
+    QByteArray book = whole;
     const quint32 from = recordOffset(book, 40), to = recordOffset(book, 41);
     for (quint32 at = from; at + 1 < to; at += 2) {
         book[at] = char(0x87);  // a copy from 2047 characters back, at the start of the record's text
         book[at + 1] = char(0xFF);
     }
-    WholeBookConversion conversion;
-    conversion.text = kindleToTextLines(book);
-    EXPECT_EQ(conversion.text.outcome, BookOutcome::NotThisFormat);
-    EXPECT_EQ(bookConversionMessage(conversion, "m.mobi", kKindleFormatName),
-              "Could not open m.mobi as a Kindle book: its text records cannot be read.");
+    const BookText text = kindleToTextLines(book);
+    ASSERT_EQ(text.outcome, BookOutcome::Converted) << text.error.toStdString();
+    const quint16 records = qFromBigEndian<quint16>(book.constData() + recordOffset(book, 0) + 8);
+    EXPECT_EQ(text.damage,
+              QStringList{QStringLiteral("1 of its %1 text records cannot be read").arg(records)});
+    // The text before and after the damaged record is all there; the record held a few thousand
+    // characters, at most a few dozen lines.
+    ASSERT_GT(text.lines.size(), 100);
+    EXPECT_EQ(text.lines.first(), undamaged.lines.first());
+    EXPECT_EQ(text.lines.mid(text.lines.size() - 100), undamaged.lines.mid(undamaged.lines.size() - 100));
+    EXPECT_GE(text.lines.size(), undamaged.lines.size() - 40);
+    EXPECT_LT(text.lines.join(u' ').size(), undamaged.lines.join(u' ').size() - 2000);
+}
+
+TEST(KindleBookCorpus, RefusesARecordListThatGoesBackwards) {
+    SKIP_WITHOUT_CORPUS();
+    QByteArray book = mobyDick();
+    ASSERT_FALSE(book.isEmpty());
+    // Record 3 starting before record 2 would make record 2 gigabytes long.
+    qToBigEndian<quint32>(recordOffset(book, 2) - 6, book.data() + 78 + 8 * 3);
+    EXPECT_EQ(kindleToTextLines(book).outcome, BookOutcome::NotThisFormat);
+    // Nor may a record start past the end of the file.
+    book = mobyDick();
+    qToBigEndian<quint32>(quint32(book.size() + 1), book.data() + 78 + 8 * 3);
+    EXPECT_EQ(kindleToTextLines(book).outcome, BookOutcome::NotThisFormat);
 }
 
 TEST(KindleBookCorpus, RefusesTextRecordsThatWouldInflatePastTheLimits) {

@@ -42,7 +42,28 @@ INSTANTIATE_TEST_SUITE_P(
                      "<em>inline</em> tag\n",
                      {"line one", QString::fromUtf8("line two & ©"), "Block html", "an inline tag"}},
         MarkdownCase{"table", "| a | b |\n|---|---|\n| 1 | 2 |\n", {"a", "b", "1", "2"}},
-        MarkdownCase{"cp1252_and_crlf", "caf\xe9\r\n\r\nend\r\n", {QString::fromUtf8("café"), "end"}}),
+        MarkdownCase{"cp1252_and_crlf", "caf\xe9\r\n\r\nend\r\n", {QString::fromUtf8("café"), "end"}},
+        // Pandoc's divisions and attribute blocks go; what only looks like them stays.
+        MarkdownCase{"pandoc_division_fences",
+                     "::: blk\nText one.\n:::\n\n::::: {.figcenter style=\"width: 550px;\"}\nTwo\n:::::\n"
+                     "para\n::: x :::\nnext\n",
+                     {"Text one.", "Two", "para", "next"}},
+        MarkdownCase{
+            "pandoc_spans_lose_brackets_and_attributes",
+            "*[Walt Whitman]{.smcap} has* [[{iv}]{#page_iv}]{.pagenum} end\n\n[with a\nPreface]{.small}\n",
+            {"Walt Whitman has {iv} end", "with a Preface"}},
+        MarkdownCase{"pandoc_attributes_of_images_links_code_emphasis_headings",
+                     "![pic](a.png){height=\"600\"} and [link](u){target=_blank}, `x = 1`{.python} *em*{#e}\n"
+                     "# Title {#intro .big}\n## Other {-}\n",
+                     {"pic and link, x = 1 em", "Title", "Other"}},
+        MarkdownCase{
+            "not_pandoc_attributes",
+            "a {.c} b, [x]{not attrs}, \\[y\\]{.z}, `[c]{.d}`\n\n:: two\n\n::: a b\n\n"
+            "# Heading {.x} inside\n",
+            {"a {.c} b, [x]{not attrs}, [y]{.z}, [c]{.d}", ":: two", "::: a b", "Heading {.x} inside"}},
+        MarkdownCase{"fenced_code_keeps_what_looks_pandoc",
+                     "```\n::: blk\n[a]{.b}\n```\n\n~~~~\n```\n:::\n~~~~\n",
+                     {"::: blk", "[a]{.b}", "```", ":::"}}),
     [](const ::testing::TestParamInfo<MarkdownCase>& info) { return std::string(info.param.name); });
 
 TEST(MarkdownBook, RefusesABookWithoutText) {
