@@ -5,9 +5,8 @@
 #include <QByteArray>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
+#include "book_text_promises.h"
 #include "core/opening/fb2_book.h"
 #include "support/zip_writer.h"
 
@@ -15,21 +14,8 @@ using namespace tomelet;
 
 namespace {
 
-void fail(const char* what) {
-    std::fprintf(stderr, "broken promise: %s\n", what);
-    std::abort();
-}
-
-void check(const BookText& text) {
-    if (text.outcome != BookOutcome::Converted) {
-        if (!text.lines.isEmpty()) fail("a refused book has text");
-        return;
-    }
-    for (const QString& line : text.lines) {
-        if (line.trimmed().isEmpty()) fail("an empty or blank line");
-        if (line.contains(u'\n') || line.contains(u'\r')) fail("a line break inside a line");
-    }
-}
+using fuzzing::fail;
+constexpr auto check = fuzzing::checkBookText;
 
 }  // namespace
 
