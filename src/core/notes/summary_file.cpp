@@ -24,13 +24,13 @@ SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, con
     if (!listLines) return {SummarySaveOutcome::ListChanged, {}};
 
     if (WriteResult prf = replaceFileWithLines(prfPath, tempFile, *prfLines); prf.failed)
-        return {SummarySaveOutcome::Failed, std::move(prf)};
+        return SummarySave::ofWrite(std::move(prf));
     if (WriteResult listWrite = replaceFileWithLines(bookListFile, tempFile, *listLines); listWrite.failed) {
         // The title would differ between the two files: the preference file goes back as it was.
         replaceFileWithBytes(prfPath, tempFile, *oldBytes);
-        return {SummarySaveOutcome::Failed, std::move(listWrite)};
+        return SummarySave::ofWrite(std::move(listWrite));
     }
-    return {SummarySaveOutcome::Saved, {}};
+    return SummarySave::ofWrite({});
 }
 
 }  // namespace tomelet

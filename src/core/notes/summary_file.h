@@ -23,6 +23,13 @@ enum class SummarySaveOutcome {
 struct SummarySave {
     SummarySaveOutcome outcome = SummarySaveOutcome::Missing;
     WriteResult write;  // with Failed: the file that could not be written, and why
+
+    // What writing the two files came to: Failed exactly when `write` failed, else Saved.
+    static SummarySave ofWrite(WriteResult write) {
+        const SummarySaveOutcome outcome =
+            write.failed ? SummarySaveOutcome::Failed : SummarySaveOutcome::Saved;
+        return {outcome, std::move(write)};
+    }
 };
 
 // Saves `edit` into the book preference file `prfPath` (withSummary) and replaces the entry line of

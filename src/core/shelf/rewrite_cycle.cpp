@@ -10,7 +10,7 @@ RewriteResult rewriteFileLines(const QString& path, const QString& tempPath,
     const auto changed = change(*lines);
     if (!changed) return {RewriteOutcome::Refused, {}};
     WriteResult write = replaceFileWithLines(path, tempPath, *changed);
-    return {write.failed ? RewriteOutcome::Failed : RewriteOutcome::Written, std::move(write)};
+    return RewriteResult::ofWrite(std::move(write));
 }
 
 }  // namespace tomelet

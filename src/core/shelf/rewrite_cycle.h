@@ -19,6 +19,12 @@ enum class RewriteOutcome {
 struct RewriteResult {
     RewriteOutcome outcome = RewriteOutcome::Missing;
     WriteResult write;  // with Failed: the failure (see replaceFileWithLines)
+
+    // What writing the changed lines came to: Failed exactly when `write` failed, else Written.
+    static RewriteResult ofWrite(WriteResult write) {
+        const RewriteOutcome outcome = write.failed ? RewriteOutcome::Failed : RewriteOutcome::Written;
+        return {outcome, std::move(write)};
+    }
 };
 
 // The rewrite cycle of an existing preference file: reads its lines, hands them to `change`, and
