@@ -67,7 +67,8 @@ QString firstDifference(const std::vector<QString>& pages, int count, const std:
                 .arg(i + 1)
                 .arg(pages[size_t(i)].left(400), reference[size_t(i)].left(400));
     }
-    if (count != referenceCount) return QStringLiteral("%1 pages, the reference %2").arg(count).arg(referenceCount);
+    if (count != referenceCount)
+        return QStringLiteral("%1 pages, the reference %2").arg(count).arg(referenceCount);
     return {};
 }
 
@@ -86,22 +87,26 @@ private slots:
             "\"Well, Prince, so Genoa and Lucca are now just family estates of the Buonapartes. But I warn "
             "you, if you don't tell me that this means war--if you still try to defend the infamies and "
             "horrors perpetrated by that Antichrist--I really believe he is Antichrist--I will have nothing "
-            "more to do with you.\" Fifty-five well-known (and ill-fated) men; 1812, 1,000.50 & \"quotes\" !");
+            "more to do with you.\" Fifty-five well-known (and ill-fated) men; 1812, 1,000.50 & \"quotes\" "
+            "!");
         QTest::newRow("prose") << prose << true;
-        QTest::newRow("no-break spaces") << QStringLiteral("Monsieur\u00A0Morrel a dit\u00A0: « non\u00A0! »")
-                                       << true;
-        QTest::newRow("double blanks") << QStringLiteral("Two  blanks   and  more.  Between  sentences.") << true;
+        QTest::newRow("no-break spaces")
+            << QStringLiteral("Monsieur\u00A0Morrel a dit\u00A0: « non\u00A0! »") << true;
+        QTest::newRow("double blanks")
+            << QStringLiteral("Two  blanks   and  more.  Between  sentences.") << true;
         QTest::newRow("trailing blanks") << QStringLiteral("Ends with blanks     ") << true;
         QTest::newRow("tab") << QStringLiteral("A\ttab inside it") << false;
         QTest::newRow("soft hyphen") << QStringLiteral("extra\u00ADordinary things") << false;
         QTest::newRow("combining mark") << QStringLiteral("cafe\u0301 au lait") << false;
         QTest::newRow("right to left") << QStringLiteral("shalom \u05E9\u05DC\u05D5\u05DD friend") << false;
-        QTest::newRow("Chinese") << QStringLiteral("\u7B2C\u4E00\u56DE \u7504\u58EB\u96B1\u5922\u5E7B") << false;
+        QTest::newRow("Chinese") << QStringLiteral("\u7B2C\u4E00\u56DE \u7504\u58EB\u96B1\u5922\u5E7B")
+                                 << false;
         QTest::newRow("Greek") << QStringLiteral("the word \u03BB\u03CC\u03B3\u03BF\u03C2 here") << false;
         QTest::newRow("signs alone") << QStringLiteral("* * * 1812 -- 1813") << false;
         QTest::newRow("leading blanks") << QStringLiteral("   indented line of text") << false;
         QTest::newRow("word wider than the line")
-            << QStringLiteral("a %1 word").arg(QStringLiteral("Honorificabilitudinitatibus").repeated(3)) << false;
+            << QStringLiteral("a %1 word").arg(QStringLiteral("Honorificabilitudinitatibus").repeated(3))
+            << false;
         QTest::newRow("thin space") << QStringLiteral("a\u2009thin space") << false;
     }
 
@@ -136,7 +141,8 @@ private slots:
         const QFont font = italicFont(designFamily(), 8.25);
         WordWidthLineBreaker breaker(font, 200, TextLayoutLineBreaker::plainTextOption(),
                                      TextLayoutLineBreaker::kPlainTextMargin);
-        const QString paragraph = QStringLiteral("The quick brown fox jumps over the lazy dog again and again.");
+        const QString paragraph =
+            QStringLiteral("The quick brown fox jumps over the lazy dog again and again.");
         const auto lines = linesOf(breaker, paragraph);
         QVERIFY(lines.size() > 1);
         std::unique_ptr<LineBreaker> copy = breaker.copy();
@@ -193,7 +199,8 @@ private slots:
             QVERIFY(book.size() > 100000);
             for (const bool joined : {false, true}) {
                 const QString text = joined ? joinWrappedLines(book).text : book;
-                TextLayoutBox referenceBox = pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::EveryLine);
+                TextLayoutBox referenceBox =
+                    pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::EveryLine);
                 TextLayoutBox box = pageMeasuringBox(*measuring, *page);
                 std::vector<QString> reference, pages;
                 int referenceCount = 0, count = 0;
@@ -202,10 +209,12 @@ private slots:
                 QVERIFY(ThreadedPageLayoutEngine(referenceBox, reference, referenceCount)
                             .run(copy, linesPerPage, spaces, 0, hooks));
                 copy = text;
-                QVERIFY(ThreadedPageLayoutEngine(box, pages, count).run(copy, linesPerPage, spaces, 0, hooks));
+                QVERIFY(
+                    ThreadedPageLayoutEngine(box, pages, count).run(copy, linesPerPage, spaces, 0, hooks));
                 const QString difference = firstDifference(pages, count, reference, referenceCount);
-                QVERIFY2(difference.isEmpty(),
-                         qPrintable(QStringLiteral("%1%2: ").arg(name, joined ? " joined" : "") + difference));
+                QVERIFY2(
+                    difference.isEmpty(),
+                    qPrintable(QStringLiteral("%1%2: ").arg(name, joined ? " joined" : "") + difference));
                 fromWidths += static_cast<const WordWidthLineBreaker&>(box.breaker()).paragraphsFromWidths();
             }
         }

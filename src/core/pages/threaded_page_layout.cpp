@@ -7,8 +7,6 @@ namespace tomelet {
 
 namespace {
 
-constexpr int kMostThreads = 8;
-
 // Passes the engine's reports on, and starts the workers once the first spread exists, before the
 // report of it: the window then shows the spread, and meanwhile the workers load their fonts and
 // break the paragraphs after the pages made, which the caller would otherwise break alone later.
@@ -32,7 +30,7 @@ private:
 
 }  // namespace
 
-int layoutThreadCount() { return std::clamp(QThread::idealThreadCount(), 1, kMostThreads); }
+int layoutThreadCount() { return std::max(QThread::idealThreadCount(), 1); }
 
 ThreadedPageLayoutEngine::ThreadedPageLayoutEngine(LineBox& box, std::vector<QString>& pages, int& pageCount,
                                                    int threads)

@@ -10,7 +10,7 @@
 namespace tomelet {
 
 // The number of threads a layout breaks lines in, the caller's own among them: one per core the
-// machine has, at most 8.
+// machine has (the caller, the window's thread, takes one; a worker each of the others).
 int layoutThreadCount();
 
 // The page layout engine with the lines of the paragraphs broken in worker threads ahead of the

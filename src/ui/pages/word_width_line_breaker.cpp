@@ -34,23 +34,24 @@ qreal roomOf(const QTextLine& line) {
 
 bool plainFlags(QTextOption::Flags flags) {
     // Neither changes how a paragraph without separators breaks.
-    const QTextOption::Flags harmless = QTextOption::SuppressColors | QTextOption::AddSpaceForLineAndParagraphSeparators;
+    const QTextOption::Flags harmless =
+        QTextOption::SuppressColors | QTextOption::AddSpaceForLineAndParagraphSeparators;
     return (flags & ~harmless) == QTextOption::Flags();
 }
 
 bool leftToRightOnly(QChar::Direction direction) {
     switch (direction) {
-    case QChar::DirL:
-    case QChar::DirEN:
-    case QChar::DirES:
-    case QChar::DirET:
-    case QChar::DirCS:
-    case QChar::DirWS:
-    case QChar::DirON:
-    case QChar::DirBN:
-        return true;
-    default:
-        return false;
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON:
+        case QChar::DirBN:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -75,10 +76,10 @@ WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, c
     // The width as a line keeps it; a width that is not a whole number of 1/64 pixel could be kept
     // otherwise than cut toward zero. A box of no width does not wrap at all.
     const qreal scaled = lineWidth * 64;
-    m_enabled = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere && plainFlags(option.flags()) &&
-                lineWidth > 0 && lineWidth + 2 * documentMargin > 0 && lineWidth < 1e6 &&
-                scaled == std::floor(scaled) && font.letterSpacing() == 0 && font.wordSpacing() == 0 &&
-                font.capitalization() == QFont::MixedCase && m_emptyLineRoom > 0;
+    m_enabled = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere &&
+                plainFlags(option.flags()) && lineWidth > 0 && lineWidth + 2 * documentMargin > 0 &&
+                lineWidth < 1e6 && scaled == std::floor(scaled) && font.letterSpacing() == 0 &&
+                font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase && m_emptyLineRoom > 0;
     m_width = static_cast<qint32>(toFixed(lineWidth));
 }
 
@@ -131,24 +132,24 @@ WordWidthLineBreaker::CharKind WordWidthLineBreaker::kindOf(char16_t c) {
     bool plain = (script == QChar::Script_Latin || script == QChar::Script_Common) && !ch.isSurrogate() &&
                  c < 0xFFF0 && leftToRightOnly(ch.direction());
     switch (category) {
-    case QChar::Mark_NonSpacing:
-    case QChar::Mark_SpacingCombining:
-    case QChar::Mark_Enclosing:
-    case QChar::Other_Control:
-    case QChar::Other_Format:
-    case QChar::Other_Surrogate:
-    case QChar::Other_PrivateUse:
-    case QChar::Other_NotAssigned:
-    case QChar::Separator_Line:
-    case QChar::Separator_Paragraph:
-        plain = false;
-        break;
-    case QChar::Separator_Space:
-        // The no-break space belongs to its word; other blanks break otherwise than the space.
-        plain = plain && c == 0xA0;
-        break;
-    default:
-        break;
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            plain = false;
+            break;
+        case QChar::Separator_Space:
+            // The no-break space belongs to its word; other blanks break otherwise than the space.
+            plain = plain && c == 0xA0;
+            break;
+        default:
+            break;
     }
     // A character the font lacks comes from a fallback font, which may make its line taller.
     if (plain) plain = m_raw.supportsCharacter(ch);
@@ -222,8 +223,8 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     {
         std::shared_lock lock(m_shared->mutex);
         for (size_t i = 0; i < words.size(); ++i) {
-            const QString key = QString::fromRawData(paragraph.constData() + words[i].start,
-                                                     words[i].end - words[i].start);
+            const QString key =
+                QString::fromRawData(paragraph.constData() + words[i].start, words[i].end - words[i].start);
             const auto found = m_shared->words.constFind(key);
             if (found != m_shared->words.cend()) {
                 widths[i] = *found;
@@ -247,8 +248,8 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
         std::shared_lock lock(m_shared->mutex);
         for (size_t i = 0; i < words.size(); ++i) {
             if (known[i]) continue;
-            const QString key = QString::fromRawData(paragraph.constData() + words[i].start,
-                                                     words[i].end - words[i].start);
+            const QString key =
+                QString::fromRawData(paragraph.constData() + words[i].start, words[i].end - words[i].start);
             widths[i] = m_shared->words.value(key);
         }
         for (const quint32 pair : unknownPairs) pairFits.insert(pair, m_shared->pairs.value(pair));
@@ -267,7 +268,8 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
         if (i > 0 && !pairFits.value(pairKey(text[words[i - 1].end - 1], text[w.start])).plain) return false;
         // The overhang of the word's last glyph is that of its character unless it ends in a ligature.
         const bool overhangKnown =
-            w.wordEnd - w.start < 2 || pairFits.value(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1])).notLigated;
+            w.wordEnd - w.start < 2 ||
+            pairFits.value(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1])).notLigated;
         qint64 reach = committed + blanks + width.word;
         const bool nearEdge = reach + m_mostOverhang > m_width;
         if (!lineEmpty) {
@@ -286,7 +288,8 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
         // A word that stays must fit with its overhang, or the layout breaks the line anywhere (a
         // word wider than the line) or otherwise than told (a font whose largest overhang is too
         // small).
-        if (reach + width.overhang > m_width || (reach + m_mostOverhang > m_width && !overhangKnown)) return false;
+        if (reach + width.overhang > m_width || (reach + m_mostOverhang > m_width && !overhangKnown))
+            return false;
         committed = reach;
         blanks = width.blanks;
         lineEmpty = false;

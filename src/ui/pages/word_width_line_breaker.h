@@ -59,14 +59,14 @@ public:
 
     // Advances in 1/64 pixel, as QTextLayout keeps them.
     struct WordWidth {
-        qint32 word = 0;      // the word without its blanks
-        qint32 blanks = 0;    // the blanks after it
-        qint32 overhang = 0;  // of its last glyph past its advance, not negative
-        bool usable = false;  // measured alone as it is laid out in a paragraph
+        qint32 word = 0;             // the word without its blanks
+        qint32 blanks = 0;           // the blanks after it
+        qint32 overhang = 0;         // of its last glyph past its advance, not negative
+        bool usable = false;         // measured alone as it is laid out in a paragraph
         bool lastPairPlain = false;  // its last two characters are not one ligature
     };
     struct PairFit {
-        bool plain = false;      // neither kerned nor ligated: advances add up
+        bool plain = false;       // neither kerned nor ligated: advances add up
         bool notLigated = false;  // the two are two glyphs
     };
     // Advances measured so far, shared by a breaker and its copies.

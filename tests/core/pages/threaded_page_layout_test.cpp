@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+#include <QThread>
 
 #include "core/pages/grid_line_breaker.h"
 #include "support/layout_hooks.h"
@@ -154,6 +155,12 @@ TEST(ThreadedLayout, OneThreadMakesNoWorker) {
     expectSameLayout(one, layOut(text, 30, 10, 0), "one thread");
     EXPECT_EQ(record->copiesMade, 0);
     EXPECT_EQ(one.stats.workers, 0);
+}
+
+// By default a layout breaks lines on every core, however many the machine has: the caller's
+// thread on one, a worker on each of the others.
+TEST(ThreadedLayout, AThreadForEveryCore) {
+    EXPECT_EQ(layoutThreadCount(), std::max(QThread::idealThreadCount(), 1));
 }
 
 // A paragraph of over a million characters (no line break at all) goes to no worker: the caller
