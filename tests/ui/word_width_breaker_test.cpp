@@ -155,8 +155,20 @@ private slots:
 
     // Every book of the corpus, in the reader's window at seven sizes and in six fonts, with the
     // line joining off and on: the threaded engine over the word-width breaker makes the pages the
-    // threaded engine over QTextLayout makes.
-    void booksGiveTheSamePages_data() {
+    // threaded engine over QTextLayout makes. (The sizes in two halves, to run side by side.)
+    void booksGiveTheSamePages_data() { windowsAndFonts(0, 4); }
+    void booksGiveTheSamePages() {
+        SKIP_WITHOUT_CORPUS();
+        sameBookPages();
+    }
+    void booksGiveTheSamePagesInOddWindows_data() { windowsAndFonts(4, 7); }
+    void booksGiveTheSamePagesInOddWindows() {
+        SKIP_WITHOUT_CORPUS();
+        sameBookPages();
+    }
+
+private:
+    static void windowsAndFonts(int firstSize, int endSize) {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QString>("family");
         QTest::addColumn<qreal>("pointSize");
@@ -170,14 +182,13 @@ private slots:
         const std::pair<QString, qreal> fonts[] = {{designFamily(), 8.25},   {designFamily(), 12},
                                                    {"DejaVu Serif", 8.25},   {"DejaVu Serif", 12},
                                                    {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
-        for (const QSize& size : sizes)
+        for (int i = firstSize; i < endSize; ++i)
             for (const auto& [family, points] : fonts)
-                QTest::addRow("%dx%d, %s %g", size.width(), size.height(), qPrintable(family), points)
-                    << size << family << points;
+                QTest::addRow("%dx%d, %s %g", sizes[i].width(), sizes[i].height(), qPrintable(family), points)
+                    << sizes[i] << family << points;
     }
 
-    void booksGiveTheSamePages() {
-        SKIP_WITHOUT_CORPUS();
+    static void sameBookPages() {
         QFETCH(QSize, window);
         QFETCH(QString, family);
         QFETCH(qreal, pointSize);
