@@ -32,7 +32,6 @@
 #include "ui/pages/page_box.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_line_breaker.h"
-#include "ui/pages/word_width_line_breaker.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
 #include "ui/shell/command_line.h"
@@ -417,7 +416,7 @@ private slots:
 
         // One thread, over the measuring box the window lays out with: justified, as the pages are.
         TextLayoutBox box = pageMeasuringBox(*r.page(2), *r.page(0));
-        const auto* measuring = dynamic_cast<const WordWidthLineBreaker*>(&box.breaker());
+        const auto* measuring = dynamic_cast<const TextLayoutLineBreaker*>(&box.breaker());
         QVERIFY(measuring);
         const auto& breaker = *measuring;
         QVERIFY(breaker.textOption().alignment().testFlag(Qt::AlignJustify));

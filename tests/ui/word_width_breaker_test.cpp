@@ -212,7 +212,7 @@ private:
                 const QString text = joined ? joinWrappedLines(book).text : book;
                 TextLayoutBox referenceBox =
                     pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::EveryLine);
-                TextLayoutBox box = pageMeasuringBox(*measuring, *page);
+                TextLayoutBox box = pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::WordWidths);
                 std::vector<QString> reference, pages;
                 int referenceCount = 0, count = 0;
                 NoHooks hooks;
