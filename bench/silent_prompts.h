@@ -7,7 +7,8 @@ namespace tomelet::bench {
 // The benchmarks ask the user nothing: every prompt is answered No or Cancel.
 class SilentPrompts : public Prompts {
 public:
-    MessageAnswer message(const QString&, MessageButtons, const QString&) override {
+    using Prompts::message;
+    MessageAnswer message(const QString&, MessageButtons, const QString&, MessageAnswer) override {
         return MessageAnswer::No;
     }
     QString input(const QString&, const QString&, const QString&) override { return QString(); }

@@ -9,9 +9,13 @@
 // - the text has no empty or blank line and no line break inside a line;
 // - breaking the lines at the block ends changes only where lines end, not the text (for documents
 //   without character references, whose decoding can join what a break keeps apart);
-// - what is refused holds no text.
+// - what is refused holds no text;
+// - a document that QXmlStreamReader reads as well-formed is never told damaged (unless its own
+//   entities would expand past their budget), with lines broken at the blocks or not;
+// - decoding a document in pieces gives what decoding it whole gives.
 #include <QByteArray>
 #include <QList>
+#include <QXmlStreamReader>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -19,7 +23,7 @@
 
 #include "core/opening/epub_book.h"
 #include "core/opening/epub_xhtml.h"
-#include "core/opening/epub_zip_writer.h"
+#include "support/zip_writer.h"
 
 using namespace tomelet;
 
@@ -52,6 +56,27 @@ QString withoutBlanks(const QStringList& lines) {
         for (const QChar c : line)
             if (!c.isSpace()) out += c;
     return out;
+}
+
+bool wellFormed(const QString& xhtml) {
+    QXmlStreamReader reader(xhtml);
+    while (!reader.atEnd()) reader.readNext();
+    return !reader.hasError();
+}
+
+void checkWhole(const QByteArray& document) {
+    bool damaged = false;
+    const QString xhtml = decodeXhtml(document, &damaged);
+    QList<QByteArray> pieces;
+    for (qsizetype at = 0; at < document.size(); at += 7) pieces.append(document.mid(at, 7));
+    bool piecesDamaged = false;
+    if (decodeXhtmlPieces(pieces, &piecesDamaged) != xhtml || piecesDamaged != damaged)
+        fail("decoding in pieces differs from decoding whole");
+    if (damaged || !wellFormed(xhtml)) return;
+    for (const bool breaks : {true, false}) {
+        const XhtmlText text = xhtmlToTextLines(xhtml, breaks);
+        if (text.damaged && !text.entitiesCut) fail("a well-formed document told damaged");
+    }
 }
 
 void checkBreaks(const QByteArray& document) {
@@ -88,7 +113,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (qsizetype i = 0; i < pieces.size() && i < 5; ++i) {
         if (pieces[i].isEmpty()) continue;
         stored.append(ZipPart{QString::fromLatin1(kNames[i]), pieces[i], false});
-        if (i == 2 || i == 3) checkBreaks(pieces[i]);
+        if (i == 2 || i == 3) {
+            checkBreaks(pieces[i]);
+            checkWhole(pieces[i]);
+        }
     }
     QList<ZipPart> deflated = stored;
     for (ZipPart& part : deflated) part.deflated = part.name != u"mimetype";

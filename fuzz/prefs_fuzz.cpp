@@ -94,7 +94,7 @@ void checkBookList(const QStringList& lines, const QString& userText) {
         std::vector<BookEntry> restCanonical(canonical.begin() + 1, canonical.end());
         check(same(shelfEntries(withRebuiltList(lines, rest)), restCanonical));
         // Replacing the entry of the last row changes that one line only, and the row reads back with
-        // the new title; a row that is not there, or not where it was, changes nothing.
+        // the new title; a row whose path is not in the list changes nothing.
         const int last = static_cast<int>(shelf.size()) - 1;
         const BookEntry renamed{shelf[size_t(last)].path, userText, shelf[size_t(last)].prfName};
         const auto replaced = withRowEntryReplaced(lines, last, renamed);
@@ -106,7 +106,11 @@ void checkBookList(const QStringList& lines, const QString& userText) {
         std::vector<BookEntry> expected = shelf;
         expected[size_t(last)] = stored(renamed);
         check(same(shelfEntries(*replaced), expected));
-        check(!withRowEntryReplaced(lines, last + 1, renamed));
+        // A row that is not where it was is found where its path and preference file name first stand.
+        size_t first = 0;
+        while (shelf[first].path != renamed.path || shelf[first].prfName != renamed.prfName) ++first;
+        check(withRowEntryReplaced(lines, last + 1, renamed) ==
+              withRowEntryReplaced(lines, int(first), renamed));
         const BookEntry stale{shelf[size_t(last)].path + QStringLiteral("x"), userText,
                               shelf[size_t(last)].prfName};
         check(!withRowEntryReplaced(lines, last, stale));

@@ -2,12 +2,13 @@
 # Sourced by scripts/run (the first list) and scripts/test (both).
 
 # Building and running the reader: compiler, CMake, Qt (with Qt Network, for the local socket a second
-# reader hands its file over on), libzip (the ZIP archives of EPUB books), and fonts for its pages
-# (DejaVu for European scripts, Droid Sans Fallback for Chinese books).
+# reader hands its file over on), libzip (the ZIP archives of EPUB and FB2 books), libmobi (Kindle
+# books), md4c (Markdown books), and fonts for its pages (DejaVu for European scripts, Droid Sans
+# Fallback for Chinese books).
 TOMELET_RUN_PACKAGES=(
   cmake make g++
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6network6
-  libzip-dev
+  libzip-dev libmobi-dev libmd4c-dev
   fonts-dejavu-core fonts-droid-fallback
 )
 

@@ -52,8 +52,13 @@ void ScriptedPrompts::record(Kind kind, const QString& text, const QString& titl
     m_records.push_back({kind, text, title, buttons, owner() ? owner()->objectName() : QString(), QString()});
 }
 
-MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
+MessageAnswer ScriptedPrompts::message(const QString& text, MessageButtons buttons, const QString& title,
+                                       MessageAnswer defaultButton) {
     record(Kind::Message, text, title, buttons);
+    m_records.back().defaultButton = defaultButton;
+    if ((buttons == MessageButtons::Ok) != (defaultButton == MessageAnswer::Ok))
+        m_failures
+            << QStringLiteral("a message box's default button is not one of its buttons: \"%1\"").arg(text);
     auto answer = next(Kind::Message, text);
     if (!answer) return buttons == MessageButtons::Ok ? MessageAnswer::Ok : MessageAnswer::No;
     if (answer->whileShown) answer->whileShown();
@@ -101,6 +106,12 @@ void ScriptedPrompts::clear() {
     m_answers.clear();
     m_records.clear();
     m_failures.clear();
+}
+
+QStringList ScriptedPrompts::takeProblems() {
+    const QStringList problems = verify();
+    clear();
+    return problems;
 }
 
 }  // namespace tomelet::testing

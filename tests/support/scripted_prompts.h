@@ -27,6 +27,8 @@ public:
         QString owner;
         // The text an input box was offered with.
         QString defaultText;
+        // The button of a message box that Enter presses (Ok for an Ok box).
+        MessageAnswer defaultButton = MessageAnswer::Ok;
     };
 
     // Queues the answer to the next message box.
@@ -37,7 +39,9 @@ public:
     void answerFont(const QString& face, double size);
     void cancelFont();
 
-    MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title) override;
+    using Prompts::message;
+    MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title,
+                          MessageAnswer defaultButton) override;
     QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFileName() override;
     void chooseFont(QString& face, double& size) override;
@@ -46,6 +50,8 @@ public:
     // Failures so far, plus one for every queued answer not used. Empty means all went as scripted.
     QStringList verify() const;
     void clear();
+    // verify() and clear() in one step, so that nothing one test left over reaches the next.
+    QStringList takeProblems();
 
     // What the last font dialog was shown with.
     QString lastFontFaceShown;

@@ -13,6 +13,7 @@
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
@@ -84,10 +85,7 @@ class BookshelfTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void emptyShelfOffersOnlyBrowseAndCancel() {
         ProgramDir dir;
@@ -285,22 +283,33 @@ private slots:
         QCOMPARE(shelf.dir.read("LayOut.prf").count("\r\n"), 37);
     }
 
-    void browsedFileOpensUnlistedEvenWhenItIsOnTheShelf() {
+    // A file the shelf lists, found with "Browse Drive" under any spelling of its path, opens as that
+    // listed book: its title, its bookmark, its index.
+    void browsedFileOnTheShelfOpensAsItsListedBook_data() {
+        QTest::addColumn<QString>("spelling");
+        QTest::newRow("as listed") << "books/long.txt";
+        QTest::newRow("with ./ and ..") << "books/./../books/long.txt";
+        QTest::newRow("through a link") << "link/long.txt";
+    }
+    void browsedFileOnTheShelfOpensAsItsListedBook() {
+        QFETCH(QString, spelling);
         Shelf shelf;
+        QVERIFY(QFile::link(shelf.dir.path() + "books", shelf.dir.path() + "link"));
         auto main = startReader(m_prompts);
         QVERIFY(main);
         parts(*main).state().CurrentBookNumber = 1;
-        m_prompts.answerOpenFile(shelf.longBook);
+        m_prompts.answerOpenFile(shelf.dir.path() + spelling);
         ShelfDriver driver(
             *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
         clickToolbar(*main, "open");
         const ReaderState& s = parts(*main).state();
         QVERIFY(s.BookIsOpen);
-        QVERIFY(!s.BookIsListed);
-        QCOMPARE(s.CurrentBookNumber, 1);
-        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - long"));
-        QCOMPARE(enabledToolbarKeys(*main), QString("open close addtolist changefont quit"));
-        QVERIFY(s.IndexButtonFlag);
+        QVERIFY(s.BookIsListed);
+        QCOMPARE(s.CurrentBookNumber, 0);
+        QCOMPARE(s.CurrentFile, shelf.longBook);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - War and Peace"));
+        QCOMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
+        QVERIFY(!s.IndexButtonFlag);
     }
 
     void aFileThatDoesNotLoadFailsQuietly() {
@@ -369,6 +378,8 @@ private slots:
             QCOMPARE(m_prompts.records().back().text,
                      "The file " + shelf.shortBook + " seems to be missing.\rShall I delete it?");
             QVERIFY(m_prompts.records().back().buttons == MessageButtons::YesNo);
+            // Enter keeps the row: Yes would unlist it.
+            QVERIFY(m_prompts.records().back().defaultButton == MessageAnswer::No);
             QCOMPARE(m_prompts.records().back().owner, QString("BookListForm"));
             QVERIFY(form.isVisible());
             QCOMPARE(unlisted, 0);
@@ -472,30 +483,33 @@ private slots:
         QTest::addColumn<QByteArray>("bookPrf");
         QTest::addColumn<QByteArray>("bk0");
         QTest::addColumn<bool>("ignored");  // an entry names no preference file: the shelf says so
+        // No "Books in list:": the file is no shelf; the shelf says so and it is never rewritten.
+        QTest::addColumn<bool>("notAShelf");
         QTest::newRow("no markers") << QByteArray(
                                            "Font = X\r\nFont size =9\r\n/nowhere-792ff-BK0.PRF-792ff-T\r\n")
-                                    << QByteArray("Title = T\r\n") << false;
+                                    << QByteArray("Title = T\r\n") << false << true;
         QTest::newRow("entry without separators")
             << QByteArray(
                    "Font = X\r\nFont size =9\r\nBooks in list:\r\njust a line\r\nEnd of book list.\r\n")
-            << QByteArray() << false;
+            << QByteArray() << false << false;
         QTest::newRow("fewer lines than described")
-            << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ") << false;
+            << QByteArray("Font = X\r\n") << QByteArray("Title = T\r\nAuthor = ") << false << true;
         QTest::newRow("non-numeric values")
             << QByteArray(
                    "Font = X\r\nFont size =big\r\nBooks in list:\r\n-792ff--792ff-\r\nEnd of book list.\r\n")
-            << QByteArray("Title = T\r\nBookmark = many\r\n") << true;
+            << QByteArray("Title = T\r\nBookmark = many\r\n") << true << false;
     }
     void malformedPreferenceFilesOpenWithoutLosingLines() {
         QFETCH(QByteArray, bookPrf);
         QFETCH(QByteArray, bk0);
         QFETCH(bool, ignored);
+        QFETCH(bool, notAShelf);
         ProgramDir dir;
         dir.write("Book.prf", bookPrf);
         if (!bk0.isEmpty()) dir.write("BK0.PRF", bk0);
         auto main = startReader(m_prompts);
         QVERIFY(main);
-        if (ignored) m_prompts.answerMessage(MessageAnswer::Ok);
+        if (ignored || notAShelf) m_prompts.answerMessage(MessageAnswer::Ok);
         bool shown = false;
         ShelfDriver driver(*main, [&](BookListForm& form) {
             shown = true;
@@ -510,6 +524,12 @@ private slots:
         const QStringList after = QString::fromUtf8(dir.read("Book.prf")).split("\r\n", Qt::SkipEmptyParts);
         for (const QString& line : before.mid(2)) QVERIFY2(after.contains(line), qPrintable(line));
         if (!bk0.isEmpty()) QCOMPARE(dir.read("BK0.PRF"), bk0);
+        if (notAShelf) {
+            QCOMPARE(m_prompts.records().size(), size_t(1));
+            QVERIFY(
+                m_prompts.records().front().text.startsWith(dir.path() + "Book.prf is not a reading list"));
+            QCOMPARE(dir.read("Book.prf"), bookPrf);
+        }
     }
 
     void toolbarFollowsTheReaderState_data() {
@@ -540,7 +560,10 @@ private slots:
         QVERIFY(main);
         const QString book = state.contains("long") ? shelf.longBook : shelf.shortBook;
         if (state.startsWith("browsed")) {
-            m_prompts.answerOpenFile(book);
+            // A file the shelf does not list (a listed one opens as its row's book).
+            const QString unlisted = shelf.dir.path() + "books/unlisted-" + QFileInfo(book).fileName();
+            QVERIFY(QFile::copy(book, unlisted));
+            m_prompts.answerOpenFile(unlisted);
             ShelfDriver d(
                 *main, [&](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
             clickToolbar(*main, "open");

@@ -14,6 +14,7 @@
 
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "ui/base/wrapping_option.h"
 #include "ui/opening/book_opening.h"
@@ -73,10 +74,7 @@ class CommandLineTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void theLineIsRead_data() {
         QTest::addColumn<QStringList>("arguments");

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "support/form_driver.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
@@ -90,10 +91,7 @@ class FormWindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     // The hints the window manager reads: a title and a close box, neither minimise nor maximise.
     void theFormsOfferOnlyTheCloseBox() {

@@ -19,6 +19,7 @@
 #include "core/index/index_entry.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -228,12 +229,7 @@ private slots:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }
 
-    void cleanup() {
-        // Cleared first: what one test left over must not fail the next.
-        const QStringList failures = m_prompts.verify();
-        m_prompts.clear();
-        QVERIFY2(failures.isEmpty(), qPrintable(failures.join("; ")));
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void indexShowsBesideTheMainWindowWithoutWaiting() {
         IndexShelf shelf;
@@ -540,6 +536,9 @@ private slots:
         QCOMPARE(m_prompts.records().back().text,
                  answer < 0 ? QString("There are no index entries to remove.")
                             : QString("Are you sure you want to clear the index for this book?"));
+        // Enter keeps the index.
+        QVERIFY(m_prompts.records().back().defaultButton ==
+                (answer < 0 ? MessageAnswer::Ok : MessageAnswer::No));
         QCOMPARE(m_prompts.records().back().owner, QString("IndexForm"));
         if (answer != 1) {
             QCOMPARE(form.entries(), before);

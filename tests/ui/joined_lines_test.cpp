@@ -14,6 +14,7 @@
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -93,19 +94,19 @@ QString withoutBlanks(QString text) {
     return text;
 }
 
-// The last characters that are no blanks of page `page`: what a reader saw last on the left page.
-QString lastWords(const std::vector<QString>& pages, int page) {
-    return withoutBlanks(pageText(pages, page)).right(16);
+// The first characters that are no blanks of page `page`: what a reader saw first on the left page.
+QString firstWords(const std::vector<QString>& pages, int page) {
+    return withoutBlanks(pageText(pages, page)).left(16);
 }
 
-// Whether the spread of `left` shows `words`, the last of them at least (when the words run over
-// from the previous spread, the spread begins with their end).
+// Whether the spread of `left` shows `words`, the first of them at least (when the words run over to
+// the next spread, the spread ends with their start).
 bool spreadShows(const std::vector<QString>& pages, int left, const QString& words) {
     QString spread = withoutBlanks(pageText(pages, left));
     if (left + 1 <= static_cast<int>(pages.size())) spread += withoutBlanks(pageText(pages, left + 1));
     if (spread.contains(words)) return true;
     for (qsizetype k = words.size() - 1; k >= 1; --k)
-        if (spread.startsWith(words.right(k))) return true;
+        if (spread.endsWith(words.left(k))) return true;
     return false;
 }
 
@@ -166,10 +167,7 @@ class JoinedLinesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     // Off by default: the pages hold the book's own text, every line break of it. On, they hold its
     // joined text; off again, the same pages as before.
@@ -291,7 +289,7 @@ private slots:
             QVERIFY(left > 1 && left < count);
             clickToolbar(*book.main, "bookmark");
             const std::vector<QString> placed = book.state().Pages;
-            const QString words = lastWords(placed, left);
+            const QString words = firstWords(placed, left);
             const QString what = QString("%1 %, spread %2, \"%3\"").arg(share).arg(left).arg(words);
 
             // Switched: laid out again in the other mode, at the spread with the same words.
@@ -330,7 +328,7 @@ private slots:
         book.open();
         const int left = (book.state().PageCount * 2 / 3) | 1;
         const qint64 total = bookmarkTotal(book.state().Pages, left);
-        const QString words = lastWords(book.state().Pages, left);
+        const QString words = firstWords(book.state().Pages, left);
         book.shelf.dir.write("BK0.PRF", crlf(bookPrfLines("The Book", book.shelf.bookPath(0), "BK0.PRF",
                                                           QString("BookMark = %1").arg(total))));
         book.open();
@@ -372,7 +370,7 @@ private slots:
         book.clickSlider(60);
         const int left = book.state().CurrentPage;
         QVERIFY(left > 1);
-        const QString words = lastWords(book.state().Pages, left);
+        const QString words = firstWords(book.state().Pages, left);
         m_prompts.answerMessage(MessageAnswer::Yes);
         parts(*book.main).shell().CloseCurrentBook(false);
         QVERIFY(!book.state().BookIsOpen);
@@ -388,6 +386,51 @@ private slots:
         QVERIFY(book.main);
         book.open();
         QCOMPARE(book.state().CurrentPage, left);
+    }
+
+    // The last place of War and Peace, left in one window size and mode of the joining, opens in
+    // another at a spread that holds the words its left-hand page began with.
+    void warAndPeaceOpensWhereItWasLeftInAnyLayout_data() {
+        QTest::addColumn<QSize>("leftAt");
+        QTest::addColumn<bool>("leftJoined");
+        QTest::addColumn<QSize>("openedAt");
+        QTest::addColumn<bool>("openedJoined");
+        QTest::addColumn<int>("share");
+        QTest::newRow("joined, large to small") << QSize(1200, 800) << true << QSize(618, 432) << true << 50;
+        QTest::newRow("wrapped, large to small")
+            << QSize(1200, 800) << false << QSize(618, 432) << false << 50;
+        QTest::newRow("designed size, joined to wrapped")
+            << QSize(618, 400) << true << QSize(618, 400) << false << 3;
+        QTest::newRow("small to large, wrapped to joined")
+            << QSize(618, 432) << false << QSize(1600, 950) << true << 80;
+    }
+    void warAndPeaceOpensWhereItWasLeftInAnyLayout() {
+        SKIP_WITHOUT_CORPUS();
+        QFETCH(QSize, leftAt);
+        QFETCH(bool, leftJoined);
+        QFETCH(QSize, openedAt);
+        QFETCH(bool, openedJoined);
+        QFETCH(int, share);
+        ListedBook book(m_prompts, corpusBook("pg2600-war-and-peace.txt"), leftAt);
+        QVERIFY(book.main);
+        book.options().set(Option::OpenWhereLeftOff, true);
+        book.options().set(Option::JoinWrappedLines, leftJoined);
+        book.open();
+        book.clickSlider(share);
+        const int left = book.state().CurrentPage;
+        QVERIFY(left > 1);
+        const QString words = firstWords(book.state().Pages, left);
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        parts(*book.main).shell().CloseCurrentBook(false);
+
+        book.options().set(Option::JoinWrappedLines, openedJoined);
+        book.start(m_prompts, openedAt);
+        QVERIFY(book.main);
+        book.open();
+        const int landed = book.state().CurrentPage;
+        QVERIFY2(
+            spreadShows(book.state().Pages, landed, words),
+            qPrintable(QString("\"%1\" of spread %2 not on spread %3").arg(words).arg(left).arg(landed)));
     }
 
 private:

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -137,11 +139,7 @@ class KeysAndNamesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        const QStringList problems = m_prompts.verify();
-        m_prompts.clear();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     // ---- keyboard ----
 
@@ -340,6 +338,57 @@ private slots:
              {"Page2", "Button0", "Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "RTFPage",
               "WidthTestLabel", "HeightTestLabel", "GotoLabel0", "GotoLabel1"})
             QVERIFY2(!findNode(nodes, hidden), hidden);
+    }
+
+    // A page is text to read, select and copy, for assistive technology as for the keyboard: it offers
+    // its text, and no way to change it.
+    void thePagesAreReadOnlyTextToAssistiveTechnology() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        parts(*r.main).pages().DisplayPages(3);
+        for (const char* name : {"Page0", "Page1"}) {
+            auto* page = r.main->findChild<QPlainTextEdit*>(name);
+            QVERIFY2(page, name);
+            const QString shown = page->toPlainText();
+            QVERIFY(shown.size() > 20);
+            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(page);
+            QVERIFY(iface);
+            QVERIFY2(!iface->editableTextInterface(), name);
+            QVERIFY(!iface->interface_cast(QAccessible::EditableTextInterface));
+            QVERIFY(iface->state().readOnly);
+            QVERIFY(!iface->state().editable);
+            QAccessibleTextInterface* text = iface->textInterface();
+            QVERIFY2(text, name);
+            QCOMPARE(text->characterCount(), shown.size());
+            QCOMPARE(text->text(0, text->characterCount()), shown);
+            QCOMPARE(text->text(3, 9), shown.mid(3, 6));
+            QCOMPARE(iface->text(QAccessible::Value), shown);
+
+            // Nothing set from outside changes the page.
+            iface->setText(QAccessible::Value, "REPLACED");
+            iface->setText(QAccessible::Name, "REPLACED");
+            QCOMPARE(page->toPlainText(), shown);
+
+            // A selection is made as the mouse makes one, the text staying as it is, on its first line.
+            text->setSelection(0, 2, 7);
+            QCOMPARE(text->selectionCount(), 1);
+            int start = -1, end = -1;
+            text->selection(0, &start, &end);
+            QCOMPARE(start, 2);
+            QCOMPARE(end, 7);
+            QCOMPARE(page->textCursor().selectedText(), shown.mid(2, 5));
+            text->removeSelection(0);
+            QCOMPARE(text->selectionCount(), 0);
+            QCOMPARE(page->toPlainText(), shown);
+            QCOMPARE(page->verticalScrollBar()->value(), 0);
+
+            // Where a character stands, and which character stands at a point, agree with each other.
+            const QRect third = text->characterRect(3);
+            QVERIFY(third.width() > 1);
+            QVERIFY(QRect(page->mapToGlobal(QPoint(0, 0)), page->size()).contains(third));
+            QCOMPARE(text->offsetAtPoint(third.center()), 3);
+            QCOMPARE(text->characterRect(shown.size()), QRect());
+        }
     }
 
     void treeFollowsWhatIsShown() {

@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include "core/shell/file_system_calls.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -82,10 +83,7 @@ class NotesFormTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void opensInViewModeAndLeavesWritingNothing_data() {
         QTest::addColumn<QString>("trigger");
@@ -272,6 +270,50 @@ private slots:
         QCOMPARE(shelf.dir.read("Book.prf"), bookList);
         QCOMPARE(shelf.dir.read("BK1.PRF"), bk1);
         QVERIFY(!QFileInfo::exists(shelf.dir.file("temp.tmp")));
+    }
+
+    // A line edit cuts at 32,767 characters unless told otherwise; the title and author are kept whole
+    // whatever their length, in both files.
+    void aLongTitleOrAuthorIsSavedWhole_data() {
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("length");
+        QTest::newRow("title just over the cut") << 0 << 32768;
+        QTest::newRow("title of 100,000") << 0 << 100000;
+        QTest::newRow("author of 40,000") << 1 << 40000;
+    }
+    void aLongTitleOrAuthorIsSavedWhole() {
+        QFETCH(int, line);
+        QFETCH(int, length);
+        NotesShelf shelf;
+        QString text;
+        for (int i = 0; text.size() < length; ++i) text += QStringLiteral("w%1 ").arg(i);
+        text.truncate(length - 1);
+        text += u'z';
+        QStringList list = shelf.bookListLines();
+        if (line == 0) {
+            list[3] = shelf.bookPath(0) + "-792ff-BK0.PRF-792ff-" + text;
+            shelf.dir.write("Book.prf", crlf(list));
+            shelf.bk0[0] = "Title = " + text;
+        } else {
+            shelf.bk0[1] = "Author = " + text;
+        }
+        shelf.dir.write("BK0.PRF", crlf(shelf.bk0));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        onShelf(*main, [&](BookListForm& bookshelf) {
+            onSummary(bookshelf, parts(*main).summaryForm(), 0, [&](SummaryForm& form) {
+                // The other field is edited: the long one goes through the form untouched.
+                typeInto(line == 0 ? authorText(form) : titleText(form), "Edited");
+                QTest::mouseClick(saveButton(form), Qt::LeftButton);
+                QVERIFY(!form.isVisible());
+            });
+            QTest::mouseClick(bookshelf.titleButton(4), Qt::LeftButton);
+        });
+        QStringList expected = shelf.bk0;
+        expected[line == 0 ? 1 : 0] = line == 0 ? "Author = Edited" : "Title = Edited";
+        QCOMPARE(shelf.bk0Now(), expected);
+        if (line == 1) list[3] = shelf.bookPath(0) + "-792ff-BK0.PRF-792ff-Edited";
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
     }
 
     void aNewTitleReachesTheShelfAndTheCaptionOfTheOpenBook_data() {

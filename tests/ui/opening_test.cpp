@@ -17,17 +17,18 @@
 #include <source_location>
 
 #include "core/opening/book_file_size.h"
-#include "core/opening/epub_zip_writer.h"
 #include "core/opening/markup_conversion.h"
 #include "core/shell/files.h"
 #include "core/shell/text_decoding.h"
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "support/zip_writer.h"
 #include "ui/base/design_sizes.h"
 #include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
@@ -137,12 +138,7 @@ class OpeningTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        // Cleared before it is checked, so that an answer left over does not go to the next test.
-        const QStringList problems = m_prompts.verify();
-        m_prompts.clear();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void markupOpensAsItsTextWithoutTheOffer_data() {
         QTest::addColumn<QString>("name");
@@ -645,7 +641,9 @@ private slots:
             IfNeverShown::Allow);
         browse(*main, m_prompts, path);
         QVERIFY2(!offer.acted(), "the book lies in the book directory already");
-        QCOMPARE(parts(*main).state().CurrentFile, path);
+        // It is the listed book, named as the shelf names it.
+        QCOMPARE(parts(*main).state().CurrentFile, shelf.bookPath(0));
+        QVERIFY(parts(*main).state().BookIsListed);
         QVERIFY(parts(*main).state().BookIsOpen);
         QCOMPARE(entriesOf(shelf.dir.path() + "books/"), QStringList{"novel.txt"});
         QCOMPARE(shelf.dir.read("books/novel.txt"), text);
@@ -866,7 +864,7 @@ private slots:
         }
         RichTextControl control;
         control.setText("held");
-        for (const int kind : {int(RichTextKind), int(PlainTextKind)}) {
+        for (const FileKindValue kind : {RichTextKind, PlainTextKind}) {
             QVERIFY(control.load(path, kind) == RichTextControl::LoadResult::TooLarge);
             QVERIFY(!control.loadFile(path, kind));
             QCOMPARE(control.text(), QString("held"));

@@ -15,6 +15,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "core/pages/page_layout.h"
@@ -23,6 +24,7 @@
 #include "support/corpus.h"
 #include "support/form_driver.h"
 #include "support/layout_hooks.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
@@ -91,8 +93,11 @@ struct Reader {
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
     }
     // Opens a file of the book directory with "Browse Drive".
-    void browse(const QString& file) {
+    // The prompts take their answers in order: `answersAfter` queues those of the prompts the opening
+    // shows after the file dialog.
+    void browse(const QString& file, const std::function<void()>& answersAfter = {}) {
         prompts.answerOpenFile(book(file));
+        if (answersAfter) answersAfter();
         onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
     }
     PageBox* page(int i) const { return main->findChild<PageBox*>(QStringLiteral("Page%1").arg(i)); }
@@ -128,6 +133,21 @@ int spreadOf(const ReaderState& state, qint64 place) {
     }
     return 1;
 }
+
+// A book's lines with other words: the words kept at any place of it are no longer in it.
+void rewordBook(const ShelfFixture& shelf, const QString& file) {
+    QByteArray text = shelf.dir.read("books/" + file);
+    text.replace("line ", "row ");
+    shelf.dir.write("books/" + file, text);
+}
+
+// The message of a book whose words kept at a place are gone: "<file> has changed since ...".
+QString changedMessage(const QString& file, const char* since) {
+    return file + QStringLiteral(" has changed since ") + QString::fromUtf8(since);
+}
+
+// The first words of a page string, its blanks and line breaks made single blanks.
+QString firstWordsOf(const QString& page) { return page.simplified().left(30); }
 
 // Opens the context menu of `box` as a right click does and gives the menu on screen.
 QMenu* contextMenuOf(QPlainTextEdit* box) {
@@ -181,9 +201,7 @@ class PageOptionsTest : public QObject {
 private slots:
     void cleanup() {
         if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-        const QStringList problems = m_prompts.verify();
-        m_prompts.clear();
-        QVERIFY2(problems.isEmpty(), qPrintable(problems.join("; ")));
+        TOMELET_CHECK_PROMPTS(m_prompts);
     }
 
     // ---- the menu and the keys ----
@@ -494,10 +512,11 @@ private slots:
         r.press(r.page(0), "Ctrl+Shift+L");
         QVERIFY(r.options().isOn(Option::OpenWhereLeftOff));
         const auto open = [&] {
+            // A file the shelf does not list: the listed one, browsed, would open as its entry.
             if (listed)
                 r.openListed();
             else
-                r.browse("listed.txt");
+                r.browse("loose.txt");
             QCOMPARE(r.state().BookIsListed, listed);
         };
         const QByteArray prf = r.shelf.dir.read("BK0.PRF");
@@ -523,7 +542,8 @@ private slots:
             QVERIFY(r.main);
             QVERIFY(r.options().isOn(Option::OpenWhereLeftOff));
         }
-        QVERIFY(r.state().CurrentFile != r.book("listed.txt") || !r.state().BookIsOpen);
+        QVERIFY(r.state().CurrentFile != r.book(listed ? "listed.txt" : "loose.txt") ||
+                !r.state().BookIsOpen);
         open();
         QCOMPARE(r.state().CurrentPage, 11);
         QCOMPARE(r.shelf.dir.read("BK0.PRF"), prf);
@@ -621,24 +641,164 @@ private slots:
         QCOMPARE(r.state().CurrentPage, last);
     }
 
-    // The place is a count of page characters: in another window size the book opens at the spread
-    // that holds the page where that many characters are reached.
+    // The place is the first word of the spread's left-hand page: in another window size the book
+    // opens at the spread that holds it (not where the count of page characters falls: smaller pages
+    // add more line breaks and footers before it).
     void thePlaceHoldsInAnotherLayout() {
         Reader r(m_prompts);
         QVERIFY(r.main);
         r.options().set(Option::OpenWhereLeftOff, true);
         r.browse("loose.txt");
-        r.turnTo(21);
-        const qint64 place = charactersTo(r.state(), 21);
+        r.turnTo(41);
+        const qint64 place = charactersTo(r.state(), 41);
+        const QString words = firstWordsOf(r.state().Pages[40]);
         m_prompts.answerMessage(MessageAnswer::Yes);
         r.press(r.page(0), "Ctrl+W");
         QCOMPARE(r.options().lastPlace(r.book("loose.txt")).count, place);
         r.main->resize(760, 520);
         QCoreApplication::processEvents();
         r.browse("loose.txt");
-        const int expected = spreadOf(r.state(), place);
-        QVERIFY(expected > 21);  // smaller pages: more of them before the place
-        QCOMPARE(r.state().CurrentPage, expected);
+        const int landed = r.state().CurrentPage;
+        QVERIFY(landed > 41);  // smaller pages: more of them before the place
+        QVERIFY2(spreadOf(r.state(), place) != landed, "the count falls elsewhere: the test shows nothing");
+        const QString spread =
+            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+        QVERIFY2(spread.simplified().contains(words), qPrintable(words));
+    }
+
+    // The book file changed on disk since its place was kept (20 KB put before its text): the words
+    // the place began with are found again and the book opens there.
+    void aChangedBookOpensAtTheWordsItWasLeftAt() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        r.options().set(Option::OpenWhereLeftOff, true);
+        r.browse("loose.txt");
+        r.turnTo(21);
+        const QString words = firstWordsOf(r.state().Pages[20]);
+        r.browse("other.txt");
+        const QByteArray book = r.shelf.dir.read("books/loose.txt");
+        r.shelf.dir.write("books/loose.txt",
+                          QByteArray("A preface put before the text.\r\n").repeated(625) + book);
+        r.browse("loose.txt");
+        const int landed = r.state().CurrentPage;
+        QVERIFY(landed > 21);
+        const QString spread =
+            r.state().Pages[static_cast<size_t>(landed - 1)] + r.state().Pages[static_cast<size_t>(landed)];
+        QVERIFY2(spread.simplified().contains(words), qPrintable(words));
+    }
+
+    // The book file changed on disk and the words its place began with are not in it any more: it opens
+    // at its bookmark, or at its first page without one, and says so once; the place kept then is the
+    // spread it opened at.
+    void aChangedBookWithoutTheWordsOpensAtItsBookmarkOrFirstPage() {
+        struct Case {
+            const char* name;
+            bool listed;
+            const char* message;
+        } cases[] = {
+            {"loose book", false,
+             "it was last read, and the words it was left at are not in it any more: it opens at its first "
+             "page."},
+            {"listed book with a bookmark", true,
+             "it was last read, and the words it was left at are not in it any more: it opens at its "
+             "bookmark."},
+        };
+        for (const Case& c : cases) {
+            Reader r(m_prompts);
+            QVERIFY(r.main);
+            r.options().set(Option::OpenWhereLeftOff, true);
+            const QString file = c.listed ? QStringLiteral("listed.txt") : QStringLiteral("loose.txt");
+            const auto open = [&](const std::function<void()>& answers = {}) {
+                if (c.listed) {
+                    if (answers) answers();
+                    r.openListed();
+                } else {
+                    r.browse(file, answers);
+                }
+            };
+            open();
+            qint64 bookmark = 0;
+            if (c.listed) {
+                r.turnTo(5);
+                r.press(r.page(0), "Ctrl+D");
+                bookmark = charactersTo(r.state(), 5);
+            }
+            r.turnTo(21);
+            const qint64 place = charactersTo(r.state(), 21);
+            r.browse("other.txt");
+            QCOMPARE(r.options().lastPlace(r.book(file)).count, place);
+            rewordBook(r.shelf, file);
+            open([&] { m_prompts.answerMessage(MessageAnswer::Ok); });
+            QVERIFY2(!m_prompts.records().empty(), c.name);
+            QCOMPARE(m_prompts.records().back().text, changedMessage(file, c.message));
+            QCOMPARE(r.state().CurrentPage, c.listed ? spreadOf(r.state(), bookmark) : 1);
+            QVERIFY2(r.state().Pages[0].contains("row 0 of"), c.name);  // the changed text is shown
+            // Opened again, it opens where it was left this time, with nothing more to say.
+            r.turnTo(r.state().CurrentPage + 6);
+            const int left = r.state().CurrentPage;
+            r.browse("other.txt");
+            const size_t told = m_prompts.records().size();
+            open();
+            QCOMPARE(r.state().CurrentPage, left);
+            QCOMPARE(m_prompts.records().size(), told + (c.listed ? 0 : 1));  // + the file dialog
+            QVERIFY(m_prompts.takeProblems().isEmpty());
+        }
+    }
+
+    // A bookmark placed with the wrapped lines joined, the book opened with them not joined: in a
+    // changed book its words are found again where they went; when they are gone it opens where its
+    // count falls in the pages of the mode it was placed in, and says so.
+    void aMappedBookmarkInAChangedBook() {
+        for (const bool wordsKept : {true, false}) {
+            Reader r(m_prompts);
+            QVERIFY(r.main);
+            r.options().set(Option::JoinWrappedLines, true);
+            r.openListed();
+            r.turnTo(9);
+            const QString words = firstWordsOf(r.state().Pages[8]);
+            r.press(r.page(0), "Ctrl+D");
+            r.browse("other.txt");
+            if (wordsKept) {
+                const QByteArray book = r.shelf.dir.read("books/listed.txt");
+                r.shelf.dir.write("books/listed.txt",
+                                  QByteArray("A preface put before the text.\r\n").repeated(625) + book);
+                r.options().set(Option::JoinWrappedLines, false);
+                r.openListed();
+                const int landed = r.state().CurrentPage;
+                QVERIFY(landed > 9);
+                const QString spread = r.state().Pages[static_cast<size_t>(landed - 1)] +
+                                       r.state().Pages[static_cast<size_t>(landed)];
+                QVERIFY2(spread.simplified().contains(words), qPrintable(words));
+                continue;
+            }
+            rewordBook(r.shelf, "listed.txt");
+            // Where the count falls in the joined pages of the changed book.
+            r.openListed();
+            const int joinedPage = r.state().CurrentPage;
+            const QString joinedWords = firstWordsOf(r.state().Pages[static_cast<size_t>(joinedPage - 1)]);
+            QVERIFY(joinedWords.startsWith("row "));
+            r.browse("other.txt");
+            r.options().set(Option::JoinWrappedLines, false);
+            m_prompts.answerMessage(MessageAnswer::Ok);
+            r.openListed();
+            QVERIFY(!m_prompts.records().empty());
+            QCOMPARE(
+                m_prompts.records().back().text,
+                changedMessage("listed.txt",
+                               "its bookmark was placed, and the words the bookmark stood at are not in it "
+                               "any more: it opens where the bookmark's count of page characters falls."));
+            const int landed = r.state().CurrentPage;
+            const QString spread = r.state().Pages[static_cast<size_t>(landed - 1)] +
+                                   r.state().Pages[static_cast<size_t>(landed)];
+            QVERIFY2(spread.simplified().contains(joinedWords), qPrintable(joinedWords));
+            // Found once, the bookmark's place is kept for the changed text: no more message.
+            r.browse("other.txt");
+            const size_t told = m_prompts.records().size();
+            r.openListed();
+            QCOMPARE(r.state().CurrentPage, landed);
+            QCOMPARE(m_prompts.records().size(), told);
+            QVERIFY(m_prompts.takeProblems().isEmpty());
+        }
     }
 
 private:

@@ -15,10 +15,12 @@
 
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "ui/base/rich_text_control.h"
 #include "ui/opening/book_opening.h"
 #include "ui/pages/book_pages.h"
+#include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shelf/display_font.h"
 #include "ui/shell/book_main_parts.h"
@@ -101,10 +103,7 @@ class PagesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void emptyTextGivesOnePageWithoutArrowsOrSlider() {
         Reader r(m_prompts);
@@ -485,6 +484,45 @@ private slots:
         QVERIFY(!page->hasFocus());
         const QImage unfocused = page->viewport()->grab().toImage();
         QVERIFY(focused == unfocused);
+    }
+
+    // A quick drag along the slider, its events queued with no delay between them (the release
+    // arrives while the press still shows its spread): once events settle, the spread, the label,
+    // the marker and the next key all go by the spread of the release, and the hint is gone.
+    void aQuickDragEndsWhereItWasReleased() {
+        Reader r(m_prompts);
+        r.open(numberedLines(20000));
+        const int count = r.state().PageCount;
+        QVERIFY(count > 100);
+        auto* slider = r.main->findChild<PageSlider*>("PageSlider");
+        QVERIFY(slider && slider->isVisible());
+        const int y = slider->height() / 2;
+        const auto post = [&](QEvent::Type type, int x, Qt::MouseButton button, Qt::MouseButtons buttons) {
+            QCoreApplication::postEvent(
+                slider, new QMouseEvent(type, QPointF(x, y), slider->mapToGlobal(QPointF(x, y)), button,
+                                        buttons, Qt::NoModifier));
+        };
+        const int from = slider->width() / 100, to = slider->width() / 2;
+        post(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        for (int x = from; x <= to; x += std::max(1, (to - from) / 8))
+            post(QEvent::MouseMove, x, Qt::NoButton, Qt::LeftButton);
+        post(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+
+        const int released = parts(*r.main).pages().pageAtFraction(double(to) / slider->width());
+        const int left = released % 2 ? released : released - 1;
+        QCOMPARE(r.state().CurrentPage, left);
+        QCOMPARE(r.page(0)->toPlainText(),
+                 QString(r.state().Pages[static_cast<size_t>(left - 1)]).replace("\r\n", "\n"));
+        QCOMPARE(r.label()->text(), QString("%1 of %2").arg(left).arg(count));
+        QCOMPARE(slider->accessibleName(), QString("Page %1 of %2").arg(left).arg(count));
+        QVERIFY(!r.widget("GotoLabel0")->isVisible());
+        QVERIFY(!r.widget("GotoLabel1")->isVisible());
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(r.state().CurrentPage, left + 2);
+        QCOMPARE(r.label()->text(), QString("%1 of %2").arg(left + 2).arg(count));
     }
 
 private:

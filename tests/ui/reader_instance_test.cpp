@@ -31,10 +31,13 @@
 #include "core/shell/program_dir_lock.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_driver.h"
+#include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
 #include "ui/base/wrapping_option.h"
+#include "ui/index/index_form.h"
 #include "ui/opening/book_opening.h"
 #include "ui/opening/move_copy_form.h"
 #include "ui/pages/book_pages.h"
@@ -108,16 +111,41 @@ bool leaveDeadSocket(const QString& path) {
     return bound && QFileInfo::exists(path);
 }
 
+// Collects what Qt and the reader say on stderr (warnings and the like) for as long as it lives.
+class CaughtMessages {
+public:
+    CaughtMessages() {
+        s_caught = &m_lines;
+        m_previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& text) { s_caught->append(text); });
+    }
+    ~CaughtMessages() {
+        qInstallMessageHandler(m_previous);
+        s_caught = nullptr;
+    }
+    // What was said, without the notes of the test's surroundings (no runtime directory set, the
+    // offscreen platform's missing window functions).
+    QStringList strayLines() const {
+        QStringList stray;
+        for (const QString& line : m_lines)
+            if (!line.startsWith("QStandardPaths: ") && !line.startsWith("This plugin does not support"))
+                stray << line;
+        return stray;
+    }
+
+private:
+    static inline QStringList* s_caught = nullptr;
+    QStringList m_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
 }  // namespace
 
 class ReaderInstanceTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     // What a second reader sends, read back; and what is never taken for a request.
     void requestsAreReadBackAndNothingElseIs_data() {
@@ -196,12 +224,13 @@ private slots:
     }
 
     // Started with a file while a reader runs: the second one ends quietly, and the first opens the
-    // file as "Browse Drive" opens one: unlisted, the book open before closed without asking.
+    // file as "Browse Drive" opens one: the book open before closed without asking, and a file the
+    // shelf lists opened as that listed book.
     void aSecondReaderHandsItsFileOver() {
         ProgramDir dir;
         const QString first = bookInBookDir(dir, "first.txt");
         const QString second = bookInBookDir(dir, "second.txt");
-        // The second book is on the shelf: a book from outside opens unlisted all the same.
+        // The second book is on the shelf: from outside it opens as the listed "Second".
         dir.write("Book.prf", "Font = Default\r\nFont size = Default\r\nBooks in list:\r\n" +
                                   QFile::encodeName(second) +
                                   "-792ff-BK0.PRF-792ff-Second\r\nEnd of book list.\r\n");
@@ -215,12 +244,94 @@ private slots:
         QVERIFY(runUntil(
             [&] { return parts(*main).state().CurrentFile == second && parts(*main).state().BookIsOpen; }));
         QVERIFY(m_prompts.records().empty());
-        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - second"));
-        QVERIFY(!parts(*main).state().BookIsListed);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - Second"));
+        QVERIFY(parts(*main).state().BookIsListed);
+        QCOMPARE(parts(*main).state().CurrentBookNumber, 0);
         QVERIFY(leftPage(*main).contains("second line 0"));
-        QCOMPARE(enabledToolbarKeys(*main), QString("open close addtolist changefont quit"));
         // Only a socket and a lock: the second reader wrote nothing in the directory.
         QVERIFY(!QFileInfo::exists(dir.path() + "LayOut.prf"));
+    }
+
+    // A book listed where it lies, outside the book directory, with a bookmark and an index: every
+    // road from outside, under any spelling of its path, opens it as that listed book, at its
+    // bookmark, with its index, and never offers to move it.
+    void aListedBookFromOutsideOpensAsItsEntry_data() {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("spelling");
+        for (const char* road : {"hand-over", "drop", "command line"}) {
+            QTest::newRow(qPrintable(QString("%1, as listed").arg(road))) << road << "ext/monte.txt";
+            QTest::newRow(qPrintable(QString("%1, through a link").arg(road))) << road << "link/monte.txt";
+            QTest::newRow(qPrintable(QString("%1, with ./ and ..").arg(road)))
+                << road << "ext/./../ext/monte.txt";
+        }
+    }
+    void aListedBookFromOutsideOpensAsItsEntry() {
+        QFETCH(QString, road);
+        QFETCH(QString, spelling);
+        ProgramDir dir;
+        QTemporaryDir outside;
+        const QString root = outside.path() + "/";
+        QVERIFY(QDir(root).mkpath("ext"));
+        QVERIFY(QFile::link(root + "ext", root + "link"));
+        const QString listed = root + "ext/monte.txt";
+        const QByteArray text = bookText("monte", 3000);
+        {
+            QFile f(listed);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(text);
+        }
+        const QString other = bookInBookDir(dir, "other.txt");
+        dir.write("Book.prf", "Font = Default\r\nFont size = Default\r\nBooks in list:\r\n" +
+                                  QFile::encodeName(listed) +
+                                  "-792ff-BK0.PRF-792ff-The Count\r\nEnd of book list.\r\n");
+        dir.write("BK0.PRF",
+                  crlf(bookPrfLines("The Count", listed, "BK0.PRF", "Bookmark = 20000", {}, {"monte"})));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        const ReaderState& s = parts(*main).state();
+        // Where its bookmark opens it from the shelf.
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        const int bookmarked = s.CurrentPage;
+        QVERIFY(bookmarked > 1);
+        main->OpenFromOutside(other);
+        QCOMPARE(s.CurrentFile, other);
+
+        FormDriver<MoveCopyForm> offer(
+            parts(*main).opening().moveCopyForm(),
+            [](MoveCopyForm& form) {
+                QTest::mouseClick(form.moveCopyOption(0), Qt::LeftButton);
+                QTest::mouseClick(form.okButton(), Qt::LeftButton);
+            },
+            IfNeverShown::Allow);
+        const QString path = root + spelling;
+        if (road == "hand-over") {
+            QVERIFY(startSecond(m_prompts, path));
+        } else if (road == "drop") {
+            QMimeData files;
+            files.setUrls({QUrl::fromLocalFile(path)});
+            QWidget* page = main->findChild<QPlainTextEdit*>("Page0")->viewport();
+            const QPoint at(page->width() / 2, page->height() / 2);
+            QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(page, &enter);
+            QDropEvent drop(QPointF(main->mapFromGlobal(page->mapToGlobal(at))), Qt::CopyAction, &files,
+                            Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(main.get(), &drop);
+            QVERIFY(drop.isAccepted());
+        } else {
+            main->OpenFromOutside(path);
+        }
+        QVERIFY(runUntil(
+            [&] { return s.CurrentFile != other && s.BookIsOpen && !parts(*main).pages().layoutRunning(); }));
+        QVERIFY2(!offer.acted(), "a listed book is never offered for a move");
+        QVERIFY(s.BookIsListed);
+        QCOMPARE(s.CurrentBookNumber, 0);
+        QCOMPARE(s.CurrentFile, listed);
+        QCOMPARE(main->windowTitle(), QString("Tomelet 1.81 - The Count"));
+        QCOMPARE(s.CurrentPage, bookmarked);
+        QCOMPARE(parts(*main).indexForm().entries().size(), 1);
+        QCOMPARE(QFile(listed).size(), qint64(text.size()));
+        QCOMPARE(QDir(dir.path() + "books").entryList(QDir::Files), QStringList{"other.txt"});
+        QVERIFY(m_prompts.records().empty());
     }
 
     // A file from outside the book directory draws the copy-or-move offer, over the window.
@@ -483,11 +594,13 @@ private slots:
         QVERIFY(held.lock() == ProgramDirLock::Outcome::Locked);
         m_prompts.answerMessage(MessageAnswer::Ok);
         {
+            CaughtMessages caught;
             BookMain second(m_prompts);
             second.setStartFile(dir.path() + "book.txt");
             QVERIFY(!second.load());
             QVERIFY(!second.handedOver());
             QVERIFY(!second.isVisible());
+            QCOMPARE(caught.strayLines(), QStringList());
         }
         QCOMPARE(m_prompts.records().size(), size_t(1));
         QCOMPARE(m_prompts.records()[0].text,
@@ -495,6 +608,67 @@ private slots:
                      ".\rOnly one reader can use a program directory at a time.");
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot).size(),
                  ProgramDir::bitmapNames().size() + 1);  // the bitmaps and the lock
+    }
+
+    // A lock file that names no reader (what a power cut leaves) while nothing listens on the socket:
+    // no reader runs there, and the one started takes the directory over, saying nothing, as it
+    // takes over a dead reader's lock. Later readers then hand their files to it.
+    void aLockThatNamesNoReaderIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("deadSocket");
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("zeros, a dead reader's socket left") << QByteArray(64, '\0') << true;
+        QTest::newRow("words") << QByteArray("garbage\n") << false;
+    }
+    void aLockThatNamesNoReaderIsTakenOver() {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, deadSocket);
+        ProgramDir dir;
+        dir.write("tomelet.lock", content);
+        const QString socket = readerSocketPath(dir.path());
+        QFile::remove(socket);
+        if (deadSocket) QVERIFY(leaveDeadSocket(socket));
+        const QString book = bookInBookDir(dir, "mine.txt");
+        QStringList said;
+        {
+            CaughtMessages caught;
+            BookMain main(m_prompts);
+            main.setStartFile(book);
+            QVERIFY(main.load());
+            QVERIFY(!main.handedOver());
+            said = caught.strayLines();
+            QVERIFY(m_prompts.records().empty());
+            ProgramDirLock look(dir.path());
+            QVERIFY(look.lock() == ProgramDirLock::Outcome::HeldByAnotherReader);
+            QCOMPARE(look.holderPid(), qint64(::getpid()));
+            QVERIFY(runUntil([&] { return parts(main).state().CurrentFile == book; }));
+            const QString next = bookInBookDir(dir, "next.txt");
+            QVERIFY(startSecond(m_prompts, next));
+            QVERIFY(runUntil([&] { return parts(main).state().CurrentFile == next; }));
+            main.close();
+        }
+        // Nothing stray on stderr from the look at the socket.
+        QCOMPARE(said, QStringList());
+    }
+
+    // A lock file that names no reader, while something listens on the socket (a reader whose lock
+    // was damaged under it): that reader runs, and the directory is not taken from it.
+    void aLockThatNamesNoReaderIsKeptWhileSomethingListens() {
+        ProgramDir dir;
+        dir.write("tomelet.lock", QByteArray());
+        const QString socket = readerSocketPath(dir.path());
+        QLocalServer mute;
+        QLocalServer::removeServer(socket);
+        QVERIFY(mute.listen(socket));
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        {
+            BookMain second(m_prompts);
+            QVERIFY(!second.load());
+            QVERIFY(!second.handedOver());
+        }
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+        QVERIFY(m_prompts.records()[0].text.startsWith("Tomelet is already running in " + dir.path()));
+        QCOMPARE(dir.read("tomelet.lock"), QByteArray());
     }
 
     // A listener that takes a connection but never answers: the later reader gives up in time.

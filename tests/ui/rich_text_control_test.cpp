@@ -38,7 +38,7 @@ private slots:
         dir.write("book", bytes);
         RichTextControl control;
         control.setText("held");
-        QCOMPARE(control.loadFile(dir.path() + "book", kind), loads);
+        QCOMPARE(control.loadFile(dir.path() + "book", FileKindValue(kind)), loads);
         QCOMPARE(control.text(), text);
     }
 

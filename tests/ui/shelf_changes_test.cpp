@@ -11,9 +11,12 @@
 #include "core/shelf/book_list_file.h"
 #include "core/shelf/shelf_files.h"
 #include "core/shell/files.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "ui/index/index_form.h"
+#include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
@@ -59,10 +62,7 @@ class ShelfChangesTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void addingPutsTheOpenBookOnTheShelf_data() {
         // Preference files already there; "!" marks an empty one, "/" a directory.
@@ -179,26 +179,20 @@ private slots:
         });
     }
 
-    void aBrowsedBookOnTheShelfGetsASecondEntry() {
+    // A browsed book that the shelf lists opens as its entry: there is nothing to add, and no second
+    // entry comes of it.
+    void aBrowsedBookOnTheShelfIsItsEntry() {
         ShelfFixture shelf({{"Long", "long.txt"}});
         auto main = startReader(m_prompts);
         QVERIFY(main);
+        const QByteArray before = shelf.dir.read("Book.prf");
         m_prompts.answerOpenFile(shelf.bookPath(0));
         onShelf(*main, [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
-        QVERIFY(!parts(*main).state().BookIsListed);
-        m_prompts.answerInput("Again");
-        clickToolbar(*main, "addtolist");
-        QCOMPARE(shelf.dir.read("Book.prf"),
-                 crlf({ShelfFixture::kHeader[0], ShelfFixture::kHeader[1], ShelfFixture::kHeader[2],
-                       shelf.entryLine(0), shelf.bookPath(0) + "-792ff-BK1.PRF-792ff-Again",
-                       "End of book list."}));
-        QCOMPARE(shelf.dir.read("BK0.PRF"), crlf(bookPrfLines("Long", shelf.bookPath(0), "BK0.PRF")));
-        QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF", "BK1.PRF"}));
-        QCOMPARE(parts(*main).state().CurrentBookNumber, 1);
-        onShelf(*main, [&](BookListForm& form) {
-            QCOMPARE(titlesOnShelf(form), QStringList({"Long", "Again"}));
-            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
-        });
+        QVERIFY(parts(*main).state().BookIsListed);
+        QCOMPARE(parts(*main).state().CurrentBookNumber, 0);
+        QVERIFY(!enabledToolbarKeys(*main).contains("addtolist"));
+        QCOMPARE(shelf.dir.read("Book.prf"), before);
+        QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF"}));
     }
 
     // A listed book whose preference file is gone (or cannot be read) keeps its number: a book added
@@ -252,11 +246,12 @@ private slots:
         if (bk0 == "unreadable") QCOMPARE(shelf.dir.read("BK0.PRF"), QByteArray("Title = Moby\r\n"));
     }
 
-    // Two entries that name one preference file (made by hand): each row saves its own entry.
+    // Two entries of one book that name one preference file (made by hand): each row saves its own
+    // entry.
     void aSharedNameSavesTheRowsOwnEntry() {
         ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}});
         QStringList list = shelf.bookListLines();
-        list[4].replace("BK1.PRF", "BK0.PRF");
+        list[4] = shelf.bookPath(0) + "-792ff-BK0.PRF-792ff-B";
         shelf.dir.write("Book.prf", crlf(list));
         auto main = startReader(m_prompts);
         QVERIFY(main);
@@ -264,21 +259,86 @@ private slots:
             saveTitle(form, parts(*main).summaryForm(), 1, "B2");
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
-        list[4] = shelf.bookPath(1) + "-792ff-BK0.PRF-792ff-B2";
+        list[4] = shelf.bookPath(0) + "-792ff-BK0.PRF-792ff-B2";
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
-        QCOMPARE(parts(*main).state().BookTable[0].path, shelf.bookPath(0));
+        QCOMPARE(parts(*main).state().BookTable[0].title, QString("A"));
         QCOMPARE(parts(*main).state().BookTable[1].title, QString("B2"));
     }
 
-    // Book.prf changed under the open bookshelf: a row read before is not written over another entry.
-    void savingTheNotesOfAStaleRowWritesNothing() {
+    // Beta's entry names Alpha's preference file (its path line names a.txt): for Beta nothing is read
+    // from it or written into it, as if Beta had no preference file, and the shelf says so once. Alpha
+    // keeps its bookmark, index words and notes.
+    void aRowWhosePreferenceFileIsAnotherBooksNeitherReadsNorWritesIt_data() {
+        QTest::addColumn<QString>("spelling");  // how Alpha's path line spells a.txt
+        QTest::newRow("as the row") << "";
+        QTest::newRow("through ./ and a link") << "link";
+    }
+    void aRowWhosePreferenceFileIsAnotherBooksNeitherReadsNorWritesIt() {
+        QFETCH(QString, spelling);
+        ShelfFixture shelf({{"Alpha", "a.txt"}, {"Beta", "b.txt"}});
+        QString alphaPath = shelf.bookPath(0);
+        if (spelling == "link") {
+            QVERIFY(QFile::link(shelf.dir.path() + "books", shelf.dir.path() + "shelf"));
+            alphaPath = shelf.dir.path() + "./shelf/a.txt";
+        }
+        QStringList list = shelf.bookListLines();
+        list[4] = shelf.bookPath(1) + "-792ff-BK0.PRF-792ff-Beta";
+        shelf.dir.write("Book.prf", crlf(list));
+        const QByteArray bk0 =
+            crlf(bookPrfLines("Alpha", alphaPath, "BK0.PRF", "BookMark = 2000", {"Alpha's note"}, {"line"}));
+        shelf.dir.write("BK0.PRF", bk0);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerMessage(MessageAnswer::Ok);  // the shelf tells of Beta
+        onShelf(*main, [&](BookListForm& form) { clickListRow(form, 1, true); });
+        QCOMPARE(m_prompts.records().size(), size_t(1));
+        QVERIFY2(lastPromptText(m_prompts).startsWith("This entry of the reading list names the preference "
+                                                      "file of another book"),
+                 qPrintable(lastPromptText(m_prompts)));
+        QVERIFY(lastPromptText(m_prompts).contains("\"Beta\" names BK0.PRF, the file of " + alphaPath));
+        const ReaderState& s = parts(*main).state();
+        QVERIFY(s.BookIsListed);
+        QCOMPARE(s.CurrentBookNumber, 1);
+        QCOMPARE(s.CurrentPage, 1);                             // no bookmark read
+        QVERIFY(parts(*main).indexForm().entries().isEmpty());  // no index words read
+        // The bookmark is refused as for a book without its preference file.
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        QTest::keyClick(main.get(), Qt::Key_PageDown);
+        QTest::keyClick(main.get(), Qt::Key_D, Qt::ControlModifier);
+        QCOMPARE(lastPromptText(m_prompts), QString("Please add this book back to your reading list first."));
+        // The notes form shows nothing of Alpha's; the shelf says nothing more.
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        onShelf(*main, [&](BookListForm& form) {
+            onSummary(
+                form, parts(*main).summaryForm(), 1, [](SummaryForm&) {}, IfNeverShown::Allow);
+            QCOMPARE(lastPromptText(m_prompts), QString("The preference file is missing!"));
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        QCOMPARE(m_prompts.records().size(), size_t(3));
+        QCOMPARE(shelf.dir.read("BK0.PRF"), bk0);
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
+        QCOMPARE(parts(*main).bookmarks().GetBookMark(0), qint64(2000));
+        QCOMPARE(parts(*main).bookmarks().GetBookMark(1), qint64(0));
+    }
+
+    // Book.prf changed by hand under the open bookshelf: a row read before replaces its own entry where
+    // it stands now, keeping the entry added by hand, and is never written over another entry; a row
+    // whose entry is gone writes nothing.
+    void savingTheNotesOfARowReadBefore_data() {
+        QTest::addColumn<bool>("entryKept");
+        QTest::newRow("an entry added before it") << true;
+        QTest::newRow("its entry taken out") << false;
+    }
+    void savingTheNotesOfARowReadBefore() {
+        QFETCH(bool, entryKept);
         ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}});
         auto main = startReader(m_prompts);
         QVERIFY(main);
         QStringList changed = shelf.bookListLines();
         changed.insert(3, shelf.dir.path() + "books/new.txt-792ff-BK5.PRF-792ff-New");
+        if (!entryKept) changed.removeAt(5);
         const QByteArray bk1 = shelf.dir.read("BK1.PRF");
-        m_prompts.answerMessage(MessageAnswer::Ok);
+        if (!entryKept) m_prompts.answerMessage(MessageAnswer::Ok);
         onShelf(*main, [&](BookListForm& form) {
             shelf.dir.write("Book.prf", crlf(changed));
             onSummary(form, parts(*main).summaryForm(), 1, [&](SummaryForm& notes) {
@@ -286,6 +346,10 @@ private slots:
                 box->selectAll();
                 QTest::keyClicks(box, "B2");
                 QTest::mouseClick(notes.findChild<QPushButton*>("SaveButton"), Qt::LeftButton);
+                if (entryKept) {
+                    QVERIFY(!notes.isVisible());
+                    return;
+                }
                 QCOMPARE(lastPromptText(m_prompts),
                          shelf.dir.file("Book.prf") +
                              " has changed since the bookshelf was shown: it no longer lists this book "
@@ -296,9 +360,14 @@ private slots:
             });
             QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
         });
+        if (entryKept) changed[5] = shelf.bookPath(1) + "-792ff-BK1.PRF-792ff-B2";
         QCOMPARE(shelf.dir.read("Book.prf"), crlf(changed));
-        QCOMPARE(shelf.dir.read("BK1.PRF"), bk1);
-        QCOMPARE(parts(*main).state().BookTable[1].title, QString("B"));
+        if (entryKept)
+            QCOMPARE(QString::fromUtf8(shelf.dir.read("BK1.PRF")).section("\r\n", 0, 0),
+                     QString("Title = B2"));
+        else
+            QCOMPARE(shelf.dir.read("BK1.PRF"), bk1);
+        QCOMPARE(parts(*main).state().BookTable[1].title, QString(entryKept ? "B2" : "B"));
     }
 
     // A path that no entry line can hold is refused before the user is asked for a title.
@@ -358,6 +427,7 @@ private slots:
             const auto& asked = m_prompts.records().back();
             QCOMPARE(asked.text, kUnlistPrompt);
             QVERIFY(asked.buttons == MessageButtons::YesNo);
+            QVERIFY(asked.defaultButton == MessageAnswer::No);  // Enter keeps the book listed
             QCOMPARE(asked.title, QString("Tomelet"));
             QCOMPARE(asked.owner, QString("BookListForm"));
             QVERIFY(form.isVisible());
@@ -373,8 +443,8 @@ private slots:
         QStringList files;
         for (int i = 0; i < 3; ++i) {
             if (agreed && i == removed) continue;
-            // The list is rebuilt from the shelf as read, whose titles have no blanks around them.
-            expected << (agreed ? QString(shelf.entryLine(i)).replace("- B ", "-B") : shelf.entryLine(i));
+            // Only the book's own line goes: every other entry stays as it was, blanks and all.
+            expected << shelf.entryLine(i);
             files << QStringLiteral("BK%1.PRF").arg(i);
         }
         expected << "End of book list.";
@@ -392,6 +462,43 @@ private slots:
                                                        : QString("open close addtolist changefont quit"));
         }
         if (listed) QCOMPARE(s.BookTable[size_t(s.CurrentBookNumber)].path, shelf.bookPath(open));
+    }
+
+    // Entries written into Book.prf by hand while the shelf is up (appended with a preference file of
+    // their own, or put before the rows) outlive the unlisting of another book: only its own line goes.
+    void unlistingKeepsEntriesAddedByHand_data() {
+        QTest::addColumn<int>("at");  // where the hand entry goes among the lines of Book.prf
+        QTest::newRow("appended") << 6;
+        QTest::newRow("before the rows") << 3;
+    }
+    void unlistingKeepsEntriesAddedByHand() {
+        QFETCH(int, at);
+        ShelfFixture shelf({{"A", "a.txt"}, {"B", "b.txt"}, {"C", "c.txt"}});
+        shelf.writeBook("hand.txt", 5);
+        const QString hand = shelf.dir.path() + "books/hand.txt-792ff-BK5.PRF-792ff-By hand";
+        shelf.dir.write("BK5.PRF",
+                        crlf(bookPrfLines("By hand", shelf.dir.path() + "books/hand.txt", "BK5.PRF")));
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        QStringList list = shelf.bookListLines();
+        m_prompts.answerMessage(MessageAnswer::Yes);
+        onShelf(*main, [&](BookListForm& form) {
+            list.insert(at, hand);
+            shelf.dir.write("Book.prf", crlf(list));
+            clickListRow(form, 1);
+            QTest::mouseClick(form.titleButton(3), Qt::LeftButton);
+            QCOMPARE(titlesOnShelf(form), QStringList({"A", "C"}));
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
+        list.removeAll(shelf.entryLine(1));
+        list.removeAll(ShelfFixture::kStray);
+        QCOMPARE(shelf.dir.read("Book.prf"), crlf(list));
+        QCOMPARE(prfFiles(shelf.dir), QStringList({"BK0.PRF", "BK2.PRF", "BK5.PRF"}));
+        // The hand entry is on the shelf the next time it is shown.
+        onShelf(*main, [&](BookListForm& form) {
+            QVERIFY(titlesOnShelf(form).contains("By hand"));
+            QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+        });
     }
 
     void removingTheOnlyBookAndAddingAgainReusesItsNumber() {

@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
@@ -24,7 +25,9 @@
 #include "core/shell/files.h"
 #include "support/form_driver.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
+#include "support/shelf_driver.h"
 #include "support/toolbar_actions.h"
 #include "ui/base/qt_prompts.h"
 #include "ui/base/rich_text_control.h"
@@ -58,10 +61,7 @@ class ShellTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void firstStartPreparesTheProgramDirectory() {
         ProgramDir dir;
@@ -144,6 +144,37 @@ private slots:
         QCOMPARE(shown, QtPrompts::defaultFileFilter());
     }
 
+    // Enter on the real message box presses its default button; Escape answers No either way.
+    void realMessageBoxAnswersEnterWithItsDefaultButton_data() {
+        QTest::addColumn<int>("defaultButton");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        const auto row = [](const char* name, MessageAnswer byDefault, Qt::Key key, MessageAnswer answer) {
+            QTest::newRow(name) << int(byDefault) << int(key) << int(answer);
+        };
+        row("Enter, Yes the default", MessageAnswer::Yes, Qt::Key_Return, MessageAnswer::Yes);
+        row("Enter, No the default", MessageAnswer::No, Qt::Key_Return, MessageAnswer::No);
+        row("keypad Enter, No the default", MessageAnswer::No, Qt::Key_Enter, MessageAnswer::No);
+        row("Escape, Yes the default", MessageAnswer::Yes, Qt::Key_Escape, MessageAnswer::No);
+    }
+    void realMessageBoxAnswersEnterWithItsDefaultButton() {
+        QFETCH(int, defaultButton);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        QtPrompts prompts;
+        bool shown = false;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            shown = true;
+            QTest::keyClick(box, Qt::Key(key));
+        });
+        const MessageAnswer got =
+            prompts.message("Delete it?", MessageButtons::YesNo, "Tomelet", MessageAnswer(defaultButton));
+        QVERIFY(shown);
+        QCOMPARE(int(got), answer);
+    }
+
     void missingBitmapEndsStartUp_data() {
         QTest::addColumn<QString>("missing");
         for (const QString& name : ProgramDir::bitmapNames()) QTest::newRow(qPrintable(name)) << name;
@@ -185,6 +216,7 @@ private slots:
         QVERIFY(main->isVisible());
         QCOMPARE(m_prompts.records().back().text, QString("Quit now?"));
         QVERIFY(m_prompts.records().back().buttons == MessageButtons::YesNo);
+        QVERIFY(m_prompts.records().back().defaultButton == MessageAnswer::Yes);
         QCOMPARE(m_prompts.records().back().title, QString("Tomelet"));
         QVERIFY(dir.read("Book.prf").startsWith("Font = Old Face"));
 
@@ -208,6 +240,87 @@ private slots:
         QVERIFY(main->hasEnded());
         QVERIFY(m_prompts.records().empty());
         QVERIFY(dir.read("Book.prf").startsWith("Font = " + designFace().toUtf8()));
+    }
+
+    // Shutdown writes the font only when Book.prf does not hold it already: a file that holds it in
+    // another spelling, with other line ends or in another code page keeps its bytes.
+    void shutdownLeavesABookListThatHoldsTheFontAsItIs_data() {
+        QTest::addColumn<QByteArray>("prf");
+        const QByteArray face = designFace().toUtf8();
+        QTest::newRow("size spelled with a blank")
+            << "Font = " + face + "\r\nFont size = 9\r\nBooks in list:\r\nEnd of book list.\r\n";
+        QTest::newRow("LF, a CP1252 title, a line after the end")
+            << "Font = " + face +
+                   "\nFont size =8.25\nBooks in list:\n/b/caf\xe9.txt-792ff-BK0.PRF-792ff-Caf\xe9\n"
+                   "End of book list.\nafter\n";
+        QTest::newRow("size 9.0, no final line end")
+            << "Font = " + face + "\r\nFont size =9.0\r\nBooks in list:\r\nEnd of book list.";
+    }
+    void shutdownLeavesABookListThatHoldsTheFontAsItIs() {
+        QFETCH(QByteArray, prf);
+        ProgramDir dir;
+        dir.write("Book.prf", prf);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        main->close();
+        QVERIFY(main->hasEnded());
+        QCOMPARE(dir.read("Book.prf"), prf);
+        QVERIFY(m_prompts.records().empty());
+    }
+
+    // A Book.prf that reads as no shelf (no "Books in list:" line, or no text) is never rewritten; the
+    // user is told once: when the shelf is first shown, or else at shutdown.
+    void aBookListThatIsNoShelfIsNeverRewritten_data() {
+        QTest::addColumn<QByteArray>("prf");
+        QTest::addColumn<bool>("shelfFirst");
+        QByteArray random;
+        quint32 seed = 25;
+        for (int i = 0; i < 65536; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            random += char(seed >> 24);
+        }
+        const QByteArray text = "Font = X\r\nFont size =9\r\nsome notes of another program\r\n";
+        QTest::newRow("random bytes, quit") << random << false;
+        QTest::newRow("random bytes, shelf shown") << random << true;
+        QTest::newRow("text without markers, quit") << text << false;
+        QTest::newRow("text without markers, shelf shown") << text << true;
+        QTest::newRow("a list marker among NULs")
+            << QByteArray("Font = X\r\nFont size =9\r\nBooks in list:\r\n\0\0\x01\r\nEnd of book list.\r\n",
+                          54)
+            << false;
+    }
+    void aBookListThatIsNoShelfIsNeverRewritten() {
+        QFETCH(QByteArray, prf);
+        QFETCH(bool, shelfFirst);
+        ProgramDir dir;
+        dir.write("Book.prf", prf);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        m_prompts.answerMessage(MessageAnswer::Ok);
+        if (shelfFirst) {
+            bool shown = false;
+            ShelfDriver driver(*main, [&](BookListForm& form) {
+                shown = true;
+                QCOMPARE(form.bookList()->count(), 0);
+                QTest::mouseClick(form.titleButton(4), Qt::LeftButton);
+            });
+            clickToolbar(*main, "open");
+            QVERIFY(shown);
+            QCOMPARE(m_prompts.records().size(), size_t(1));
+            // A font chosen now is used but not kept, and nothing more is said.
+            m_prompts.answerFont(otherFace(designFace()), 11);
+            clickToolbar(*main, "changefont");
+            QCOMPARE(main->findChild<QPlainTextEdit*>("Page0")->font().pointSizeF(), 11.0);
+        }
+        main->close();
+        QVERIFY(main->hasEnded());
+        QCOMPARE(dir.read("Book.prf"), prf);
+        QStringList messages;
+        for (const auto& record : m_prompts.records())
+            if (record.kind == ScriptedPrompts::Kind::Message) messages << record.text;
+        QCOMPARE(messages.size(), 1);
+        QVERIFY(messages[0].startsWith(dir.path() + "Book.prf is not a reading list"));
+        QVERIFY(!QFileInfo::exists(dir.path() + "temp.tmp"));
     }
 
     void unusableFontLinesKeepTheDesignFont_data() {
@@ -457,6 +570,9 @@ private slots:
         ProgramDir dir;
         auto main = startReader(m_prompts);
         QVERIFY(main);
+        // Another font than the one in use, so that shutdown has the font to write.
+        dir.write("Book.prf",
+                  "Font = Another Face\r\nFont size =8.25\r\nBooks in list:\r\nEnd of book list.\r\n");
         const QByteArray before = dir.read("Book.prf");
         // temp.tmp cannot be created: a directory of that name stands in its way.
         QVERIFY(QDir(dir.path()).mkdir("temp.tmp"));

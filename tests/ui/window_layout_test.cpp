@@ -11,6 +11,7 @@
 
 #include "core/pages/page_layout.h"
 #include "support/program_dir.h"
+#include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "ui/base/rich_text_control.h"
 #include "ui/base/twips.h"
@@ -54,10 +55,7 @@ class WindowLayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() {
-        QVERIFY2(m_prompts.verify().isEmpty(), qPrintable(m_prompts.verify().join("; ")));
-        m_prompts.clear();
-    }
+    void cleanup() { TOMELET_CHECK_PROMPTS(m_prompts); }
 
     void controlsArePlacedFromTheInnerSize_data() {
         QTest::addColumn<QSize>("inner");

@@ -1,5 +1,7 @@
 #include "core/notes/bookmark.h"
 
+#include <QCryptographicHash>
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 
@@ -151,19 +153,107 @@ qsizetype textPositionOfPageCount(const std::vector<QString>& pages, qint64 coun
     return textLength;
 }
 
+qsizetype textStartOfPageCount(const std::vector<QString>& pages, qint64 count, qsizetype textLength,
+                               bool closed) {
+    if (count <= 0) return -1;
+    qint64 total = 0;
+    qsizetype start = 0;  // where the page's text begins in the text laid out
+    for (size_t p = 0; p < pages.size(); ++p) {
+        const QString& page = pages[p];
+        const bool closing = closed && p + 1 == pages.size();
+        const qsizetype lead = closing ? 0 : 2;
+        const qsizetype length = closing ? std::clamp<qsizetype>(textLength - start, 0, page.size())
+                                         : textLengthOfPage(page, static_cast<int>(p) + 1);
+        if (total + page.size() >= count) {
+            // The page's body is the text laid out from `start` on: its first word is found there.
+            qsizetype skip = 0;
+            while (skip < length && page[lead + skip].isSpace()) ++skip;
+            if (skip == length) skip = 0;
+            return std::min(start + skip, textLength);
+        }
+        total += page.size();
+        start += length;
+    }
+    return textLength;
+}
+
 PagePlace pagePlaceOf(qint64 count, const std::vector<QString>& pages, const LaidOutText& laidOut) {
     PagePlace place;
     if (count <= 0) return place;
     place.count = count;
     place.joined = laidOut.joined;
-    const qsizetype position = textPositionOfPageCount(pages, count, laidOut.length);
+    const qsizetype position = textStartOfPageCount(pages, count, laidOut.length);
     place.textPosition = laidOut.joined && laidOut.map ? laidOut.map->originalOffset(position) : position;
     return place;
 }
 
-std::optional<PageTarget> pageTargetFor(const PagePlace& place, const LaidOutText& laidOut) {
+QByteArray textDigestOf(const QString& text) {
+    return QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char*>(text.constData()),
+                                                   text.size() * qsizetype(sizeof(QChar))),
+                                    QCryptographicHash::Sha256)
+        .toHex();
+}
+
+QString wordsAt(const QString& text, qsizetype position) {
+    constexpr int kWords = 8;
+    constexpr qsizetype kLongest = kPlaceWordsLength;
+    QStringList words;
+    qsizetype length = 0;
+    qsizetype at = std::clamp<qsizetype>(position, 0, text.size());
+    while (words.size() < kWords) {
+        while (at < text.size() && text[at].isSpace()) ++at;
+        qsizetype end = at;
+        while (end < text.size() && !text[end].isSpace()) ++end;
+        if (end == at) break;
+        const qsizetype room = kLongest - length - (words.isEmpty() ? 0 : 1);
+        if (room <= 0) break;
+        // A first word longer than the room is cut; a later one ends the run.
+        if (end - at > room && !words.isEmpty()) break;
+        words.append(text.mid(at, std::min(end - at, room)));
+        length += words.back().size() + (words.size() > 1 ? 1 : 0);
+        at = end;
+    }
+    return words.join(u' ');
+}
+
+qsizetype findWords(const QString& text, const QString& words, qsizetype near) {
+    const QStringList parts = words.split(u' ', Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return -1;
+    QStringList escaped;
+    for (const QString& part : parts) escaped.append(QRegularExpression::escape(part));
+    // Whole words, as wordsAt took them: "the end" is not found in "the endless", nor "ord" in "word".
+    // Only a single word cut at the length wordsAt keeps may run on.
+    const bool cut = parts.size() == 1 && parts.front().size() >= kPlaceWordsLength;
+    const QRegularExpression pattern(QStringLiteral("(?<!\\S)") + escaped.join(QStringLiteral("\\s+")) +
+                                         (cut ? QString() : QStringLiteral("(?!\\S)")),
+                                     QRegularExpression::UseUnicodePropertiesOption);
+    qsizetype best = -1;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const qsizetype at = it.next().capturedStart();
+        if (best < 0 || std::abs(at - near) < std::abs(best - near))
+            best = at;
+        else if (at > near)
+            break;  // later ones are farther still
+    }
+    return best;
+}
+
+PagePlace withTextOf(PagePlace place, const QString& text) {
+    place.textSize = text.size();
+    place.textDigest = textDigestOf(text);
+    place.words = place.textPosition >= 0 ? wordsAt(text, place.textPosition) : QString();
+    return place;
+}
+
+bool isTextOf(const PagePlace& place, const QString& text) {
+    if (place.textSize < 0 || place.textDigest.isEmpty()) return true;
+    return place.textSize == text.size() && place.textDigest == textDigestOf(text);
+}
+
+std::optional<PageTarget> pageTargetFor(const PagePlace& place, const LaidOutText& laidOut, bool byText) {
     if (place.count <= 0) return PageTarget();
-    if (place.joined == laidOut.joined) return PageTarget::ofCount(place.count);
+    if (place.joined == laidOut.joined && !(byText && place.textPosition >= 0))
+        return PageTarget::ofCount(place.count);
     if (place.textPosition < 0) return std::nullopt;
     const qsizetype position =
         laidOut.joined && laidOut.map ? laidOut.map->joinedOffset(place.textPosition) : place.textPosition;
@@ -200,7 +290,7 @@ qsizetype textPositionByLayout(LineBox& box, QString text, int linesPerPage, con
     UntilReached until(hooks, pages, count);
     const bool finished = engine.run(text, linesPerPage, spaces, PageTarget(), until);
     if (!finished && !until.reached) return -1;
-    return textPositionOfPageCount(pages, count, text.size(), finished);
+    return textStartOfPageCount(pages, count, text.size(), finished);
 }
 
 qint64 readBookmarkFile(const QString& prfPath) {

@@ -19,7 +19,7 @@ SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, con
     if (listState == FileState::Unreadable) return {SummarySaveOutcome::ListUnreadable, {}};
     if (listState != FileState::Readable) return {SummarySaveOutcome::ListChanged, {}};
     const auto list = readTextLines(bookListFile);
-    if (!list) return {SummarySaveOutcome::ListUnreadable, {}};
+    if (!list || !readsAsShelf(*list)) return {SummarySaveOutcome::ListUnreadable, {}};
     const auto listLines = withRowEntryReplaced(*list, row, entry);
     if (!listLines) return {SummarySaveOutcome::ListChanged, {}};
 

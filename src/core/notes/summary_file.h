@@ -15,9 +15,8 @@ enum class SummarySaveOutcome {
     Missing,         // the preference file is not readable: nothing written
     Damaged,         // the preference file has no well-formed notes block: nothing written
     NoteRefused,     // a note line equals a marker line: nothing written
-    ListUnreadable,  // Book.prf is there but cannot be read: nothing written
-    ListChanged,     // Book.prf no longer holds the row's entry where the shelf read it (or is gone):
-                     // nothing written
+    ListUnreadable,  // Book.prf is there but cannot be read, or reads as no shelf: nothing written
+    ListChanged,     // Book.prf no longer holds the row's entry (or is gone): nothing written
     Failed,          // a file could not be written: both are as they were
 };
 
@@ -27,8 +26,9 @@ struct SummarySave {
 };
 
 // Saves `edit` into the book preference file `prfPath` (withSummary) and replaces the entry line of
-// shelf row `row` in Book.prf by the line of `entry` (withRowEntryReplaced: the entry at that place
-// must still carry `entry.path` and `entry.prfName`), each through the rewrite cycle with `tempFile`.
+// shelf row `row` in Book.prf, as the file is now, by the line of `entry` (withRowEntryReplaced: the
+// row's own line, found by `entry.path` and `entry.prfName`), each through the rewrite cycle with
+// `tempFile`.
 // Both changes are made ready before either file is written, and when Book.prf cannot be written the
 // preference file is put back byte for byte. When either change cannot be made, nothing is written.
 SummarySave saveSummary(const QString& prfPath, const QString& bookListFile, const QString& tempFile, int row,

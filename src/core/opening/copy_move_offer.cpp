@@ -45,7 +45,7 @@ QString directoryOf(const QString& path) { return path.left(path.lastIndexOf(u'/
 
 bool liesInBookDir(const QString& path, const QString& bookDir) {
     const QString directory = directoryOf(path);
-    if (directory.compare(bookDir, Qt::CaseInsensitive) == 0) return true;
+    if (directory == bookDir) return true;
     const QString folder = canonicalFolder(directory);
     return !folder.isEmpty() && folder == canonicalFolder(bookDir);
 }
@@ -65,20 +65,16 @@ CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString&
         return filesHoldSameBytes(currentPath, path);
     });
     if (target.isEmpty()) {
-        outcome.copyFailed = true;
-        outcome.error = QStringLiteral("Every name for it in the book directory is taken.");
+        outcome.copy = WriteResult::failure(
+            bookDir, QStringLiteral("Every name for it in the book directory is taken."));
         return outcome;
     }
     // Copying a file over itself and then deleting "the original" would lose it.
     if (sameFile(currentPath, target)) return outcome;
     // A file standing at the free name holds this book's bytes already: it is the copy.
     const bool copyThere = QFileInfo::exists(target);
-    if (const WriteResult copy = copyThere ? WriteResult() : copyFileWhole(currentPath, target);
-        copy.failed) {
-        outcome.copyFailed = true;
-        outcome.error = copy.error;
-        return outcome;
-    }
+    outcome.copy = copyThere ? WriteResult() : copyFileWhole(currentPath, target);
+    if (outcome.copy.failed) return outcome;
     outcome.newPath = target;
     outcome.result = CopiedIntoBookDir;
     if (choice == CopyMoveChoice::Move) {

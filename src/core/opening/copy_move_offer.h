@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/shell/files.h"
+
 namespace tomelet {
 
 // The offer's three options, numbered as its option buttons are.
@@ -13,8 +15,8 @@ enum CopyMoveResult : int { NothingCopiedOrMoved = 0, CopiedIntoBookDir = 1, Mov
 struct CopyMoveOutcome {
     int result = NothingCopiedOrMoved;
     QString newPath;            // the path to open
-    bool copyFailed = false;    // the copy (of a copy or a move) failed: nothing was changed or deleted
-    QString error;              // why the copy failed
+    WriteResult copy;           // failed when the copy (of a copy or a move) failed: nothing was
+                                // changed or deleted; it names the file that failed and says why
     bool originalKept = false;  // a move whose original could not be deleted: the answer is a copy
     QString deleteError;        // why the original could not be deleted, in plain words
 };
@@ -22,9 +24,10 @@ struct CopyMoveOutcome {
 // The directory of a path: everything up to and including its last "/" ("" when it has none).
 QString directoryOf(const QString& path);
 
-// True when the file lies in the book directory: its directory equals `bookDir` (which ends in "/"),
-// compared without regard to letter case, or both are the same folder once symbolic links are
-// resolved (a path through a link to the program directory or to the book directory).
+// True when the file lies in the book directory: its directory equals `bookDir` (which ends in "/")
+// exactly, or both are the same folder once symbolic links are resolved (a path through a link to the
+// program directory or to the book directory). Letter case counts: "books/" and "BOOKS/" are two
+// folders.
 bool liesInBookDir(const QString& path, const QString& bookDir);
 
 // The path a copied or moved file is meant to get in the book directory: `bookDir`, the file's short
@@ -41,8 +44,8 @@ QString bookDirPath(const QString& path, const QString& bookDir);
 //   stays, the answer is that of a copy (1), and `originalKept` and `deleteError` tell why.
 // - Leave: touches nothing; the answer is 0 and the path to open is `currentPath`.
 // When the copy fails (the original cannot be read, the book directory cannot be written, no free name
-// is left) nothing is deleted, the answer is 0 with `currentPath` to open, and `copyFailed` and `error`
-// tell why. A file that lies in the book directory already (liesInBookDir), or whose copy would be the
+// is left) nothing is deleted, the answer is 0 with `currentPath` to open, and `copy` says what failed
+// and why. A file that lies in the book directory already (liesInBookDir), or whose copy would be the
 // original itself (a link to a book of the book directory), is neither copied nor deleted: the answer
 // is 0.
 CopyMoveOutcome copyOrMoveIntoBookDir(const QString& currentPath, const QString& bookDir,

@@ -3,6 +3,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace tomelet {
 
@@ -20,7 +21,9 @@ QString words(const char* text) { return QString::fromUtf8(text); }
 std::unique_ptr<ZipArchive> ZipArchive::open(const QByteArray& bytes, const ZipLimits& limits,
                                              OpenError* error, QString* reason) {
     const auto fail = [&](const QString& why) -> std::unique_ptr<ZipArchive> {
-        if (error) *error = OpenError::NotAZip;
+        // An archive starts with the header of its first entry: bytes that do, but cannot be read as
+        // one, are an archive damaged or cut short (a copy that stopped, a download not finished).
+        if (error) *error = bytes.startsWith("PK\x03\x04") ? OpenError::Damaged : OpenError::NotAZip;
         if (reason) *reason = why;
         return nullptr;
     };
@@ -61,7 +64,7 @@ ZipArchive::~ZipArchive() {
     if (m_zip != nullptr) zip_discard(m_zip);
 }
 
-ZipArchive::Entry ZipArchive::read(const QString& name) {
+ZipArchive::Entry ZipArchive::readInto(const QString& name, qsizetype pieceBytes) {
     Entry entry;
     const auto found = m_index.constFind(name);
     if (found == m_index.constEnd()) return entry;
@@ -99,13 +102,19 @@ ZipArchive::Entry ZipArchive::read(const QString& name) {
     const qint64 declared = (stat.valid & ZIP_STAT_SIZE) ? qint64(stat.size) : 0;
     entry.status = EntryStatus::Read;
     qint64 want = std::min(declared + 1, allowed + 1);
+    if (pieceBytes > 0) want = std::min<qint64>(want, pieceBytes);
+    qint64 total = 0;  // read so far, in the pieces and in `bytes`
     for (;;) {
-        const qint64 room = allowed + 1 - entry.bytes.size();
+        const qint64 room = allowed + 1 - total;
         if (room <= 0) {
             entry.status = EntryStatus::TooLarge;
             break;
         }
+        if (pieceBytes > 0 && entry.bytes.size() >= pieceBytes)
+            entry.pieces.append(std::exchange(entry.bytes, {}));
         want = std::min(std::max(want, kChunk), room);
+        if (pieceBytes > 0)
+            want = std::min<qint64>(want, std::max<qint64>(pieceBytes - entry.bytes.size(), 1));
         const qsizetype at = entry.bytes.size();
         entry.bytes.resize(at + qsizetype(want));
         const zip_int64_t got = zip_fread(file, entry.bytes.data() + at, zip_uint64_t(want));
@@ -116,12 +125,18 @@ ZipArchive::Entry ZipArchive::read(const QString& name) {
             break;
         }
         entry.bytes.resize(at + qsizetype(got));
+        total += got;
         if (got == 0) break;
         want = kChunk;
     }
     zip_fclose(file);
-    m_bytesRead += entry.bytes.size();
-    if (entry.status == EntryStatus::TooLarge) entry.bytes.clear();
+    m_bytesRead += total;
+    if (entry.status == EntryStatus::TooLarge) {
+        entry.bytes.clear();
+        entry.pieces.clear();
+    } else if (pieceBytes > 0 && !entry.bytes.isEmpty()) {
+        entry.pieces.append(std::exchange(entry.bytes, {}));
+    }
     return entry;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -23,7 +24,8 @@ class ZipArchive {
 public:
     enum class OpenError {
         None,
-        NotAZip,  // the bytes are no ZIP archive (or one damaged past reading)
+        NotAZip,  // the bytes are no ZIP archive
+        Damaged,  // they start as a ZIP archive does, but it cannot be read: damaged or cut short
     };
 
     enum class EntryStatus {
@@ -39,7 +41,8 @@ public:
     struct Entry {
         EntryStatus status = EntryStatus::Missing;
         QByteArray bytes;
-        QString error;  // libzip's words for a damaged entry
+        QList<QByteArray> pieces;  // what readPieces() read, in order (`bytes` is then empty)
+        QString error;             // libzip's words for a damaged entry
     };
 
     // The archive held in `bytes`; nullptr when they hold none (`error` says why, `reason` in words).
@@ -52,11 +55,15 @@ public:
     // Whether an entry (not a folder) of exactly that name (UTF-8, "/" between folders) is there.
     bool contains(const QString& name) const { return m_index.contains(name); }
     // Reads the entry of that name whole, within the limits.
-    Entry read(const QString& name);
+    Entry read(const QString& name) { return readInto(name, 0); }
+    // Reads it as read() does, into pieces of `pieceBytes` (the last one shorter), so that what reads
+    // them can let each go once it is done with it.
+    Entry readPieces(const QString& name, qsizetype pieceBytes) { return readInto(name, pieceBytes); }
     // The bytes inflated by every read so far.
     qint64 bytesRead() const { return m_bytesRead; }
 
 private:
+    Entry readInto(const QString& name, qsizetype pieceBytes);
     ZipArchive(const QByteArray& bytes, const ZipLimits& limits) : m_bytes(bytes), m_limits(limits) {}
 
     QByteArray m_bytes;  // libzip reads these in place: they live as long as the archive

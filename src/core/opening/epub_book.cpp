@@ -19,6 +19,9 @@ namespace {
 const QString kContainer = QStringLiteral("META-INF/container.xml");
 const QString kEncryption = QStringLiteral("META-INF/encryption.xml");
 
+// Documents are inflated in pieces of this size, each let go as soon as it is decoded.
+constexpr qsizetype kPieceBytes = qsizetype(16) << 20;
+
 EpubText refused(EpubOutcome outcome, const QString& error) {
     EpubText text;
     text.outcome = outcome;
@@ -49,7 +52,10 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
     ZipArchive::OpenError openError;
     QString reason;
     const std::unique_ptr<ZipArchive> archive = ZipArchive::open(epub, limits, &openError, &reason);
-    if (!archive) return refused(EpubOutcome::NotAZip, reason);
+    if (!archive)
+        return refused(
+            openError == ZipArchive::OpenError::Damaged ? EpubOutcome::Damaged : EpubOutcome::NotAZip,
+            reason);
 
     // Reads one of the entries that say what the book holds; a refusal when it cannot be read whole.
     const auto readWhole = [&](const QString& name, EpubText& refusal) -> std::optional<QByteArray> {
@@ -112,6 +118,13 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
         if (!document.path.isEmpty() && encrypted.contains(document.path))
             return refused(EpubOutcome::Encrypted, QString());
     }
+    // Every document is inflated before any is converted, so that a book the limits refuse is
+    // refused before its text costs anything; each is then let go piece by piece as it is decoded.
+    struct Inflated {
+        QString path;
+        ZipArchive::Entry entry;
+    };
+    QList<Inflated> inflated;
     for (const EpubDocument& document : package.documents) {
         if (!document.inManifest || document.path.isEmpty() || !archive->contains(document.path)) {
             anyTextDocument = true;
@@ -120,7 +133,7 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
         }
         if (!isTextDocument(document)) continue;
         anyTextDocument = true;
-        ZipArchive::Entry entry = archive->read(document.path);
+        ZipArchive::Entry entry = archive->readPieces(document.path, kPieceBytes);
         switch (entry.status) {
             case ZipArchive::EntryStatus::Encrypted:
                 return refused(EpubOutcome::Encrypted, QString());
@@ -133,16 +146,21 @@ EpubText epubToTextLines(const QByteArray& epub, const ZipLimits& limits) {
             case ZipArchive::EntryStatus::Read:
                 break;
         }
-        bool damaged = entry.status == ZipArchive::EntryStatus::Damaged;
-        const QString xhtml = decodeXhtml(entry.bytes, &damaged);
-        entry.bytes.clear();
-        XhtmlText documentText = xhtmlToTextLines(xhtml);
+        inflated.append({document.path, std::move(entry)});
+    }
+    for (Inflated& document : inflated) {
+        bool damaged = document.entry.status == ZipArchive::EntryStatus::Damaged;
+        XhtmlText documentText;
+        {
+            const QString xhtml = decodeXhtmlPieces(document.entry.pieces, &damaged);
+            documentText = xhtmlToTextLines(xhtml);
+        }
         if (damaged || documentText.damaged) text.damagedDocuments.append(document.path);
         ++text.documentsRead;
         if (text.lines.isEmpty()) {
             text.lines = std::move(documentText.lines);
         } else {
-            text.lines.append(documentText.lines);
+            text.lines.append(std::move(documentText.lines));
         }
     }
     if (text.documentsRead == 0 || text.lines.isEmpty()) {
@@ -209,6 +227,10 @@ QString epubConversionMessage(const EpubConversion& conversion, const QString& e
             if (text.error.isEmpty() || text.error.compare(u"Not a zip archive", Qt::CaseInsensitive) == 0)
                 return cannot + QStringLiteral("it is not a ZIP archive.");
             return cannot + QStringLiteral("it is not a ZIP archive (%1).").arg(text.error);
+        case EpubOutcome::Damaged:
+            if (text.error.isEmpty() || text.error.compare(u"Not a zip archive", Qt::CaseInsensitive) == 0)
+                return cannot + QStringLiteral("it is damaged or incomplete.");
+            return cannot + QStringLiteral("it is damaged or incomplete (%1).").arg(text.error);
         case EpubOutcome::TooLarge:
             return cannot +
                    QStringLiteral(

@@ -16,6 +16,7 @@ enum class EpubOutcome {
     Converted,       // the text was read (documents may be missing or damaged: see EpubText)
     Unreadable,      // the EPUB file itself could not be read
     NotAZip,         // it is no ZIP archive
+    Damaged,         // it is a ZIP archive damaged or cut short, past reading
     NoContainer,     // it has no META-INF/container.xml
     NoPackage,       // the container names no package document, or one that is missing, damaged
                      // or has no reading order (spine)

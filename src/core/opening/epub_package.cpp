@@ -19,6 +19,15 @@ QString attribute(const QXmlStreamReader& reader, QLatin1StringView name) {
     return QString();
 }
 
+// True at a document type declaration that declares entities. Their expansion is refused: a few
+// kilobytes that reference one long value thousands of times would take gigabytes.
+bool declaresEntities(const QXmlStreamReader& reader) {
+    return reader.tokenType() == QXmlStreamReader::DTD &&
+           (!reader.entityDeclarations().isEmpty() || reader.text().contains(u"<!ENTITY"));
+}
+
+const QString kEntitiesRefused = QStringLiteral("declares entities (<!ENTITY ...>), which are refused");
+
 }  // namespace
 
 QString resolveEpubHref(const QString& from, const QString& href) {
@@ -55,7 +64,12 @@ QString epubPackagePath(const QByteArray& containerXml, QString* error) {
     QString first;
     QString package;
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"rootfile") continue;
+        reader.readNext();
+        if (declaresEntities(reader)) {
+            if (error) *error = QStringLiteral("META-INF/container.xml ") + kEntitiesRefused;
+            return QString();
+        }
+        if (reader.tokenType() != QXmlStreamReader::StartElement || reader.name() != u"rootfile") continue;
         const QString path = attribute(reader, QLatin1StringView("full-path"));
         if (path.isEmpty()) continue;
         if (first.isEmpty()) first = path;
@@ -97,6 +111,10 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
     QString parent;  // "manifest" or "spine" while inside one
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
+        if (declaresEntities(reader)) {
+            package.error = QStringLiteral("its package document %1 ").arg(packagePath) + kEntitiesRefused;
+            return package;
+        }
         if (token == QXmlStreamReader::EndElement) {
             if (reader.name() == parent) parent.clear();
             continue;
@@ -163,7 +181,9 @@ QStringList epubEncryptedEntries(const QByteArray& encryptionXml) {
     QStringList entries;
     QXmlStreamReader reader(encryptionXml);
     while (!reader.atEnd()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement || reader.name() != u"CipherReference")
+        reader.readNext();
+        if (declaresEntities(reader)) break;
+        if (reader.tokenType() != QXmlStreamReader::StartElement || reader.name() != u"CipherReference")
             continue;
         const QString entry = resolveEpubHref(QString(), attribute(reader, QLatin1StringView("URI")));
         if (!entry.isEmpty()) entries.append(entry);

@@ -3,7 +3,10 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/opening/markup_conversion.h"
@@ -32,8 +35,13 @@ QByteArray declaredEncoding(const QByteArray& bytes) {
     return declaration.mid(i + 1, close - i - 1).trimmed().toLower();
 }
 
-QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* damaged) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
+// Decodes `bytes`; a byte-order mark at their start goes unless `keepMark` (a piece of a document
+// after its first one starts in the middle of it, where such a mark is a character).
+QString decodeWith(QStringConverter::Encoding encoding, QByteArrayView bytes, bool* damaged,
+                   bool keepMark = false) {
+    QStringDecoder decoder(
+        encoding, keepMark ? QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom
+                           : QStringConverter::Flag::Stateless);
     QString text = decoder(bytes);
     if (damaged && decoder.hasError()) *damaged = true;
     return text;
@@ -48,13 +56,13 @@ bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == 
 // The element names that matter here, sorted.
 // Elements that start a line of their own, and elements that are always empty (written "<br>" as
 // well as "<br/>"). Sorted.
-constexpr std::array<std::string_view, 51> kBlockElements = {
+constexpr std::array<std::string_view, 52> kBlockElements = {
     "address",  "article", "aside",  "blockquote", "body",    "caption",  "center",     "dd",       "details",
     "dialog",   "dir",     "div",    "dl",         "dt",      "fieldset", "figcaption", "figure",   "footer",
     "form",     "h1",      "h2",     "h3",         "h4",      "h5",       "h6",         "header",   "hgroup",
     "hr",       "html",    "legend", "li",         "main",    "menu",     "nav",        "noscript", "ol",
-    "optgroup", "option",  "p",      "pre",        "section", "summary",  "table",      "tbody",    "td",
-    "tfoot",    "th",      "thead",  "title",      "tr",      "ul"};
+    "optgroup", "option",  "p",      "pre",        "section", "summary",  "svg",        "table",    "tbody",
+    "td",       "tfoot",   "th",     "thead",      "title",   "tr",       "ul"};
 constexpr std::array<std::string_view, 14> kVoidElements = {"area",  "base",   "br",    "col",  "embed",
                                                             "hr",    "img",    "input", "link", "meta",
                                                             "param", "source", "track", "wbr"};
@@ -89,6 +97,21 @@ bool listed(const std::array<std::string_view, N>& sorted, std::string_view name
 bool sameName(QStringView a, QStringView b) {
     return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
 }
+
+// Element names are ASCII (isNameChar): hashed as sameName compares them, in any letter case.
+struct NameHash {
+    std::size_t operator()(QStringView name) const {
+        std::size_t h = 1469598103934665603ull;
+        for (const QChar c : name) {
+            const char16_t u = c.unicode();
+            h = (h ^ std::size_t(u >= u'A' && u <= u'Z' ? u + 32 : u)) * 1099511628211ull;
+        }
+        return h;
+    }
+};
+struct NameEqual {
+    bool operator()(QStringView a, QStringView b) const { return sameName(a, b); }
+};
 
 // The answer of the last search for one thing: its first place at or after `from` (-1: none). A
 // later search from a place between the two has the same answer, so the searches for one thing read
@@ -128,27 +151,49 @@ public:
     XhtmlSplitter(QStringView text, bool breakAtBlocks, bool skipHead)
         : m_text(text), m_breaks(breakAtBlocks), m_skipHead(skipHead) {}
 
-    // The lines of the document as the markup conversion is to read them; preformatted() tells which
-    // of them stand inside a "pre" element.
-    QStringList split() {
+    // Splits the document into the lines the markup conversion is to read, handing them to `take`
+    // in batches: `take(lines, preformatted)`, the second telling which of them stand inside a "pre"
+    // element. A batch never ends inside markup, so each can be converted on its own.
+    template <typename Take>
+    void split(Take take) {
+        m_take = [&](QStringList& lines, std::vector<bool>& preformatted) { take(lines, preformatted); };
         const qsizetype size = m_text.size();
         qsizetype i = 0;
         while (i < size) {
             const qsizetype open = m_text.indexOf(u'<', i);
+            if (!m_entities.empty()) expandEntities(i, open < 0 ? size : open);
             if (open < 0) break;
             i = pastMarkup(open);
         }
         emitTo(size);
-        endLine();
+        endLine(true);
         if (!m_open.empty()) m_damaged = true;
-        return std::move(m_lines);
+        flush();
+        m_take = nullptr;
     }
 
     bool damaged() const { return m_damaged; }
+    bool entitiesCut() const { return m_entitiesCut; }
     bool headNeverEnded() const { return m_hidden; }
-    const std::vector<bool>& preformatted() const { return m_preformatted; }
 
 private:
+    // The lines kept before they are handed on: enough for the markup conversion to run at its pace,
+    // few enough that the document is never held twice over.
+    static constexpr qsizetype kBatchLines = 4096;
+
+    struct OpenElement {
+        QStringView name;
+        bool svg = false;         // an "svg" element
+        bool lineBreaks = false;  // a line ends after it, though it is no block element by name
+    };
+
+    // A change to the source where it becomes lines: [from, to) is replaced by `with`.
+    struct Edit {
+        qsizetype from = 0;
+        qsizetype to = 0;
+        QString with;
+    };
+
     char16_t at(qsizetype i) const { return i < m_text.size() ? m_text[i].unicode() : u'\0'; }
 
     qsizetype lineEnd(qsizetype from) const {
@@ -169,19 +214,47 @@ private:
                     m_commentEnd.search(open + 2,
                                         [&](qsizetype from) { return m_text.indexOf(u"-->", from); }),
                     3);
-            if (rest.startsWith(u"<![CDATA["))
-                return pastOrLineEnd(
-                    open,
-                    m_cdataEnd.search(open + 9, [&](qsizetype from) { return m_text.indexOf(u"]]>", from); }),
-                    3);
-            return pastOrLineEnd(
-                open,
-                m_closeMark.search(open + 2, [&](qsizetype from) { return m_text.indexOf(u'>', from); }), 1);
+            if (rest.startsWith(u"<![CDATA[")) {
+                const qsizetype end =
+                    m_cdataEnd.search(open + 9, [&](qsizetype from) { return m_text.indexOf(u"]]>", from); });
+                if (end >= 0) cdataAsText(open, end);
+                return pastOrLineEnd(open, end, 3);
+            }
+            const qsizetype close =
+                m_closeMark.search(open + 2, [&](qsizetype from) { return m_text.indexOf(u'>', from); });
+            const qsizetype bracket =
+                m_openBracket.search(open + 2, [&](qsizetype from) { return m_text.indexOf(u'[', from); });
+            if (bracket >= 0 && (close < 0 || bracket < close)) {
+                // A declaration with an internal subset ("<!DOCTYPE html [ <!ENTITY ...> ]>") ends at
+                // the ">" after its "]".
+                const qsizetype subsetEnd = m_subsetEnd.search(bracket + 1, [&](qsizetype from) {
+                    for (qsizetype k = m_text.indexOf(u']', from); k >= 0; k = m_text.indexOf(u']', k + 1)) {
+                        qsizetype j = k + 1;
+                        while (j < m_text.size() && isSpace(m_text[j].unicode())) ++j;
+                        if (j < m_text.size() && m_text[j] == u'>') return k;
+                    }
+                    return qsizetype(-1);
+                });
+                if (subsetEnd >= 0) {
+                    if (rest.startsWith(u"<!DOCTYPE"))
+                        readEntityDeclarations(m_text.sliced(bracket + 1, subsetEnd - bracket - 1));
+                    const qsizetype end = m_text.indexOf(u'>', subsetEnd);
+                    m_edits.push_back({open, end + 1, {}});
+                    return end + 1;
+                }
+            }
+            return pastOrLineEnd(open, close, 1);
         }
         if (next == u'?') {
-            const qsizetype close = unquotedClose(open + 2, false);
-            if (close < 0) m_damaged = true;
-            return close < 0 ? open + 1 : close + 1;
+            // A processing instruction ends at "?>", whatever it holds before.
+            const qsizetype end = m_instructionEnd.search(
+                open + 2, [&](qsizetype from) { return m_text.indexOf(u"?>", from); });
+            if (end < 0) {
+                m_damaged = true;
+                return open + 1;
+            }
+            m_edits.push_back({open, end + 2, {}});
+            return end + 2;
         }
         const bool endTag = next == u'/';
         const qsizetype nameStart = open + (endTag ? 2 : 1);
@@ -199,9 +272,24 @@ private:
             endElement(name, lower.view(), close);
         } else {
             const bool empty = m_text[close - 1] == u'/';
-            if (!empty && (lower.view() == "style" || lower.view() == "script"))
-                return pastHiddenElement(lower, close);
-            startElement(name, lower.view(), open, close, empty);
+            if (!empty && (lower.view() == "style" || lower.view() == "script")) {
+                const qsizetype end = endTagClose(lower, close + 1);
+                if (end < 0) {
+                    // One that never ends is no element: only its start tag goes.
+                    m_damaged = true;
+                    return close + 1;
+                }
+                return end + 1;
+            }
+            if (!empty && m_svgOpen > 0 && (lower.view() == "title" || lower.view() == "desc")) {
+                // What a picture says of itself (its tooltip, its description) is no text of the page.
+                const qsizetype end = endTagClose(lower, close + 1);
+                if (end >= 0) {
+                    m_edits.push_back({open, end + 1, {}});
+                    return end + 1;
+                }
+            }
+            startElement(name, lower.view(), open, nameEnd, close, empty);
         }
         return close + 1;
     }
@@ -215,6 +303,66 @@ private:
         return end;
     }
 
+    // The content of a CDATA section from `open` to its "]]>" at `end` is text as it is written: its
+    // markers go, and its "<" and "&" reach the markup conversion as the references that give them.
+    void cdataAsText(qsizetype open, qsizetype end) {
+        m_edits.push_back({open, open + 9, {}});
+        for (qsizetype k = open + 9; k < end; ++k) {
+            if (m_text[k] == u'<') m_edits.push_back({k, k + 1, QStringLiteral("&lt;")});
+            if (m_text[k] == u'&') m_edits.push_back({k, k + 1, QStringLiteral("&amp;")});
+        }
+        m_edits.push_back({end, end + 3, {}});
+    }
+
+    // The general entities that the internal subset `subset` declares with a value of their own
+    // (parameter entities and external ones are passed over); the first declaration of a name holds.
+    void readEntityDeclarations(QStringView subset) {
+        const QLatin1StringView keyword("<!ENTITY");
+        for (qsizetype k = subset.indexOf(keyword); k >= 0; k = subset.indexOf(keyword, k + 1)) {
+            qsizetype i = k + keyword.size();
+            while (i < subset.size() && isSpace(subset[i].unicode())) ++i;
+            if (i >= subset.size() || subset[i] == u'%') continue;
+            const qsizetype nameStart = i;
+            while (i < subset.size() && (isNameChar(subset[i].unicode()) || subset[i].unicode() > 0x7F)) ++i;
+            const QString name = subset.sliced(nameStart, i - nameStart).toString();
+            while (i < subset.size() && isSpace(subset[i].unicode())) ++i;
+            if (name.isEmpty() || i >= subset.size() || (subset[i] != u'"' && subset[i] != u'\'')) continue;
+            const qsizetype close = subset.indexOf(subset[i], i + 1);
+            if (close < 0) break;
+            QString value = subset.sliced(i + 1, close - i - 1).toString();
+            // A value over lines is one line of text, as its source lines are.
+            for (QChar& c : value)
+                if (c == u'\n' || c == u'\r' || c == u'\t') c = u' ';
+            m_entities.try_emplace(name, std::move(value));
+            k = close;
+        }
+    }
+
+    // Puts the value of each declared entity referenced in the text from `from` to `to` in place of
+    // its reference. In all, the values may add as many characters as the document holds (at least
+    // kLeastExpansion): past that, references stay as written and the document is damaged.
+    void expandEntities(qsizetype from, qsizetype to) {
+        constexpr qsizetype kLeastExpansion = qsizetype(1) << 16;
+        const qsizetype budget = std::max(m_text.size(), kLeastExpansion);
+        for (qsizetype amp = m_text.indexOf(u'&', from); amp >= 0 && amp < to;
+             amp = m_text.indexOf(u'&', amp + 1)) {
+            qsizetype end = amp + 1;
+            while (end < to && end - amp <= 64 && m_text[end] != u';' && !isSpace(m_text[end].unicode()))
+                ++end;
+            if (end >= to || m_text[end] != u';') continue;
+            const auto found = m_entities.find(m_text.sliced(amp + 1, end - amp - 1).toString());
+            if (found == m_entities.end()) continue;
+            if (m_expanded + found->second.size() > budget) {
+                m_damaged = true;
+                m_entitiesCut = true;
+                return;
+            }
+            m_expanded += found->second.size();
+            m_edits.push_back({amp, end + 1, found->second});
+            amp = end;
+        }
+    }
+
     // The ">" that ends a tag whose name ends before `from`, or -1 when a "<" or the end of the
     // document comes first. With `quotes`, a value after "=" in quotes may hold anything, ">" and "<"
     // included.
@@ -222,9 +370,9 @@ private:
         const QChar* chars = m_text.constData();
         const qsizetype size = m_text.size();
         bool afterEquals = false;
-        const std::size_t masked = m_masked.size();
+        const std::size_t edits = m_edits.size();
         const auto fail = [&] {
-            m_masked.resize(masked);  // what a tag that is none held is text
+            m_edits.resize(edits);  // what a tag that is none held is text
             return qsizetype(-1);
         };
         for (qsizetype i = from; i < size; ++i) {
@@ -239,7 +387,8 @@ private:
                 // A ">" (or a "<") in a value would end (or spoil) the tag for the markup conversion,
                 // which knows no quotes: it becomes a blank there, and the tag goes whole.
                 for (qsizetype k = i + 1; k < end; ++k)
-                    if (chars[k] == u'>' || chars[k] == u'<') m_masked.push_back(k);
+                    if (chars[k] == u'>' || chars[k] == u'<')
+                        m_edits.push_back({k, k + 1, QStringLiteral(" ")});
                 i = end;
                 afterEquals = false;
                 continue;
@@ -253,13 +402,16 @@ private:
         return fail();
     }
 
-    // Past a style or script element whose start tag ends at `close`: up to the ">" of its end tag.
-    // One that never ends is no element: only its start tag goes.
-    qsizetype pastHiddenElement(const ShortName& name, qsizetype close) {
+    // The ">" of the first end tag of the element `name` (style, script, title or desc) at or after
+    // `from`; -1 when there is none.
+    qsizetype endTagClose(const ShortName& name, qsizetype from) {
         const QLatin1StringView wanted(name.chars.data(), qsizetype(name.size));
-        Remembered& memo = name.view() == "style" ? m_styleEnd : m_scriptEnd;
-        const qsizetype endTag = memo.search(close + 1, [&](qsizetype from) {
-            for (qsizetype k = m_text.indexOf(u"</", from); k >= 0; k = m_text.indexOf(u"</", k + 2)) {
+        Remembered& memo = name.view() == "style"    ? m_styleEnd
+                           : name.view() == "script" ? m_scriptEnd
+                           : name.view() == "title"  ? m_titleEnd
+                                                     : m_descEnd;
+        const qsizetype endTag = memo.search(from, [&](qsizetype start) {
+            for (qsizetype k = m_text.indexOf(u"</", start); k >= 0; k = m_text.indexOf(u"</", k + 2)) {
                 const qsizetype after = k + 2 + wanted.size();
                 if (after <= m_text.size() &&
                     m_text.sliced(k + 2, wanted.size()).compare(wanted, Qt::CaseInsensitive) == 0 &&
@@ -268,17 +420,13 @@ private:
             }
             return qsizetype(-1);
         });
-        const qsizetype end = endTag < 0 ? -1 : m_closeMark.search(endTag + 2, [&](qsizetype from) {
-            return m_text.indexOf(u'>', from);
+        return endTag < 0 ? -1 : m_closeMark.search(endTag + 2, [&](qsizetype start) {
+            return m_text.indexOf(u'>', start);
         });
-        if (end < 0) {
-            m_damaged = true;
-            return close + 1;
-        }
-        return end + 1;
     }
 
-    void startElement(QStringView name, std::string_view lower, qsizetype open, qsizetype close, bool empty) {
+    void startElement(QStringView name, std::string_view lower, qsizetype open, qsizetype nameEnd,
+                      qsizetype close, bool empty) {
         if (lower == "head" && m_skipHead && !m_hidden && !empty) {
             breakAt(open);
             m_hidden = true;
@@ -287,14 +435,36 @@ private:
             m_hidden = false;
             m_emitted = open;
         }
-        const bool block = m_breaks && listed(kBlockElements, lower);
+        // The lines of a picture's text, and a formula shown as a block of its own, stand apart.
+        const bool svgText = m_svgOpen > 0 && lower == "text";
+        const bool mathBlock =
+            lower == "math" && (m_text.sliced(nameEnd, close - nameEnd).contains(u"\"block\"") ||
+                                m_text.sliced(nameEnd, close - nameEnd).contains(u"'block'"));
+        const bool block = m_breaks && (listed(kBlockElements, lower) || svgText || mathBlock);
         if (block) breakAt(open);
-        if (!empty && !listed(kVoidElements, lower)) m_open.push_back(name);
+        if (!empty && !listed(kVoidElements, lower)) {
+            const bool svg = lower == "svg";
+            m_open.push_back({name, svg, svgText || mathBlock});
+            ++m_openNamed[name];
+            if (svg) ++m_svgOpen;
+        } else if (empty && (svgText || mathBlock)) {
+            breakAt(close + 1);
+        }
         if (m_breaks && (lower == "br" || lower == "hr")) breakAt(close + 1);
         if (m_breaks && lower == "pre" && !empty) {
             ++m_preDepth;
             m_linePreformatted = true;
         }
+    }
+
+    // Takes the innermost open element off; answers whether a line ends after it.
+    bool closeInnermost() {
+        const OpenElement element = m_open.back();
+        m_open.pop_back();
+        const auto named = m_openNamed.find(element.name);
+        if (--named->second == 0) m_openNamed.erase(named);
+        if (element.svg) --m_svgOpen;
+        return element.lineBreaks;
     }
 
     void endElement(QStringView name, std::string_view lower, qsizetype close) {
@@ -304,26 +474,32 @@ private:
             m_linePreformatted = true;
             --m_preDepth;
         }
-        if (!m_open.empty() && sameName(m_open.back(), name)) {
-            m_open.pop_back();
-        } else {
+        bool lineBreaks = false;
+        if (!m_open.empty() && sameName(m_open.back().name, name)) {
+            lineBreaks = closeInnermost();
+        } else if (m_openNamed.contains(name)) {
+            // It closes the elements opened inside it, which were never closed.
             m_damaged = true;
-            const auto found = std::find_if(m_open.rbegin(), m_open.rend(),
-                                            [&](QStringView open) { return sameName(open, name); });
-            if (found != m_open.rend()) m_open.erase(std::prev(found.base()), m_open.end());
+            while (!sameName(m_open.back().name, name)) lineBreaks = closeInnermost() || lineBreaks;
+            lineBreaks = closeInnermost() || lineBreaks;
+        } else if (!listed(kVoidElements, lower)) {
+            // An end tag that closes nothing open; that of an element that is always empty ("<br>"
+            // written "<br></br>", as XML may) is no fault.
+            m_damaged = true;
         }
         if (lower == "head" && m_hidden) {
             m_hidden = false;
             m_emitted = close + 1;
             return;
         }
-        if (m_breaks && (listed(kBlockElements, lower) || lower == "br")) breakAt(close + 1);
+        if (m_breaks && (lineBreaks || listed(kBlockElements, lower) || lower == "br")) breakAt(close + 1);
     }
 
-    // Ends the line at `place`: what comes after it starts a new one.
+    // Ends the line at `place`: what comes after it starts a new one. That place is never inside
+    // markup.
     void breakAt(qsizetype place) {
         emitTo(place);
-        endLine();
+        endLine(true);
     }
 
     // Whether the source's line breaks are blanks, as a browser shows them: between blocks, outside
@@ -349,20 +525,39 @@ private:
             while (j < to && chars[j] != u'\n' && chars[j] != u'\r') ++j;
             if (j == to) break;
             m_lineEnd = j;
-            endLine();
+            endLine(false);
             i = (chars[j] == u'\r' && j + 1 < to && chars[j + 1] == u'\n') ? j + 2 : j + 1;
             m_lineStart = i;
         }
         m_lineEnd = to;
     }
 
-    void endLine() {
+    // The line being made, with the edits that fall in it made; one that goes on past its end is
+    // made in part, the rest left for the next line.
+    QString editedLine() {
+        while (m_nextEdit < m_edits.size() && m_edits[m_nextEdit].to <= m_lineStart) ++m_nextEdit;
+        QString line;
+        line.reserve(m_lineEnd - m_lineStart);
+        qsizetype kept = m_lineStart;  // the source before this place is in `line`
+        std::size_t e = m_nextEdit;
+        for (; e < m_edits.size() && m_edits[e].from < m_lineEnd; ++e) {
+            const Edit& edit = m_edits[e];
+            const qsizetype from = std::max(edit.from, kept);
+            line.append(m_text.sliced(kept, from - kept));
+            if (edit.from >= m_lineStart) line.append(edit.with);
+            kept = std::min(edit.to, m_lineEnd);
+            if (edit.to > m_lineEnd) break;
+        }
+        m_nextEdit = e;
+        line.append(m_text.sliced(kept, m_lineEnd - kept));
+        return line;
+    }
+
+    // Ends the line being made; `atMarkupBoundary` when the place it ends is outside any markup, so
+    // that the lines so far may be handed on.
+    void endLine(bool atMarkupBoundary) {
         if (m_lineStart >= 0 && m_lineEnd > m_lineStart) {
-            QString line = m_text.sliced(m_lineStart, m_lineEnd - m_lineStart).toString();
-            while (m_nextMasked < m_masked.size() && m_masked[m_nextMasked] < m_lineEnd) {
-                const qsizetype at = m_masked[m_nextMasked++];
-                if (at >= m_lineStart) line[at - m_lineStart] = u' ';
-            }
+            QString line = editedLine();
             const bool preformatted = m_linePreformatted || m_preDepth > 0;
             if (m_breaks && !preformatted) line.replace(u'\r', u' ').replace(u'\n', u' ');
             m_lines.append(std::move(line));
@@ -371,80 +566,196 @@ private:
         m_lineStart = -1;
         m_lineEnd = -1;
         m_linePreformatted = false;
+        if (atMarkupBoundary && m_lines.size() >= kBatchLines) flush();
+        // Edits wholly before what is yet to be made are done with.
+        if (m_nextEdit > 4096 && m_nextEdit * 2 > m_edits.size()) {
+            m_edits.erase(m_edits.begin(), m_edits.begin() + std::ptrdiff_t(m_nextEdit));
+            m_nextEdit = 0;
+        }
+    }
+
+    void flush() {
+        if (m_lines.isEmpty()) return;
+        if (m_take) m_take(m_lines, m_preformatted);
+        m_lines.clear();
+        m_preformatted.clear();
     }
 
     const QStringView m_text;
     const bool m_breaks;
     const bool m_skipHead;
-    QStringList m_lines;
+    std::function<void(QStringList&, std::vector<bool>&)> m_take;
+    QStringList m_lines;         // made and not yet handed on
     qsizetype m_lineStart = -1;  // the line being made: m_text from m_lineStart to m_lineEnd (-1: none)
     qsizetype m_lineEnd = -1;
     qsizetype m_emitted = 0;  // the document before this place is in the lines
     bool m_hidden = false;    // inside the head
     bool m_damaged = false;
-    std::vector<QStringView> m_open;   // the names of the elements open, outermost first
-    int m_preDepth = 0;                // "pre" elements open
+    bool m_entitiesCut = false;       // entity references left as written past the budget
+    std::vector<OpenElement> m_open;  // the elements open, outermost first
+    std::unordered_map<QStringView, int, NameHash, NameEqual> m_openNamed;  // how many of each name
+    int m_svgOpen = 0;                                                      // "svg" elements open
+    int m_preDepth = 0;                                                     // "pre" elements open
     bool m_linePreformatted = false;   // the line being made stands (in part) inside a "pre" element
     std::vector<bool> m_preformatted;  // for each line of m_lines
-    std::vector<qsizetype> m_masked;   // places of "<" and ">" in quoted values, in order
-    std::size_t m_nextMasked = 0;      // the first of them not yet in a line
-    Remembered m_commentEnd, m_cdataEnd, m_closeMark, m_doubleQuote, m_singleQuote, m_styleEnd, m_scriptEnd;
+    std::vector<Edit> m_edits;         // in the order of the source, none overlapping another
+    std::size_t m_nextEdit = 0;        // the first of them not yet wholly in a line
+    std::unordered_map<QString, QString> m_entities;  // declared in the internal subset: name -> value
+    qsizetype m_expanded = 0;                         // characters the values put in so far
+    Remembered m_commentEnd, m_cdataEnd, m_closeMark, m_openBracket, m_subsetEnd, m_instructionEnd,
+        m_doubleQuote, m_singleQuote, m_styleEnd, m_scriptEnd, m_titleEnd, m_descEnd;
 };
 
 }  // namespace
 
-QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
-    const QByteArrayView view(bytes);
-    if (view.startsWith("\xEF\xBB\xBF")) return decodeWith(QStringConverter::Utf8, view.sliced(3), damaged);
-    const bool odd = bytes.size() % 2 != 0;
-    if (view.startsWith("\xFF\xFE") || (bytes.size() >= 2 && bytes[0] == '<' && bytes[1] == '\0')) {
-        if (odd && damaged) *damaged = true;
-        return decodeWith(QStringConverter::Utf16LE, view.startsWith("\xFF\xFE") ? view.sliced(2) : view,
-                          damaged);
-    }
-    if (view.startsWith("\xFE\xFF") || (bytes.size() >= 2 && bytes[0] == '\0' && bytes[1] == '<')) {
-        if (odd && damaged) *damaged = true;
-        return decodeWith(QStringConverter::Utf16BE, view.startsWith("\xFE\xFF") ? view.sliced(2) : view,
-                          damaged);
-    }
-    const QByteArray declared = declaredEncoding(bytes);
+namespace {
+
+// How a document's bytes are decoded, as its first bytes tell.
+struct XhtmlEncoding {
+    enum class Kind { Converter, Latin1, AsText } kind = Kind::Converter;
+    QStringConverter::Encoding encoding = QStringConverter::Utf8;
+    qsizetype skip = 0;    // the byte-order mark
+    bool sixteen = false;  // UTF-16: an odd number of bytes is damage
+};
+
+XhtmlEncoding xhtmlEncoding(const QByteArray& start) {
+    const QByteArrayView view(start);
+    if (view.startsWith("\xEF\xBB\xBF"))
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf8, 3, false};
+    if (view.startsWith("\xFF\xFE") || (start.size() >= 2 && start[0] == '<' && start[1] == '\0'))
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16LE,
+                view.startsWith("\xFF\xFE") ? 2 : 0, true};
+    if (view.startsWith("\xFE\xFF") || (start.size() >= 2 && start[0] == '\0' && start[1] == '<'))
+        return {XhtmlEncoding::Kind::Converter, QStringConverter::Utf16BE,
+                view.startsWith("\xFE\xFF") ? 2 : 0, true};
+    const QByteArray declared = declaredEncoding(start);
     // A document that names UTF-16 but starts with ASCII bytes is UTF-8 as its bytes show.
     if (declared.isEmpty() || declared == "utf-8" || declared == "utf8" || declared.startsWith("utf-16"))
-        return decodeWith(QStringConverter::Utf8, view, damaged);
+        return {};
     if (declared == "iso-8859-1" || declared == "latin1" || declared == "latin-1" || declared == "us-ascii" ||
         declared == "ascii")
-        return QString::fromLatin1(bytes);
-    return decodeText(bytes);
+        return {XhtmlEncoding::Kind::Latin1};
+    return {XhtmlEncoding::Kind::AsText};
+}
+
+// How many bytes at the end of `piece` begin a character that the next piece ends (0 when none).
+qsizetype unfinishedCharacter(QByteArrayView piece, QStringConverter::Encoding encoding) {
+    const qsizetype size = piece.size();
+    if (encoding == QStringConverter::Utf8) {
+        for (qsizetype back = 1; back <= 4 && back <= size; ++back) {
+            const unsigned char c = static_cast<unsigned char>(piece[size - back]);
+            if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+            const qsizetype length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            return length > back ? back : 0;
+        }
+        return 0;
+    }
+    qsizetype carry = size % 2;
+    if (size - carry >= 2) {
+        const qsizetype at = size - carry - 2;
+        const unsigned char hi =
+            static_cast<unsigned char>(encoding == QStringConverter::Utf16LE ? piece[at + 1] : piece[at]);
+        if (hi >= 0xD8 && hi <= 0xDB) carry += 2;  // a high surrogate: its low one comes next
+    }
+    return carry;
+}
+
+void appendDecoded(QString& text, QString&& decoded) {
+    if (text.isEmpty()) {
+        text = std::move(decoded);  // a document of one piece is never copied
+    } else {
+        text += decoded;
+    }
+}
+
+}  // namespace
+
+QString decodeXhtml(const QByteArray& bytes, bool* damaged) {
+    QList<QByteArray> pieces{bytes};
+    return decodeXhtmlPieces(pieces, damaged);
+}
+
+QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
+    if (pieces.isEmpty()) return QString();
+    QByteArray start;  // the first bytes, which tell the encoding, however short the first pieces
+    for (qsizetype i = 0; i < pieces.size() && start.size() < 1024; ++i)
+        start += pieces[i].left(1024 - start.size());
+    const XhtmlEncoding how = xhtmlEncoding(start);
+    if (how.kind == XhtmlEncoding::Kind::AsText) {
+        // Told apart only by all of its bytes (decodeText).
+        QByteArray whole;
+        for (QByteArray& piece : pieces) whole += std::exchange(piece, {});
+        pieces.clear();
+        return decodeText(whole);
+    }
+    QString text;
+    QByteArray carried;  // the start of a character the piece before left unfinished
+    qsizetype toSkip = how.skip;
+    bool decodedAny = false;  // a piece before this one held bytes
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QByteArray piece = std::exchange(pieces[i], {});
+        if (!carried.isEmpty()) piece.prepend(std::exchange(carried, {}));
+        QByteArrayView view(piece);
+        const qsizetype skipped = std::min(toSkip, view.size());
+        view = view.sliced(skipped);
+        toSkip -= skipped;
+        if (how.kind == XhtmlEncoding::Kind::Latin1) {
+            appendDecoded(text, QString::fromLatin1(view));
+            continue;
+        }
+        const bool last = i + 1 == pieces.size();
+        const qsizetype carry = last ? 0 : unfinishedCharacter(view, how.encoding);
+        if (carry > 0) {
+            carried = view.last(carry).toByteArray();
+            view.chop(carry);
+        }
+        const bool oddByte = how.sixteen && last && view.size() % 2 != 0;
+        if (oddByte) {
+            // A last byte of no character of its own stands for one that could not be read.
+            if (damaged) *damaged = true;
+            view.chop(1);
+        }
+        appendDecoded(text, decodeWith(how.encoding, view, damaged, !text.isEmpty() || decodedAny));
+        decodedAny = decodedAny || !view.isEmpty();
+        if (oddByte) text += QChar(QChar::ReplacementCharacter);
+    }
+    pieces.clear();
+    return text;
 }
 
 XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
     XhtmlText text;
-    XhtmlSplitter splitter(xhtml, breakAtBlocks, true);
-    QStringList lines = splitter.split();
-    std::vector<bool> preformatted = splitter.preformatted();
-    text.damaged = splitter.damaged();
-    if (splitter.headNeverEnded()) {
-        // A head that runs to the end holds all there is: read it as text rather than lose it.
-        XhtmlSplitter whole(xhtml, breakAtBlocks, false);
-        lines = whole.split();
-        preformatted = whole.preformatted();
-        text.damaged = true;
-    }
     // Each run of lines inside or outside "pre" elements is converted on its own (a run never ends
     // inside markup); outside them, white space shows as a browser shows it.
-    for (qsizetype from = 0; from < lines.size();) {
-        const bool pre = preformatted[std::size_t(from)];
-        qsizetype to = from + 1;
-        while (to < lines.size() && preformatted[std::size_t(to)] == pre) ++to;
-        const QStringList converted = markupToTextLines(lines.mid(from, to - from));
-        for (const QString& line : converted) {
-            if (pre || !breakAtBlocks) {
-                text.lines.append(line);
-            } else if (QString folded = foldedWhiteSpace(line); !folded.isEmpty()) {
-                text.lines.append(std::move(folded));
+    const auto convert = [&](QStringList& lines, std::vector<bool>& preformatted) {
+        for (qsizetype from = 0; from < lines.size();) {
+            const bool pre = preformatted[std::size_t(from)];
+            qsizetype to = from + 1;
+            while (to < lines.size() && preformatted[std::size_t(to)] == pre) ++to;
+            const QStringList converted =
+                markupToTextLines(from == 0 && to == lines.size() ? std::exchange(lines, QStringList())
+                                                                  : lines.mid(from, to - from));
+            for (const QString& line : converted) {
+                if (pre || !breakAtBlocks) {
+                    text.lines.append(line);
+                } else if (QString folded = foldedWhiteSpace(line); !folded.isEmpty()) {
+                    text.lines.append(std::move(folded));
+                }
             }
+            from = to;
         }
-        from = to;
+    };
+    XhtmlSplitter splitter(xhtml, breakAtBlocks, true);
+    splitter.split(convert);
+    text.damaged = splitter.damaged();
+    text.entitiesCut = splitter.entitiesCut();
+    if (splitter.headNeverEnded()) {
+        // A head that runs to the end holds all there is: read it as text rather than lose it.
+        text.lines.clear();
+        XhtmlSplitter whole(xhtml, breakAtBlocks, false);
+        whole.split(convert);
+        text.damaged = true;
+        text.entitiesCut = whole.entitiesCut();
     }
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -16,31 +17,47 @@ namespace tomelet {
 // (when given) is set when the bytes are not valid in that encoding; each bad sequence becomes U+FFFD.
 QString decodeXhtml(const QByteArray& bytes, bool* damaged = nullptr);
 
+// The characters of a document read in pieces (ZipArchive::readPieces), as decodeXhtml gives them
+// for the pieces joined; each piece is let go once decoded, and `pieces` is left empty.
+QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged = nullptr);
+
 struct XhtmlText {
     QStringList lines;
-    bool damaged = false;  // the markup does not hold together (see xhtmlToTextLines)
+    bool damaged = false;      // the markup does not hold together (see xhtmlToTextLines)
+    bool entitiesCut = false;  // damaged because its declared entities would expand past their budget
 };
 
 // The text lines of an XHTML document, read as a markup book is (markupToTextLines: tags, comments,
 // declarations, style and script elements go, character references are decoded, no line is empty or
-// blank), with three differences:
+// blank), with these differences:
 // - The document's head (its title, style sheets, metadata) is no text of the book: everything from
 //   the start tag of the head element to its end tag (or to the start tag of the body) is left out.
+//   So is a picture's own title and description ("title" and "desc" inside "svg").
+// - The content of a CDATA section is text, as it is written ("<![CDATA[a < b]]>" gives "a < b").
+// - A document type declaration goes whole, its internal subset ("[ ... ]") included. The general
+//   entities it declares with a value are put in place of their references ("&y;") in the text; in
+//   all, their values may add as many characters as the document holds (at least 64 K): past that
+//   budget the references stay as written and the document counts as damaged (`entitiesCut`).
+//   A processing instruction ("<?...?>") goes up to its "?>".
 // - With `breakAtBlocks`, the lines are those a browser shows: a line ends before the start tag and
 //   after the end tag of every block element (paragraphs, headings, list items, divisions, table
-//   cells, ...) and after a line break element ("<br/>"), and nowhere else: a paragraph written over
-//   several source lines is one line, each run of white space in it (blanks, tabs, line breaks) one
-//   blank, with none at its ends. Inside a "pre" element the source's lines and blanks stay as they
-//   are. A line never ends inside a comment, a CDATA section, a declaration, a style or script
-//   element or a tag (a quoted attribute value holds "<" and ">" as it likes); a comment or
-//   declaration that never ends takes the rest of its source line, which ends there.
+//   cells, pictures ("svg") and each text element in one, formulas shown as blocks ("math" with
+//   display="block"), ...) and after a line break element ("<br/>"), and nowhere else: a paragraph
+//   written over several source lines is one line, each run of white space in it (blanks, tabs,
+//   line breaks) one blank, with none at its ends. Inside a "pre" element the source's lines and
+//   blanks stay as they are. A line never ends inside a comment, a CDATA section, a declaration, a
+//   style or script element or a tag (a quoted attribute value holds "<" and ">" as it likes); a
+//   comment or declaration that never ends takes the rest of its source line, which ends there.
 //   Without it, a line ends at each line break of the source, as in a markup book.
 // - `damaged` tells when the markup does not hold together as XHTML must: an end tag that closes no
 //   open element or closes one out of order, an element left open at the end (the elements that are
-//   always empty, "<br>", "<img ...>", may be written without their "/"), a tag, comment, CDATA
-//   section or quoted value that never ends, a style or script element without its end tag.
-//   Everything that can be read is read all the same.
-// Takes time linear in the length of the document.
+//   always empty, "<br>", "<img ...>", may be written without their "/", or with an end tag as XML
+//   has it: "<br></br>"), a tag, comment, CDATA section, processing instruction or quoted value that
+//   never ends, a style or script element without its end tag. A document that an XML reader finds
+//   well-formed is never damaged (but for the budget of its entities). Everything that can be read
+//   is read all the same.
+// Takes time linear in the length of the document, however deep its elements nest, and holds little
+// more than its text besides the document itself.
 XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks = true);
 
 }  // namespace tomelet

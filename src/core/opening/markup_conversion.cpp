@@ -332,7 +332,7 @@ MarkupConversion convertMarkupFile(const QString& oldFileName, const QString& ne
     result.textPath = written.textPath;
     if (written.write.failed) {
         result.outcome = MarkupConversionOutcome::TextUnwritable;
-        result.error = written.write.error;
+        result.textWrite = written.write;
         return result;
     }
     result.textLines = text.size();

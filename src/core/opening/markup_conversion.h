@@ -49,7 +49,8 @@ struct MarkupConversion {
                                 // (TextUnwritable); empty when the markup was unreadable
     qsizetype markupLines = 0;  // the number of lines of the markup file (0 when it could not be read)
     qsizetype textLines = 0;    // the number of lines written into the text file
-    QString error;              // why reading or writing failed (MarkupUnreadable, TextUnwritable)
+    QString error;              // why the markup file could not be read (MarkupUnreadable)
+    WriteResult textWrite;      // with TextUnwritable: the write that failed, and why
 
     bool wroteText() const { return outcome == MarkupConversionOutcome::Converted; }
 };

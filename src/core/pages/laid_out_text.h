@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 #include <memory>
 
@@ -13,6 +14,8 @@ struct LaidOutText {
     qsizetype length = 0;  // characters of the text laid out
     // When joined: offsets between the book's own text and the joined one.
     std::shared_ptr<const LineJoinMap> map;
+    // The book's own text as a layout reads it (textAsLaidOut): what text positions are offsets of.
+    QString own{};
 };
 
 }  // namespace tomelet

@@ -95,15 +95,11 @@ bool endsSentence(char16_t c) {
         case u'.':
         case u'!':
         case u'?':
-        case u':':
-        case u';':
         case u'\u2026':  // …
         case u'\u3002':  // 。
         case u'\uFF0E':  // ．
         case u'\uFF01':  // ！
         case u'\uFF1F':  // ？
-        case u'\uFF1A':  // ：
-        case u'\uFF1B':  // ；
             return true;
         default:
             return false;
@@ -111,6 +107,14 @@ bool endsSentence(char16_t c) {
 }
 
 bool isHyphenOrDash(char16_t c) { return c == u'-' || c == u'\u2010' || c == u'\u2011' || c == u'\u2014'; }
+
+// Quotes that open a speech at a line's start.
+bool isOpeningQuote(char16_t c) {
+    return c == u'"' || c == u'\u201C' || c == u'\u00AB' || c == u'\u2018' || c == u'\u201E' ||
+           c == u'\u300C' || c == u'\u300E';
+}
+
+bool isAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 bool isLetterOrDigit(char16_t c) {
     if (c < 0x80) return (c >= u'0' && c <= u'9') || ((c | 0x20) >= u'a' && (c | 0x20) <= u'z');
@@ -256,6 +260,92 @@ std::vector<Line> linesOf(QStringView text) {
     return lines;
 }
 
+// How a line ends: a sentence's end (. ! ? … or their CJK forms), and whether closing quotes or
+// brackets follow it.
+struct SentenceEnd {
+    bool ends = false;
+    bool closed = false;
+};
+
+SentenceEnd sentenceEndOf(const char16_t* d, const Line& line) {
+    qsizetype end = line.textEnd;
+    while (end > line.textStart && isClosing(d[end - 1])) --end;
+    if (end == line.textStart || !endsSentence(d[end - 1])) return {};
+    return {true, end < line.textEnd};
+}
+
+// Punctuation that ends a line of running text, which no heading ends with.
+bool endsRunningText(char16_t c) {
+    switch (c) {
+        case u',':
+        case u':':
+        case u';':
+        case u'\u3001':  // 、
+        case u'\uFF0C':  // ，
+        case u'\uFF1A':  // ：
+        case u'\uFF1B':  // ；
+            return true;
+        default:
+            return endsSentence(c) || isHyphenOrDash(c);
+    }
+}
+
+bool isRomanDigit(char16_t c) {
+    return c == u'I' || c == u'V' || c == u'X' || c == u'L' || c == u'C' || c == u'D' || c == u'M';
+}
+
+bool hasLowercase(const char16_t* d, const Line& line) {
+    return std::any_of(d + line.textStart, d + line.textEnd, [](char16_t c) { return QChar(c).isLower(); });
+}
+
+// A heading after a line of running text `before` (which ends a sentence when `sentenceBefore`): a
+// short line (under 3/5 of W) that is a number or a Roman numeral alone after a sentence's end ("XIV.",
+// "12"), or that does not end as running text does and is a chapter's name in capitals after a line
+// that is not and does not end in a comma or the like ("CHAPTER XXII", "BOOK ONE: 1805") or a Chinese
+// chapter's number ("第三回", "第十二章").
+bool isHeading(const char16_t* d, const Line& before, bool sentenceBefore, const Line& line, int usualWidth) {
+    if (!line.hasText() || line.width * 5 >= usualWidth * 3) return false;
+    const qsizetype start = line.textStart;
+    qsizetype end = line.textEnd;
+    if (d[end - 1] == u'.') --end;  // a number's full stop
+    if (end > start &&
+        (std::all_of(d + start, d + end, isAsciiDigit) || std::all_of(d + start, d + end, isRomanDigit)))
+        return sentenceBefore;
+    end = line.textEnd;
+    while (end > start && isClosing(d[end - 1])) --end;
+    if (end == start || endsRunningText(d[end - 1])) return false;
+    if (d[start] == u'\u7B2C') {  // 第, then the number and 回 or 章
+        for (qsizetype i = start + 1; i < std::min(end, start + 8); ++i)
+            if (d[i] == u'\u56DE' || d[i] == u'\u7AE0') return true;
+        return false;
+    }
+    int capitals = 0;
+    for (qsizetype i = start; i < end; ++i) {
+        const QChar c(d[i]);
+        if (c.isLower()) return false;
+        if (c.isUpper()) ++capitals;
+    }
+    // Capitals after a comma are a name or a title within the sentence ("Sir T. Browne, V.E.").
+    const char16_t last = d[before.textEnd - 1];
+    return capitals >= 2 && hasLowercase(d, before) && (sentenceBefore || !endsRunningText(last));
+}
+
+// An item of a numbered list: one to three digits, a full stop or a closing bracket, a blank.
+bool isListItem(const char16_t* d, const Line& line) {
+    qsizetype i = line.textStart;
+    while (i < line.textEnd && i - line.textStart < 3 && isAsciiDigit(d[i])) ++i;
+    if (i == line.textStart || i + 2 > line.textEnd || (d[i] != u'.' && d[i] != u')')) return false;
+    return isBlank(d[i + 1]);
+}
+
+// A hyphen or dash (or a run of them) right after the line's last word: "well-", "Nicholas—". A
+// dash standing free after a blank ("in ——") is no part of a word and keeps its blank.
+bool endsInWordHyphen(const char16_t* d, const Line& line) {
+    qsizetype k = line.textEnd;
+    while (k > line.textStart && isHyphenOrDash(d[k - 1])) --k;
+    return k < line.textEnd && k > line.textStart && !isBlank(d[k - 1]);
+}
+
 // Rules 1 and 2: the breaks that mark paragraphs in the text itself.
 bool breakMarksParagraph(const Line& line, const Line& next, int usualIndent) {
     return !line.hasText() || !next.hasText() || next.indent > usualIndent;
@@ -347,13 +437,19 @@ JoinedText joinWrappedLines(const QString& text) {
         if (line.rule || next.rule) return 3;
         if (line.ideographicSpace || next.ideographicSpace) return 4;
         if (line.width * 5 < w.usualWidth * 3) return 5;
-        if (w.paragraphsMarked) return 0;
+        const SentenceEnd end = sentenceEndOf(d, line);
+        if (isHeading(d, line, end.ends, next, w.usualWidth) ||
+            (isListItem(d, next) && (end.ends || isListItem(d, line))))
+            return 7;
+        if (w.paragraphsMarked || !end.ends) return 0;
         // A sentence's end where the next word would have fitted: no wrap put the break there.
-        qsizetype end = line.textEnd;
-        while (end > line.textStart && isClosing(d[end - 1])) --end;
-        if (end == line.textStart || !endsSentence(d[end - 1])) return 0;
         const int blank = joinsWithoutBlank(codePointAt(d, n, next.textStart)) ? 0 : 1;
-        return line.width + blank + next.firstWordWidth <= w.usualWidth ? 6 : 0;
+        if (line.width + blank + next.firstWordWidth <= w.usualWidth) return 6;
+        // A speech closed at the line's end and another opened at the next line's start: a new speaker,
+        // a new paragraph. So is a line opened by a dash, as speech is set in French and Spanish.
+        const char16_t first = d[next.textStart];
+        if ((end.closed && isOpeningQuote(first)) || first == u'\u2014') return 6;
+        return 0;
     };
 
     QString out;
@@ -369,8 +465,7 @@ JoinedText joinWrappedLines(const QString& text) {
         out.append(QStringView(text).mid(from, line.textEnd - from));
         const bool noBlank = joinsWithoutBlank(codePointBefore(d, line.textEnd)) ||
                              joinsWithoutBlank(codePointAt(d, n, next.textStart)) ||
-                             (isHyphenOrDash(d[line.textEnd - 1]) && line.textEnd - 1 > line.textStart &&
-                              !isBlank(d[line.textEnd - 2]));
+                             endsInWordHyphen(d, line);
         joins.push_back({line.textEnd, out.size(), next.textStart - line.textEnd, noBlank ? 0 : 1});
         if (!noBlank) out.append(u' ');
         from = next.textStart;

@@ -31,13 +31,21 @@
 //   5. the line is narrower than 3/5 of W (a paragraph's last line, a heading, a list);
 //   6. only in a text whose paragraphs are not marked (fewer than 1 in 20 line breaks is kept by rule
 //      1 or 2, as in a converted markup book, whose empty lines the conversion drops): the line ends a
-//      sentence (. ! ? : ; … or their CJK forms, closing quotes or brackets after them) and the next
-//      line's first word would have fitted on it within W.
+//      sentence (. ! ? … or their CJK forms, closing quotes or brackets after them; not ; or :) and
+//      the next line's first word would have fitted on it within W, or a closing quote follows the
+//      sentence's end and the next line opens with a quote, or the next line opens with a dash (a
+//      speech, as French and Spanish set one);
+//   7. the next line is a heading after a full line: a short line (rule 5's width) that is a number
+//      or Roman numeral alone after a sentence's end, a Chinese chapter's number ("第三回"), or
+//      capitals that end in no punctuation of running text after a line that holds lowercase and
+//      does not end in a comma or the like ("CHAPTER XXII"); or the next line is a numbered item
+//      ("2. Andersen") after a sentence's end or another item.
 // - Every other line break is joined: the blanks at the end of the line, the line break and the
 //   leading blanks of the next line become one blank, or nothing when the line ends or the next one
 //   starts with a CJK character (ideograph, kana, CJK punctuation, fullwidth form: no blanks between
-//   words in Chinese or Japanese), or when the line ends in a hyphen or dash right after its last word
-//   ("well-" "known", "Nicholas—" "don't").
+//   words in Chinese or Japanese), or when the line ends in a hyphen or dash (or a run of them) right
+//   after its last word ("well-" "known", "Nicholas—" "don't"); a dash after a blank keeps the blank
+//   ("in ——" "Street").
 // A line break is CR LF, LF or CR.
 //
 // Everything here takes time linear in the length of the text.
@@ -89,7 +97,7 @@ struct JoinedText {
     LineJoinMap map;
     LineWrapping wrapping;
     // The line breaks of a hard-wrapped text: breaks[0] those joined, breaks[r] those rule r kept.
-    std::array<qsizetype, 7> breaks{};
+    std::array<qsizetype, 8> breaks{};
 };
 
 // `text` with the line breaks inside its paragraphs joined, as the rule above says. A text that is not

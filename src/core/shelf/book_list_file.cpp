@@ -69,6 +69,21 @@ QStringList withFontLines(const QStringList& lines, const QString& face, double 
     return out;
 }
 
+bool readsAsShelf(const QStringList& lines) {
+    if (findMarker(lines, kBooksInList) < 0) return false;
+    for (const QString& line : lines)
+        if (line.contains(QChar(0))) return false;
+    return true;
+}
+
+bool holdsFontLines(const QStringList& lines, const QString& face, double size) {
+    if (lines.size() < 2 || !isFontSlotLine(lines[0]) || !isFontSlotLine(lines[1])) return false;
+    if (keyLineValue(lines[0]) != oneLine(face)) return false;
+    bool ok = false;
+    const double stored = keyLineValue(lines[1]).toDouble(&ok);
+    return ok && formatFontSize(stored) == formatFontSize(size);
+}
+
 bool isEntryLine(const QString& line) { return line.contains(kEntrySeparator); }
 
 QString shownTitle(const QString& title) {
@@ -146,20 +161,51 @@ QStringList withRebuiltList(const QStringList& lines, const std::vector<BookEntr
     return out;
 }
 
+namespace {
+
+// The index of the entry line of `entry`'s row in `lines`, -1 when the list holds none: the entry
+// line at place `row` among the entry lines when it carries the row's path and preference file name,
+// else the first entry line of the list that carries them (the file was changed by hand since the shelf
+// was read, and the row moved).
+qsizetype ownEntryLine(const QStringList& lines, const ListRange& range, int row, const BookEntry& entry) {
+    const auto carries = [&](qsizetype i) {
+        const BookEntry there = splitEntryLine(lines[i]);
+        return there.path == entry.path && there.prfName == entry.prfName;
+    };
+    qsizetype first = -1;
+    int place = 0;
+    for (qsizetype i = range.start + 1; i < range.end; ++i) {
+        if (!isEntryLine(lines[i])) continue;
+        const bool atRow = place++ == row;
+        if ((atRow || first < 0) && carries(i)) {
+            if (atRow) return i;
+            first = i;
+        }
+    }
+    return first;
+}
+
+}  // namespace
+
 std::optional<QStringList> withRowEntryReplaced(const QStringList& lines, int row, const BookEntry& entry) {
     const auto range = listRange(lines);
     if (!range || row < 0) return std::nullopt;
-    int place = 0;
-    for (qsizetype i = range->start + 1; i < range->end; ++i) {
-        if (!isEntryLine(lines[i])) continue;
-        if (place++ < row) continue;
-        const BookEntry there = splitEntryLine(lines[i]);
-        if (there.path != entry.path || there.prfName != entry.prfName) return std::nullopt;
-        QStringList out = lines;
-        out[i] = entryLine(entry);
-        return out;
-    }
-    return std::nullopt;
+    const qsizetype at = ownEntryLine(lines, *range, row, entry);
+    if (at < 0) return std::nullopt;
+    QStringList out = lines;
+    out[at] = entryLine(entry);
+    return out;
+}
+
+std::optional<QStringList> withRowEntryRemoved(const QStringList& lines, int row, const BookEntry& entry) {
+    const auto range = listRange(lines);
+    if (!range || row < 0) return std::nullopt;
+    const qsizetype at = ownEntryLine(lines, *range, row, entry);
+    if (at < 0) return std::nullopt;
+    QStringList out = lines.mid(0, range->end);
+    out.removeAt(at);
+    out.append(range->end < lines.size() ? lines[range->end] : kEndOfBookList);
+    return out;
 }
 
 BookListRead LoadBookList(const QString& bookListFile, const QString& tempFile) {
@@ -173,6 +219,10 @@ BookListRead LoadBookList(const QString& bookListFile, const QString& tempFile) 
     const auto lines = state == FileState::Readable ? readTextLines(bookListFile) : std::nullopt;
     if (!lines) {
         read.outcome = BookListRead::Outcome::Unreadable;
+        return read;
+    }
+    if (!readsAsShelf(*lines)) {
+        read.outcome = BookListRead::Outcome::NotAShelf;
         return read;
     }
     read.entries = shelfEntries(*lines);

@@ -17,7 +17,8 @@
 // - The list starts at the first "Books in list:" line and ends at the first "End of book list." after
 //   it. Without an end line the list runs to the end of the file; a writer then appends the end line.
 //   Without a start line the shelf is empty; a writer that adds to the list keeps every line and
-//   appends the list (after default font lines when the file has fewer than two lines).
+//   appends the list (after default font lines when the file has fewer than two lines). The reader
+//   itself never rewrites such a file, nor one that is no text (readsAsShelf).
 // - A line of the list without any "-792ff-" is no entry: readers skip it (it names no preference file,
 //   so no book can be opened or annotated through it) and writers keep it as it is, also when the list
 //   is rebuilt from the table. A line with one separator is an entry without a title.
@@ -52,6 +53,16 @@ QStringList defaultBookListLines();
 // marker or entry line among the first two is kept, with the font lines before it. A file with fewer
 // than two lines gets the font lines and, when it had no list, an empty one.
 QStringList withFontLines(const QStringList& lines, const QString& face, double size);
+
+// True when `lines` read as a Book.prf: they hold a "Books in list:" line, and no NUL character (which
+// no text file holds). Any other file is not the reader's to rewrite: random bytes, another program's
+// file put in its place.
+bool readsAsShelf(const QStringList& lines);
+
+// True when lines 1 and 2 already record the font `face` at `size`: both are font lines (no marker, no
+// entry) whose values are the face and the size (read as a number), however they are spaced. Writing
+// the font again would change nothing but the spelling.
+bool holdsFontLines(const QStringList& lines, const QString& face, double size);
 
 // True when the line holds at least one "-792ff-": an entry line.
 bool isEntryLine(const QString& line);
@@ -99,12 +110,20 @@ QStringList withNewEntry(const QStringList& lines, const BookEntry& entry);
 // nothing after it.
 QStringList withRebuiltList(const QStringList& lines, const std::vector<BookEntry>& table);
 
-// `lines` with the entry line at place `row` among the entry lines of the list (counted from 0, as
-// shelfEntries counts them: row n of the shelf as read) replaced by the line of `entry`; every other
-// line kept. nullopt, nothing changed, when the list has no entry there or the entry there no longer
-// carries the row's path and preference file name (`entry.path`, `entry.prfName`): the file was
-// changed since the shelf was read, and a stale row must not write over another book's entry.
+// The entry line of shelf row `row` (counted from 0, as shelfEntries counts them): the entry line at
+// that place among the entry lines of the list when it carries the row's path and preference file name
+// (`entry.path`, `entry.prfName`), else the first entry line of the list that carries them. The file
+// may have been changed by hand since the shelf was read: the row is then found where it stands now,
+// and a line that belongs to another book is never taken for it.
+
+// `lines` with the entry line of row `row` replaced by the line of `entry`; every other line kept.
+// nullopt, nothing changed, when the list holds no entry line of the row (or `row` is negative).
 std::optional<QStringList> withRowEntryReplaced(const QStringList& lines, int row, const BookEntry& entry);
+
+// `lines` without the entry line of row `row`: every other line up to the end of the list kept as it
+// is (entries the shelf did not read among them), the end line kept as it was (or added), nothing after
+// it. nullopt, nothing changed, when the list holds no entry line of the row (or `row` is negative).
+std::optional<QStringList> withRowEntryRemoved(const QStringList& lines, int row, const BookEntry& entry);
 
 // The shelf as LoadBookList read it.
 struct BookListRead {
@@ -113,6 +132,7 @@ struct BookListRead {
         Defaulted,   // Book.prf was missing or empty: a default file was written (or `write` says why
                      // not) and the shelf is empty
         Unreadable,  // Book.prf is there but cannot be read: nothing written, `entries` empty
+        NotAShelf,   // Book.prf was read but is no shelf (readsAsShelf): nothing written, `entries` empty
     };
     Outcome outcome = Outcome::Read;
     std::vector<BookEntry> entries;

@@ -6,7 +6,7 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -321,12 +321,83 @@ WriteResult replaceFileWithBytes(const QString& path, const QString& tempPath, c
     return {};
 }
 
-WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
-    // A QSaveFile that is not committed takes its scratch file away with it.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return WriteResult::failure(path, file.errorString());
+namespace {
+
+// Writes every byte of `data` to `fd` through the reader's write call. False with errno set when the
+// disk takes no more (a write that takes nothing counts as a full disk).
+bool writeEvery(int fd, const char* data, qsizetype size) {
+    const FileSystemCalls& calls = fileSystemCalls();
+    for (qsizetype done = 0; done < size;) {
+        const ssize_t n = calls.write(fd, data + done, size_t(size - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = ENOSPC;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+// A new scratch file beside `target`, ".NAME.XXXXXX", created with O_EXCL (it never opens what is
+// there already) and the mode 0666 less the umask, as any new file gets. -1 with errno set.
+int createScratchBeside(const QByteArray& target, QByteArray& scratch) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray suffix(6, Qt::Uninitialized);
+        for (char& c : suffix) c = kLetters[QRandomGenerator::global()->bounded(int(sizeof kLetters - 1))];
+        scratch = parentDirectory(target) + "/." + baseName(target) + '.' + suffix;
+        const int fd =
+            ::open(scratch.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Writes a file whole or not at all: `fill` writes the content into a scratch file beside the file
+// `path` leads to (a symbolic link is written through), which is flushed and renamed over it. `fill`
+// answers false with errno set when the disk failed it, or gives a failure of its own in `failure`
+// (a source that cannot be read). Every failure of the disk names `path` and says why in the words of
+// writeErrorText; nothing stays behind.
+template <typename Fill>
+WriteResult writeThroughScratch(const QString& path, Fill fill) {
+    const std::optional<QByteArray> target = followLinks(QFile::encodeName(path));
+    if (!target) return WriteResult::failure(path, writeErrorText(errno));
+    struct stat old {};
+    const bool replacing = ::stat(target->constData(), &old) == 0;
+    if (replacing && S_ISDIR(old.st_mode)) return WriteResult::failure(path, writeErrorText(EISDIR));
+    QByteArray scratch;
+    const int fd = createScratchBeside(*target, scratch);
+    if (fd < 0) return WriteResult::failure(path, writeErrorText(errno));
+    const auto fail = [&](const WriteResult& failure) {
+        ::unlink(scratch.constData());
+        return failure;
+    };
+    // The old file's permission bits stay, as when it is replaced by a rewrite.
+    bool ok = !replacing || !S_ISREG(old.st_mode) || ::fchmod(fd, old.st_mode & 07777) == 0;
+    std::optional<WriteResult> failure;
+    ok = ok && fill(fd, failure);
+    ok = ok && fileSystemCalls().fsync(fd) == 0;
+    const int error = errno;
+    const bool closed = ::close(fd) == 0;
+    if (failure) return fail(*failure);
+    if (!ok) return fail(WriteResult::failure(path, writeErrorText(error)));
+    if (!closed) return fail(WriteResult::failure(path, writeErrorText(errno)));
+    if (fileSystemCalls().rename(scratch.constData(), target->constData()) != 0)
+        return fail(WriteResult::failure(path, writeErrorText(errno)));
+    // The new name lives in the directory; a file system that cannot sync it keeps the file all
+    // the same, so this is done as well as it can be.
+    syncDirectory(parentDirectory(*target));
     return {};
+}
+
+}  // namespace
+
+WriteResult writeFileWhole(const QString& path, const QByteArray& bytes) {
+    return writeThroughScratch(path, [&](int fd, std::optional<WriteResult>&) {
+        return writeEvery(fd, bytes.constData(), bytes.size());
+    });
 }
 
 WriteResult copyFileWhole(const QString& source, const QString& target) {
@@ -334,18 +405,19 @@ WriteResult copyFileWhole(const QString& source, const QString& target) {
         return WriteResult::failure(source, QString::fromLocal8Bit(std::strerror(EISDIR)));
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) return WriteResult::failure(source, in.errorString());
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) return WriteResult::failure(target, out.errorString());
-    // Read until the end rather than by the size: files of /proc and pipes tell no size.
-    QByteArray chunk(1 << 16, Qt::Uninitialized);
-    for (;;) {
-        const qint64 got = in.read(chunk.data(), chunk.size());
-        if (got < 0) return WriteResult::failure(source, in.errorString());
-        if (got == 0) break;
-        if (out.write(chunk.constData(), got) != got) return WriteResult::failure(target, out.errorString());
-    }
-    if (!out.commit()) return WriteResult::failure(target, out.errorString());
-    return {};
+    return writeThroughScratch(target, [&](int fd, std::optional<WriteResult>& failure) {
+        // Read until the end rather than by the size: files of /proc and pipes tell no size.
+        QByteArray chunk(1 << 16, Qt::Uninitialized);
+        for (;;) {
+            const qint64 got = in.read(chunk.data(), chunk.size());
+            if (got < 0) {
+                failure = WriteResult::failure(source, in.errorString());
+                return false;
+            }
+            if (got == 0) return true;
+            if (!writeEvery(fd, chunk.constData(), got)) return false;
+        }
+    });
 }
 
 QString oneLine(const QString& text) {

@@ -72,8 +72,10 @@ WriteResult replaceFileWithLines(const QString& path, const QString& tempPath, c
 WriteResult replaceFileWithBytes(const QString& path, const QString& tempPath, const QByteArray& bytes);
 
 // Writes `bytes` as the file `path`, replacing a file of that name whole or not at all: they go to a
-// scratch file in the same directory, which is flushed to disk and then renamed over `path`. On
-// failure `path` is left as it was, no scratch file stays, and the result names `path`.
+// new scratch file in the same directory (".NAME.XXXXXX"), which is flushed to disk and then renamed
+// over `path`. A symbolic link at `path` is written through, and an old file keeps its permission bits.
+// On failure `path` is left as it was, no scratch file stays, and the result names `path` with the
+// reason in the words of writeErrorText ("The disk is full.").
 WriteResult writeFileWhole(const QString& path, const QByteArray& bytes);
 
 // Copies the file `source` to `target` in the way writeFileWhole writes (a file named `target` is

@@ -75,8 +75,16 @@ PagePlace ReaderOptions::placeIn(const QString& group, const QString& bookPath) 
     place.count = m_settings.value(group + QStringLiteral("/count"), 0).toLongLong(&ok);
     if (!ok || place.count <= 0) return PagePlace();
     place.joined = m_settings.value(group + QStringLiteral("/joined"), false).toBool();
-    const qint64 position = m_settings.value(group + QStringLiteral("/textPosition"), -1).toLongLong(&ok);
+    // The first word of the place's page; an older reader kept the page's last character instead.
+    const QString start = m_settings.contains(group + QStringLiteral("/textStart"))
+                              ? QStringLiteral("/textStart")
+                              : QStringLiteral("/textPosition");
+    const qint64 position = m_settings.value(group + start, -1).toLongLong(&ok);
     place.textPosition = ok && position >= 0 ? position : -1;
+    const qint64 size = m_settings.value(group + QStringLiteral("/textSize"), -1).toLongLong(&ok);
+    place.textSize = ok && size >= 0 ? size : -1;
+    place.textDigest = m_settings.value(group + QStringLiteral("/textDigest")).toString().toLatin1();
+    place.words = m_settings.value(group + QStringLiteral("/words")).toString();
     return place;
 }
 
@@ -87,7 +95,17 @@ void ReaderOptions::keepPlaceIn(const QString& group, const QString& bookPath, c
         m_settings.setValue(group + QStringLiteral("/path"), bookPath);
         m_settings.setValue(group + QStringLiteral("/count"), place.count);
         m_settings.setValue(group + QStringLiteral("/joined"), place.joined);
-        m_settings.setValue(group + QStringLiteral("/textPosition"), place.textPosition);
+        m_settings.remove(group + QStringLiteral("/textPosition"));
+        m_settings.setValue(group + QStringLiteral("/textStart"), place.textPosition);
+        const auto keep = [&](const char* key, const QVariant& value, bool known) {
+            if (known)
+                m_settings.setValue(group + QLatin1Char('/') + QLatin1String(key), value);
+            else
+                m_settings.remove(group + QLatin1Char('/') + QLatin1String(key));
+        };
+        keep("textSize", place.textSize, place.textSize >= 0);
+        keep("textDigest", QString::fromLatin1(place.textDigest), !place.textDigest.isEmpty());
+        keep("words", place.words, !place.words.isEmpty());
     }
     m_settings.sync();
 }

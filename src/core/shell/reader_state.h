@@ -29,8 +29,6 @@ enum FileKindValue : int { RichTextKind = 0, PlainTextKind = 1 };
 // parts that read or write it.
 struct ReaderState {
     bool IndexButtonFlag = false;
-    bool ListChoiceMade = false;
-    bool ListDialogDone = false;
     QString CurrentFile;
     bool BookIsListed = false;
     QString ProgramDir;
@@ -54,6 +52,11 @@ struct ReaderState {
     // during the rest of this run, so that the shelf it holds is not replaced by an empty one, and the
     // bookshelf shows the shelf as it was read last.
     bool BookListUnreadable = false;
+    // Book.prf read, but as no shelf (no "Books in list:" line, or no text): it is left alone as one
+    // that cannot be read is (BookListUnreadable is set too). `BookListNotAShelfTold`: the user has been
+    // told.
+    bool BookListNotAShelf = false;
+    bool BookListNotAShelfTold = false;
 
     // The bookshelf row `row`, nullptr when there is none.
     const BookEntry* bookAt(int row) const {

@@ -16,8 +16,15 @@ public:
     virtual ~Prompts() = default;
 
     // A message box without icon. A carriage return in `text` starts a new line. An empty `title`
-    // shows the program's name.
-    virtual MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title) = 0;
+    // shows the program's name. `defaultButton` is the button Enter presses: Yes or No for a YesNo
+    // box, Ok for an Ok box. A question whose Yes deletes or unlists something has No there.
+    virtual MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title,
+                                  MessageAnswer defaultButton) = 0;
+    // A message box whose first button is the default: Yes for a question, Ok for a message.
+    MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title) {
+        return message(text, buttons, title,
+                       buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok);
+    }
     // An input box: the text in the box on OK, "" on Cancel.
     virtual QString input(const QString& prompt, const QString& title, const QString& defaultText) = 0;
     // The file-open dialog with the reader's filter: the chosen file's full path, "" on Cancel.

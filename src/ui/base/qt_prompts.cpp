@@ -7,6 +7,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 
+#include "core/opening/book_formats.h"
+
 namespace tomelet {
 
 namespace {
@@ -35,12 +37,16 @@ private:
 
 }  // namespace
 
-MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, const QString& title) {
+MessageAnswer QtPrompts::message(const QString& text, MessageButtons buttons, const QString& title,
+                                 MessageAnswer defaultButton) {
     OwnerBackOnTop back(owner());
     QMessageBox box(QMessageBox::NoIcon, titleOr(title), displayed(text),
                     buttons == MessageButtons::YesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok,
                     parentWidget());
-    if (buttons == MessageButtons::YesNo) box.setEscapeButton(QMessageBox::No);
+    if (buttons == MessageButtons::YesNo) {
+        box.setEscapeButton(QMessageBox::No);
+        box.setDefaultButton(defaultButton == MessageAnswer::No ? QMessageBox::No : QMessageBox::Yes);
+    }
     const int result = box.exec();
     if (buttons == MessageButtons::Ok) return MessageAnswer::Ok;
     return result == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
@@ -55,27 +61,9 @@ QString QtPrompts::input(const QString& prompt, const QString& title, const QStr
 }
 
 QStringList QtPrompts::fileFilters() {
-    const struct {
-        const char* description;
-        const char* extension;
-    } kinds[] = {{"ASCII Text File", "txt"},
-                 {"Rich Text File", "rtf"},
-                 {"Hypertext Markup Language", "html"},
-                 {"Hypertext Markup Language", "htm"},
-                 {"P C G I", "pcgi"}};
     // The dialog matches its patterns without regard to letter case (it is not told QDir::CaseSensitive),
     // so "*.txt" also finds NOTES.TXT.
-    QStringList filters;
-    QStringList patterns;
-    for (const auto& kind : kinds) {
-        filters << QStringLiteral("%1 (*.%2)")
-                       .arg(QString::fromLatin1(kind.description), QString::fromLatin1(kind.extension));
-        patterns << QStringLiteral("*.") + QString::fromLatin1(kind.extension);
-    }
-    filters << QStringLiteral("EPUB Book (*.epub)");
-    patterns << QStringLiteral("*.epub");
-    filters << QStringLiteral("All Books (%1)").arg(patterns.join(u' '));
-    return filters;
+    return bookFileFilters();
 }
 
 QString QtPrompts::defaultFileFilter() { return fileFilters().constLast(); }

@@ -13,7 +13,9 @@ public:
     explicit QtPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
     void setParent(QWidget* parent) { m_parent = parent; }
 
-    MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title) override;
+    using Prompts::message;
+    MessageAnswer message(const QString& text, MessageButtons buttons, const QString& title,
+                          MessageAnswer defaultButton) override;
     QString input(const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFileName() override;
     void chooseFont(QString& face, double& size) override;

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "core/shell/files.h"
 #include "core/shell/reader_state.h"
 #include "ui/base/prompts.h"
 
@@ -36,8 +37,8 @@ public:
     virtual void CloseCurrentBook(bool dontAsk) = 0;
     virtual void ModifyUserInterface(ChangeWhat changeWhat, const QString& incomingValue) = 0;
     virtual void UpdateProcessLabel(const QString& text) = 0;
-    // Tells the user that `path` could not be written, and why; the file is as it was.
-    virtual void tellWriteFailure(const QString& path, const QString& error) = 0;
+    // Tells the user that the file `write` names could not be written, and why; the file is as it was.
+    virtual void tellWriteFailure(const WriteResult& write) = 0;
 
 signals:
     // A layout of the open book has run to its end: page numbers from before it mean nothing now.

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/shell/reader_state.h"
+
 namespace tomelet {
 
 // The hidden control that loads a book file and holds its plain text: RTF through our own reader,
@@ -17,10 +19,10 @@ public:
         Failed,    // missing or unreadable file, not RTF when loaded as rich text
         TooLarge,  // a file of more than kBookFileLimit bytes: refused before it is read
     };
-    // Loads `path` as `kind` (0 rich text, 1 plain text). On failure keeps the text it held.
-    LoadResult load(const QString& path, int kind);
+    // Loads `path` as `kind` (readBookText). On failure keeps the text it held.
+    LoadResult load(const QString& path, FileKindValue kind);
     // load() answered as "loaded or not".
-    bool loadFile(const QString& path, int kind) { return load(path, kind) == LoadResult::Loaded; }
+    bool loadFile(const QString& path, FileKindValue kind) { return load(path, kind) == LoadResult::Loaded; }
     const QString& text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
 

@@ -226,6 +226,11 @@ MessageAnswer IndexForm::tell(const QString& text, MessageButtons buttons) {
     return m_shell.prompts().message(text, buttons, kMessageTitle);
 }
 
+MessageAnswer IndexForm::tell(const QString& text, MessageButtons buttons, MessageAnswer defaultButton) {
+    const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
+    return m_shell.prompts().message(text, buttons, kMessageTitle, defaultButton);
+}
+
 QString IndexForm::ask(const QString& prompt, const QString& title, const QString& defaultText) {
     const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
     return m_shell.prompts().input(prompt, title, defaultText);
@@ -437,7 +442,7 @@ void IndexForm::SaveListToPrfFile() {
         if (!listed || !state.BookIsListed) return;
     }
     const BookEntry* book = state.bookAt(state.CurrentBookNumber);
-    const QString path = book ? bookPrfPath(state.PrfDir, book->prfName) : QString();
+    const QString path = book ? rowPrfPath(state.PrfDir, *book) : QString();
     if (!book || !FileIsReadable(path)) {
         tell(kMissingPrf, MessageButtons::Ok);
         return;
@@ -454,7 +459,7 @@ void IndexForm::SaveListToPrfFile() {
             break;
         case RewriteOutcome::Failed: {
             const ScopedPromptOwner owner(m_shell.prompts(), isVisible() ? this : nullptr);
-            m_shell.tellWriteFailure(result.write.path, result.write.error);
+            m_shell.tellWriteFailure(result.write);
             break;
         }
     }
@@ -464,7 +469,7 @@ void IndexForm::LoadPreviousIndex() {
     const ReaderState& state = m_shell.state();
     const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
     if (!book) return;
-    const std::optional<QStringList> stored = readIndexEntries(bookPrfPath(state.PrfDir, book->prfName));
+    const std::optional<QStringList> stored = readIndexEntries(rowPrfPath(state.PrfDir, *book));
     if (!stored || stored->isEmpty()) return;
     // All at once: one insertion at a time reads the whole list each time.
     setEntries(withEntries(entries(), *stored));
@@ -517,7 +522,7 @@ void IndexForm::CommandClick(int index) {
                 break;
             }
             if (tell(QStringLiteral("Are you sure you want to clear the index for this book?"),
-                     MessageButtons::YesNo) != MessageAnswer::Yes)
+                     MessageButtons::YesNo, MessageAnswer::No) != MessageAnswer::Yes)
                 break;
             emptyLists();
             SaveListToPrfFile();

@@ -119,7 +119,9 @@ private:
     void afterLayout();
     bool passIsStale(unsigned layout) const;
     void endOfUpdate();
+    // `defaultButton` as Prompts::message takes it; Yes for a question unless given.
     MessageAnswer tell(const QString& text, MessageButtons buttons);
+    MessageAnswer tell(const QString& text, MessageButtons buttons, MessageAnswer defaultButton);
     QString ask(const QString& prompt, const QString& title, const QString& defaultText);
     // The first word of the entries that the preference file cannot keep, or "" for none.
     QString unstorableWord() const;

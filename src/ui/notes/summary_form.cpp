@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <limits>
 
 #include "core/notes/notes_block.h"
 #include "core/notes/summary_file.h"
@@ -98,6 +99,9 @@ QLabel* SummaryForm::addLabel(const char* name, const char* caption, int left, i
 QLineEdit* SummaryForm::addLineEdit(const char* name, int left, int top, int width, int height) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(QString::fromLatin1(name));
+    // A line edit cuts its text at 32,767 characters by default: a longer title or author read from
+    // the preference file would be saved cut.
+    edit->setMaxLength(std::numeric_limits<int>::max());
     setGeometryInTwips(*edit, left, top, width, height);
     return edit;
 }
@@ -117,7 +121,7 @@ void SummaryForm::ViewSummaryInfo(int ArrayPosition) {
     const BookEntry* book = state.bookAt(ArrayPosition);
     if (!book) return;
     m_selectionLabel->setText(QString::number(ArrayPosition));
-    const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
+    const QString prfPath = rowPrfPath(state.PrfDir, *book);
     const auto lines = FileIsReadable(prfPath) ? readTextLines(prfPath) : std::nullopt;
     if (!lines) {
         tell(kMissingPrf);
@@ -206,7 +210,7 @@ void SummaryForm::SaveButtonClick() {
     edit.fontSize = m_fontSizeText->text();
     edit.clearBookmark = m_bookmarkCheck->isChecked();
     edit.notes = m_noteText->toPlainText();
-    const QString prfPath = bookPrfPath(state.PrfDir, book->prfName);
+    const QString prfPath = rowPrfPath(state.PrfDir, *book);
     if (prfPath.isEmpty()) {
         tell(kMissingPrf);
         return;
@@ -244,7 +248,7 @@ void SummaryForm::SaveButtonClick() {
                      .arg(state.BookListFile));
             return;
         case SummarySaveOutcome::Failed:
-            m_shell.tellWriteFailure(save.write.path, save.write.error);
+            m_shell.tellWriteFailure(save.write);
             return;
     }
     state.BookTable[static_cast<size_t>(row)] = shelfEntry(saved.path, saved.title, saved.prfName);

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QWidget>
+#include <algorithm>
 
 #include "core/opening/book_file_size.h"
+#include "core/opening/book_formats.h"
 #include "core/opening/copy_move_offer.h"
-#include "core/opening/epub_book.h"
+#include "core/opening/listed_book.h"
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "core/shell/files.h"
@@ -50,8 +52,9 @@ void BookOpening::OpenAndLoadABook() {
 
 void BookOpening::OpenFromOutside(const QString& path) {
     ReaderState& state = m_shell.state();
-    // Taken as "Browse Drive" takes a file: it must be readable, it is opened as an unlisted book
-    // (even when it is on the shelf), and the book open before is closed without asking.
+    // Taken as "Browse Drive" takes a file: it must be readable, and the book open before is closed
+    // without asking. A file the shelf lists opens as that book; the shelf is read afresh for it, as
+    // the bookshelf reads it when it shows.
     if (!FileIsReadable(path)) {
         m_shell.prompts().message(kFileNotFound, MessageButtons::Ok, kMessageTitle);
         return;
@@ -59,12 +62,32 @@ void BookOpening::OpenFromOutside(const QString& path) {
     state.CurrentFile = path;
     state.BookIsListed = false;
     m_shell.CloseCurrentBook(true);
+    state.LastBookIndex = m_bookList.LoadBookListForm() - 1;
+    if (m_shell.hasEnded()) return;
     LoadChosenBook(path);
 }
 
-void BookOpening::LoadChosenBook(const QString& path) {
+bool BookOpening::takeListedBook(const QString& path) {
     ReaderState& state = m_shell.state();
-    state.CurrentFile = path;
+    if (state.BookIsListed) return false;
+    const size_t shelved =
+        std::min(state.BookTable.size(), static_cast<size_t>(std::max(state.LastBookIndex + 1, 0)));
+    const int row = shelfRowOfFile(
+        {state.BookTable.begin(), state.BookTable.begin() + static_cast<ptrdiff_t>(shelved)}, path);
+    if (row < 0) return false;
+    state.BookIsListed = true;
+    state.CurrentBookNumber = row;
+    state.CurrentFile = state.BookTable[static_cast<size_t>(row)].path;
+    return true;
+}
+
+void BookOpening::LoadChosenBook(const QString& chosenPath) {
+    ReaderState& state = m_shell.state();
+    state.CurrentFile = chosenPath;
+    // A file the shelf lists, however its path is spelled (a link, "./"), is that book: it opens
+    // with its title, bookmark and index, and is never offered for a move.
+    takeListedBook(chosenPath);
+    const QString path = state.CurrentFile;
     // Events run on the way to the pages (the offer, messages, the loading itself): no toolbar command,
     // a second opening above all, may start in the middle of this one. Every end of the opening sets
     // the buttons again.
@@ -75,24 +98,22 @@ void BookOpening::LoadChosenBook(const QString& path) {
         endWithoutBook();
         return;
     }
-    const QString extension = FileExtension(path);
-    if (extension == u"TXT") {
-        state.FileKind = PlainTextKind;
-    } else if (extension == u"RTF") {
-        state.FileKind = RichTextKind;
-    } else if (const bool epub = extension == u"EPUB";
-               epub || extension == u"HTML" || extension == u"HTM" || extension == u"PCGI") {
-        // A markup or EPUB book is converted into one text file in the book directory, which opens.
-        m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
-        state.FileKind = PlainTextKind;
-        // Another book of that name is never replaced: the text goes to a free name, given back here.
-        QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
-        if (!(epub ? ConvertFromEPUB(state.CurrentFile, textPath)
-                   : ConvertFromHTML(state.CurrentFile, textPath))) {
-            endWithoutBook();
-            return;
+    // The extension tells the kind of book; a file of no known kind keeps the kind of the last one.
+    if (const BookFormat* format = bookFormatOf(path)) {
+        state.FileKind = format->textKind;
+        if (format->convert) {
+            // A markup or EPUB book is converted into one text file in the book directory, which opens.
+            m_shell.UpdateProcessLabel(QStringLiteral("Converting markup file to text"));
+            // Another book of that name is never replaced: the text goes to a free name, given back here.
+            QString textPath = convertedTextPath(state.CurrentFile, state.BookDir);
+            if (!convertBook(*format, state.CurrentFile, textPath)) {
+                endWithoutBook();
+                return;
+            }
+            state.CurrentFile = textPath;
+            // The text may be the very file a row names (the same book converted before).
+            takeListedBook(textPath);
         }
-        state.CurrentFile = textPath;
     }
     if (!state.BookIsListed) {
         // A converted markup file lies in the book directory already and draws no question.
@@ -141,35 +162,16 @@ void BookOpening::LoadChosenBook(const QString& path) {
     m_shell.UpdateProcessLabel(QString());
 }
 
-bool BookOpening::ConvertFromHTML(const QString& oldFileName, QString& newFileName) {
-    const MarkupConversion conversion = convertMarkupFile(oldFileName, newFileName);
+bool BookOpening::convertBook(const BookFormat& format, const QString& bookFileName, QString& newFileName) {
+    const BookConversion conversion = format.convert(bookFileName, newFileName);
     if (!conversion.textPath.isEmpty()) newFileName = conversion.textPath;
-    switch (conversion.outcome) {
-        case MarkupConversionOutcome::Converted:
-            break;
-        case MarkupConversionOutcome::MarkupUnreadable:
-            m_shell.prompts().message(
-                QStringLiteral("Could not read %1: %2").arg(oldFileName, conversion.error),
-                MessageButtons::Ok, kMessageTitle);
-            break;
-        case MarkupConversionOutcome::TextUnwritable:
-            m_shell.tellWriteFailure(newFileName, conversion.error);
-            break;
-    }
-    return conversion.wroteText();
-}
-
-bool BookOpening::ConvertFromEPUB(const QString& epubFileName, QString& newFileName) {
-    const EpubConversion conversion = convertEpubFile(epubFileName, newFileName);
-    if (!conversion.textPath.isEmpty()) newFileName = conversion.textPath;
-    if (conversion.text.outcome == EpubOutcome::TextUnwritable) {
-        m_shell.tellWriteFailure(newFileName, conversion.text.error);
+    if (conversion.textWrite.failed) {
+        m_shell.tellWriteFailure(conversion.textWrite);
         return false;
     }
-    // Why nothing was opened, or, once, what of the book could not be read.
-    const QString told = epubConversionMessage(conversion, epubFileName);
-    if (!told.isEmpty()) m_shell.prompts().message(told, MessageButtons::Ok, kMessageTitle);
-    return conversion.wroteText();
+    if (!conversion.message.isEmpty())
+        m_shell.prompts().message(conversion.message, MessageButtons::Ok, kMessageTitle);
+    return conversion.wroteText;
 }
 
 int BookOpening::OfferCopyMove(const QString& currentPath, QString& newPath) {
@@ -182,10 +184,10 @@ int BookOpening::OfferCopyMove(const QString& currentPath, QString& newPath) {
         return NothingCopiedOrMoved;
     }
     const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(currentPath, bookDir, choice);
-    if (outcome.copyFailed)
+    if (outcome.copy.failed)
         m_shell.prompts().message(
             QStringLiteral("Could not copy %1 to %2: %3\rThe book is opened where it is.")
-                .arg(currentPath, bookDir, outcome.error),
+                .arg(currentPath, bookDir, outcome.copy.error),
             MessageButtons::Ok, kMessageTitle);
     m_originalKeptBecause = outcome.deleteError;
     newPath = outcome.newPath;
@@ -203,7 +205,7 @@ void BookOpening::tellTooLarge(const QString& path) {
 
 bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     QCoreApplication::processEvents();
-    const RichTextControl::LoadResult loaded = m_rtfPage.load(path, fileType);
+    const RichTextControl::LoadResult loaded = m_rtfPage.load(path, FileKindValue(fileType));
     // A file that has grown past the limit since it was chosen, or a text that did in its conversion.
     if (loaded == RichTextControl::LoadResult::TooLarge) tellTooLarge(path);
     if (loaded != RichTextControl::LoadResult::Loaded) return false;

@@ -9,6 +9,7 @@
 
 namespace tomelet {
 
+struct BookFormat;
 class BookListForm;
 class BookPages;
 class IndexForm;
@@ -24,24 +25,23 @@ public:
 
     void OpenAndLoadABook();
     // Opens `path`, a file handed to the reader from outside it (its command line, a second reader
-    // started in the same program directory), as a file chosen with "Browse Drive": a file that
-    // cannot be read is refused with "Can't find the specified file.", any other is opened as an
-    // unlisted book once the open book has been closed without asking.
+    // started in the same program directory, a drop), as a file chosen with "Browse Drive": a file
+    // that cannot be read is refused with "Can't find the specified file.", any other is opened once
+    // the open book has been closed without asking: as the listed book when a shelf row names the
+    // same file, else as an unlisted book.
     void OpenFromOutside(const QString& path);
     // The opening once the file to open is known (the bookshelf's choice or a file from outside):
     // its kind, the markup conversion, the copy-or-move offer, the loading and the layout. The book
     // open before has been closed; BookIsListed and CurrentBookNumber tell whether `path` is a
-    // bookshelf row.
-    void LoadChosenBook(const QString& path);
-    // Turns the markup file `oldFileName` into the text file `newFileName`, telling the user when
-    // only part of it fits or when it cannot be read or written. True when the text file was written.
-    // Where another book stands at `newFileName` the text goes to a free numbered name ("page-2.txt"),
-    // which `newFileName` then holds.
-    bool ConvertFromHTML(const QString& oldFileName, QString& newFileName);
-    // Turns the EPUB book `epubFileName` into the text file `newFileName` (or a free numbered name,
-    // which `newFileName` then holds), telling the user why when it cannot, and once which of its
-    // documents could not be read when the rest was converted. True when the text file was written.
-    bool ConvertFromEPUB(const QString& epubFileName, QString& newFileName);
+    // bookshelf row. A `path` that is no row as given but names the same file as one (through a link,
+    // "./", "..") opens as that row's book.
+    void LoadChosenBook(const QString& chosenPath);
+    // Turns the book file `bookFileName` into the text file `newFileName` as `format` converts it,
+    // telling the user why when it cannot (a failed write as every failed write is told), and once
+    // what of the book could not be read when the rest was converted. True when the text file was
+    // written. Where another book stands at `newFileName` the text goes to a free numbered name
+    // ("page-2.txt"), which `newFileName` then holds.
+    bool convertBook(const BookFormat& format, const QString& bookFileName, QString& newFileName);
     // Offers to move or copy `currentPath` into the book directory, unless it lies there already
     // (then 0, and `newPath` is not touched). Answers 0 when the file stays where it is (`newPath` is
     // `currentPath`), 1 when it was copied and 2 when it was moved (`newPath` is the file in the book
@@ -61,6 +61,10 @@ public:
     std::function<PagePlace(const QString& path)> placeToOpen;
 
 private:
+    // When the file being opened is unlisted but a shelf row names the same file as `path`, makes it
+    // that row's book: BookIsListed, CurrentBookNumber and CurrentFile (the row's path) are set. True
+    // when it did.
+    bool takeListedBook(const QString& path);
     // Leaves the reader as a close does: no book open, the window and the toolbar reset.
     void endWithoutBook();
     // Refuses a file beyond the largest book file.

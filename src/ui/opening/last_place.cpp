@@ -31,8 +31,9 @@ void LastPlace::keep() {
     const int left = state.CurrentPage;
     if (left < 1 || left > state.PageCount || static_cast<size_t>(left) > state.Pages.size()) return;
     // Counted as a bookmark is, so that it is mapped to other layouts the same way.
-    m_options.setLastPlace(path,
-                           pagePlaceOf(bookmarkTotal(state.Pages, left), state.Pages, m_pages.laidOutText()));
+    const LaidOutText& laidOut = m_pages.laidOutText();
+    m_options.setLastPlace(
+        path, withTextOf(pagePlaceOf(bookmarkTotal(state.Pages, left), state.Pages, laidOut), laidOut.own));
 }
 
 }  // namespace tomelet

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -15,7 +16,9 @@
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/reader_options.h"
 #include "core/shell/rounding.h"
+#include "ui/base/prompts.h"
 #include "ui/base/reader_shell.h"
+#include "ui/base/reader_texts.h"
 #include "ui/base/rich_text_control.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/pages/page_metrics.h"
@@ -162,12 +165,29 @@ void BookPages::LoadPageArray() {
             const std::shared_ptr<const JoinedText> joined = joinedTextOf(text);
             m_laidOut.joined = true;
             m_laidOut.map = std::shared_ptr<const LineJoinMap>(joined, &joined->map);
+            m_laidOut.own = text;
             text = joined->text;
+        } else {
+            m_laidOut.own = textAsLaidOut(text);
         }
         m_laidOut.length = text.size();
         TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
         // The place the book was left at, when it is to open there, else its bookmark (or page 1).
-        const PageTarget place = m_openAt.count > 0 ? targetOfPlace(m_openAt, box, state.LinesPerPage, spaces)
+        std::optional<PageTarget> left;
+        if (m_openAt.count > 0) {
+            left = targetOfPlace(m_openAt, box, state.LinesPerPage, spaces, true);
+            // The text changed and the place's words are gone from it: the book opens as it would
+            // without a place, and says so.
+            if (!left && !m_layoutAgain && !m_shell.hasEnded()) {
+                m_openAt = PagePlace();
+                tellTextChanged(state.BookIsListed && m_bookmarks.GetBookMark(state.CurrentBookNumber) > 0
+                                    ? QStringLiteral("it was last read, and the words it was left at are not "
+                                                     "in it any more: it opens at its bookmark.")
+                                    : QStringLiteral("it was last read, and the words it was left at are not "
+                                                     "in it any more: it opens at its first page."));
+            }
+        }
+        const PageTarget place = left                 ? *left
                                  : state.BookIsListed ? bookmarkTarget(box, state.LinesPerPage, spaces)
                                                       : PageTarget();
         if (m_layoutAgain || m_shell.hasEnded()) {
@@ -229,12 +249,32 @@ std::shared_ptr<const JoinedText> BookPages::joinedTextOf(const QString& text) {
     return m_joined;
 }
 
-PageTarget BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage, const QString& spaces) {
-    if (const std::optional<PageTarget> target = pageTargetFor(place, m_laidOut)) return *target;
+std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage,
+                                                   const QString& spaces, bool byText) {
+    if (place.count <= 0) return PageTarget();
+    const bool throughText = byText || place.joined != m_laidOut.joined;
+    if (throughText && place.textPosition >= 0 && !isTextOf(place, m_laidOut.own)) {
+        // The book's text is not the one the place was kept in: its position says nothing any more,
+        // the words it began with are looked for, nearest to where they stood.
+        const qsizetype found = findWords(m_laidOut.own, place.words, place.textPosition);
+        if (found >= 0) {
+            place.textPosition = found;
+            place = withTextOf(place, m_laidOut.own);
+            return pageTargetFor(place, m_laidOut, true);
+        }
+        if (byText) return std::nullopt;
+        // A bookmark: its count is what stands, found in the pages of the mode it was placed in.
+        tellTextChanged(
+            QStringLiteral("its bookmark was placed, and the words the bookmark stood at are not in "
+                           "it any more: it opens where the bookmark's count of page characters "
+                           "falls."));
+        place = PagePlace{place.count, place.joined, -1};
+    }
+    if (const std::optional<PageTarget> target = pageTargetFor(place, m_laidOut, byText)) return *target;
     // A place of the other mode whose text is not known (a bookmark of a reader that kept no more
     // than its count): the pages of its own mode are made up to it, as a layout in that mode would
     // make them, to find its text.
-    QString own = textAsLaidOut(m_c.rtfPage->text());
+    QString own = m_laidOut.own;
     std::shared_ptr<const JoinedText> joined;
     if (place.joined) {
         joined = joinedTextOf(own);
@@ -245,16 +285,24 @@ PageTarget BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPer
     // Stopped: this layout starts over or ends, and the count stands in meanwhile.
     if (position < 0) return PageTarget::ofCount(place.count);
     place.textPosition = joined ? joined->map.originalOffset(position) : position;
+    place = withTextOf(place, m_laidOut.own);
     return pageTargetFor(place, m_laidOut).value_or(PageTarget::ofCount(place.count));
+}
+
+void BookPages::tellTextChanged(const QString& since) {
+    m_shell.prompts().message(
+        QFileInfo(m_shell.state().CurrentFile).fileName() + QStringLiteral(" has changed since ") + since,
+        MessageButtons::Ok, kMessageTitle);
 }
 
 PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QString& spaces) {
     const int book = m_shell.state().CurrentBookNumber;
     PagePlace place = m_bookmarks.bookmarkPlace(book);
-    const qint64 known = place.textPosition;
-    const PageTarget target = targetOfPlace(place, box, linesPerPage, spaces);
-    // A text position found is kept for the next layouts.
-    if (place.textPosition != known) m_bookmarks.keepBookmarkPlace(book, place);
+    const PagePlace known = place;
+    const PageTarget target =
+        targetOfPlace(place, box, linesPerPage, spaces, false).value_or(PageTarget::ofCount(place.count));
+    // A text position found (or found again in a changed text) is kept for the next layouts.
+    if (place != known) m_bookmarks.keepBookmarkPlace(book, place);
     return target;
 }
 
@@ -313,7 +361,11 @@ void BookPages::DisplayPages(int pageNumber) {
     else
         m_c.page[1]->clear();
     updateArrows(pageNumber);
+    const quint64 shown = ++m_displayed;
     QCoreApplication::processEvents();
+    // A spread shown while events ran (the release of a quick drag, say) is the one on display now: it
+    // has set the label, the marker and the current page itself.
+    if (shown != m_displayed) return;
     state.CurrentPage = pageNumber;
     setPageLabelText();
     updateSliderMarker();
@@ -371,6 +423,8 @@ void BookPages::PageSliderMouseMove(Qt::MouseButtons buttons, QPoint pos) {
 }
 
 void BookPages::PageSliderMouseUp(Qt::MouseButton, QPoint pos) {
+    // The jump is made: the hint of where the pointer was goes (the next move over the strip shows it).
+    hideGotoHint();
     DisplayPages(leftHandPage(pageAtFraction(GetSliderFraction(pos))));
 }
 

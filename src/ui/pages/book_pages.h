@@ -5,6 +5,7 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include "core/pages/laid_out_text.h"
 #include "core/pages/page_layout.h"
@@ -94,9 +95,15 @@ private:
     void goToSpread(int leftPage);
     int lastSpread() const;
     // What the layout being made turns to for `place` (a bookmark, the place a book was left at):
-    // its count in its own mode, its text in the other (see pageTargetFor). When its text position is
-    // not known, the pages of its own mode are made through `box` up to it first, and `place` gets it.
-    PageTarget targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage, const QString& spaces);
+    // its count in its own mode, its text in the other or when `byText` (see pageTargetFor). When its
+    // text position is not known, the pages of its own mode are made through `box` up to it first, and
+    // `place` gets it. When the book's text is not the one the place was kept in, the words the place
+    // began with are looked for; when they are gone, a place `byText` gives nothing (nullopt) and a
+    // bookmark its count, with a word to the user.
+    std::optional<PageTarget> targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage,
+                                            const QString& spaces, bool byText);
+    // Tells that the open book's text has changed `since` (the rest of the sentence).
+    void tellTextChanged(const QString& since);
     // Whether the open book's pages are made of its joined text.
     bool joinsLines() const;
     // The joined text of `text` (the book's text), joined once for as long as the text stays.
@@ -115,6 +122,8 @@ private:
     bool m_layoutRunning = false;
     bool m_layoutAgain = false;
     PagePlace m_openAt;
+    // Spreads put on display so far: tells DisplayPages whether another was shown while events ran.
+    quint64 m_displayed = 0;
     int m_wheelRest = 0;
 };
 

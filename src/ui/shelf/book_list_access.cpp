@@ -6,8 +6,27 @@
 
 namespace tomelet {
 
+namespace {
+
+void tellNotAShelf(ReaderShell& shell) {
+    ReaderState& state = shell.state();
+    state.BookListNotAShelfTold = true;
+    shell.prompts().message(
+        QStringLiteral("%1 is not a reading list: it holds no \"Books in list:\" line, or it is no text. "
+                       "The reader leaves it as it is and does not write it:\rno book can be added to the "
+                       "reading list, taken off it or renamed, and the display font is not kept.")
+            .arg(state.BookListFile),
+        MessageButtons::Ok, kMessageTitle);
+}
+
+}  // namespace
+
 bool refuseUnreadableBookList(ReaderShell& shell, const QString& refusal) {
     ReaderState& state = shell.state();
+    if (state.BookListNotAShelf && !state.BookListNotAShelfTold) {
+        tellNotAShelf(shell);
+        return true;
+    }
     if (state.BookListUnreadable) {
         if (!refusal.isEmpty()) shell.prompts().message(refusal, MessageButtons::Ok, kMessageTitle);
         return true;
@@ -27,6 +46,14 @@ void markBookListUnreadable(ReaderShell& shell) {
                        "be added to it, taken off it or renamed.")
             .arg(state.BookListFile),
         MessageButtons::Ok, kMessageTitle);
+}
+
+void markBookListNotAShelf(ReaderShell& shell, bool tell) {
+    ReaderState& state = shell.state();
+    if (state.BookListUnreadable) return;
+    state.BookListUnreadable = true;
+    state.BookListNotAShelf = true;
+    if (tell) tellNotAShelf(shell);
 }
 
 }  // namespace tomelet

@@ -19,4 +19,8 @@ bool refuseUnreadableBookList(ReaderShell& shell, const QString& refusal = QStri
 // Records that a read of Book.prf failed: from now on it is left alone. Tells the user the first time.
 void markBookListUnreadable(ReaderShell& shell);
 
+// Records that Book.prf was read as no shelf (readsAsShelf): from now on it is left alone as one that
+// cannot be read is. Tells the user once, now when `tell` is set, else when it is next refused.
+void markBookListNotAShelf(ReaderShell& shell, bool tell = true);
+
 }  // namespace tomelet

@@ -66,10 +66,58 @@ int BookListForm::LoadBookListForm() {
         markBookListUnreadable(m_shell);
         return keepLastShelf();
     }
-    if (read.write.failed) m_shell.tellWriteFailure(read.write.path, read.write.error);
+    if (read.outcome == BookListRead::Outcome::NotAShelf) {
+        markBookListNotAShelf(m_shell);
+        return keepLastShelf();
+    }
+    if (read.write.failed) m_shell.tellWriteFailure(read.write);
     m_state.BookTable = std::move(read.entries);
     tellIgnoredEntries();
+    tellBorrowingEntries();
     return static_cast<int>(m_state.BookTable.size());
+}
+
+namespace {
+
+// Cut for a message: a damaged entry may hold megabytes.
+QString brief(const QString& text) {
+    constexpr qsizetype kLength = 120;
+    return text.size() <= kLength ? text : text.left(kLength) + QChar(0x2026);
+}
+
+}  // namespace
+
+void BookListForm::tellBorrowingEntries() {
+    QStringList lines;
+    qsizetype more = 0;
+    constexpr qsizetype kListed = 10;
+    for (const BookEntry& entry : m_state.BookTable) {
+        const QString prfPath = bookPrfPath(m_state.PrfDir, entry.prfName);
+        if (prfPath.isEmpty()) continue;
+        const QString key = entry.path + kEntrySeparator + entry.prfName;
+        if (m_checkedBorrowing.contains(key)) continue;
+        m_checkedBorrowing.insert(key);
+        if (fileState(prfPath) != FileState::Readable) continue;
+        const auto prfLines = readTextLines(prfPath);
+        const auto other = prfLines ? otherBookOfPrf(*prfLines, entry.path) : std::nullopt;
+        if (!other) continue;
+        if (lines.size() < kListed)
+            lines.append(QStringLiteral("\"%1\" names %2, the file of %3")
+                             .arg(brief(entry.title), brief(entry.prfName), brief(*other)));
+        else
+            ++more;
+    }
+    if (lines.isEmpty()) return;
+    if (more > 0) lines.append(QStringLiteral("and %1 more").arg(more));
+    const bool one = lines.size() == 1;
+    m_shell.prompts().message(
+        QStringLiteral("%1 of the reading list name%2 the preference file of another book, so %3 "
+                       "bookmark, notes and index words are neither read nor written:\r")
+                .arg(one ? QStringLiteral("This entry") : QStringLiteral("These entries"),
+                     one ? QStringLiteral("s") : QString(),
+                     one ? QStringLiteral("its") : QStringLiteral("their")) +
+            lines.join(u'\r'),
+        MessageButtons::Ok, kMessageTitle);
 }
 
 void BookListForm::tellIgnoredEntries() {
@@ -117,14 +165,14 @@ QString BookListForm::OfferBookList() {
     m_bookList->setCurrentRow(-1);
     m_bookList->clearSelection();
     m_bookList->blockSignals(false);
-    m_state.ListChoiceMade = false;
-    m_state.ListDialogDone = false;
+    ListChoiceMade = false;
+    ListDialogDone = false;
 
     showModalByHand(*this, m_shell);
 
-    if (m_state.ListChoiceMade) return m_state.CurrentFile;
+    if (ListChoiceMade) return m_state.CurrentFile;
     const int row = selectedRow();
-    if (m_state.ListDialogDone && row >= 0) return m_state.BookTable[static_cast<size_t>(row)].path;
+    if (ListDialogDone && row >= 0) return m_state.BookTable[static_cast<size_t>(row)].path;
     return QString();
 }
 
@@ -142,7 +190,7 @@ void BookListForm::OpeningAFile() {
     if (!FileIsReadable(path)) {
         const auto answer = m_shell.prompts().message(
             QStringLiteral("The file ") + path + QStringLiteral(" seems to be missing.\rShall I delete it?"),
-            MessageButtons::YesNo, kMessageTitle);
+            MessageButtons::YesNo, kMessageTitle, MessageAnswer::No);
         if (answer == MessageAnswer::Yes) TitleButtonClick(UnlistButton);
         return;
     }
@@ -151,8 +199,8 @@ void BookListForm::OpeningAFile() {
     m_state.BookIsListed = true;
     m_state.BookIsOpen = true;
     m_state.CurrentFile = path;
-    m_state.ListDialogDone = true;
-    m_state.ListChoiceMade = true;
+    ListDialogDone = true;
+    ListChoiceMade = true;
     hide();
 }
 
@@ -163,7 +211,7 @@ bool BookListForm::GetNewFileName() {
         m_state.CurrentFile = path;
         m_state.BookIsListed = false;
         hide();
-        m_state.ListChoiceMade = true;
+        ListChoiceMade = true;
         m_shell.CloseCurrentBook(true);
         return true;
     }
@@ -173,7 +221,7 @@ bool BookListForm::GetNewFileName() {
 
 void BookListForm::TitleButtonClick(int index) {
     m_titleButton[CancelButton]->setText(QStringLiteral("Close"));
-    m_state.ListChoiceMade = false;
+    ListChoiceMade = false;
     switch (index) {
         case OpenButton:
             OpeningAFile();
@@ -189,8 +237,8 @@ void BookListForm::TitleButtonClick(int index) {
         }
         case BrowseButton: {
             const bool chosen = GetNewFileName();
-            m_state.ListChoiceMade = chosen;
-            m_state.ListDialogDone = chosen;
+            ListChoiceMade = chosen;
+            ListDialogDone = chosen;
             break;
         }
         case UnlistButton:
@@ -225,8 +273,8 @@ void BookListForm::removeRow(int row) {
 void BookListForm::BookListDblClick() { OpeningAFile(); }
 
 void BookListForm::endWithoutChoice() {
-    m_state.ListChoiceMade = false;
-    m_state.ListDialogDone = false;
+    ListChoiceMade = false;
+    ListDialogDone = false;
     hide();
 }
 

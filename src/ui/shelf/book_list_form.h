@@ -61,13 +61,22 @@ private:
     // Says once for each entry of the shelf just read whose preference file name is none the shelf
     // gives (a path, say) that the entry's bookmark, notes and index are ignored.
     void tellIgnoredEntries();
+    // Says once for each entry of the shelf just read whose preference file belongs to another book
+    // (its path line names another file) that the entry's bookmark, notes and index are ignored.
+    void tellBorrowingEntries();
 
     ReaderShell& m_shell;
     ReaderState& m_state;
+    // While the shelf is up: a book was chosen (Open, a double click, Browse Drive), and the dialog
+    // was left through a choice rather than Cancel or its close box.
+    bool ListChoiceMade = false;
+    bool ListDialogDone = false;
     QListWidget* m_bookList = nullptr;
     std::array<QPushButton*, 5> m_titleButton{};
     // The entries (path and preference file name) tellIgnoredEntries has told of.
     QSet<QString> m_toldIgnored;
+    // The entries tellBorrowingEntries has looked at (each once in a run: it reads their files).
+    QSet<QString> m_checkedBorrowing;
 };
 
 }  // namespace tomelet

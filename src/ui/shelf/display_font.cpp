@@ -47,6 +47,8 @@ void DisplayFont::SetUpPreferences() {
             markBookListUnreadable(m_shell);
             return;
         }
+        // A file that is no shelf is left alone; the user is told when it is first refused.
+        if (!readsAsShelf(*lines)) markBookListNotAShelf(m_shell, false);
         const auto font = fontLinesOf(*lines);
         if (!font) return;
         // A value that is no usable face or size (such as "Default") keeps the design font.
@@ -67,22 +69,29 @@ void DisplayFont::writeNewBookList() {
     const QFont f = m_controls[0]->font();
     const WriteResult write = replaceFileWithLines(state.BookListFile, state.TempFile,
                                                    newBookListLines(f.family(), f.pointSizeF()));
-    if (write.failed) m_shell.tellWriteFailure(write.path, write.error);
+    if (write.failed) m_shell.tellWriteFailure(write);
 }
 
 void DisplayFont::SavePreferences() {
     const ReaderState& state = m_shell.state();
     if (refuseUnreadableBookList(m_shell)) return;
     const QFont f = m_controls[0]->font();
+    bool notAShelf = false;
+    // Written only when the font lines would change: a file that already holds the font (in any
+    // spelling) keeps its bytes, and one that reads as no shelf is never rewritten.
     const RewriteResult result =
         rewriteFileLines(state.BookListFile, state.TempFile, [&](const QStringList& lines) {
+            notAShelf = !readsAsShelf(lines);
+            if (notAShelf || holdsFontLines(lines, f.family(), f.pointSizeF()))
+                return std::optional<QStringList>();
             return std::optional<QStringList>(withFontLines(lines, f.family(), f.pointSizeF()));
         });
+    if (notAShelf) markBookListNotAShelf(m_shell);
     // Missing here is anything not readable: writeNewBookList writes only where nothing is.
     if (result.outcome == RewriteOutcome::Missing)
         writeNewBookList();
     else if (result.outcome == RewriteOutcome::Failed)
-        m_shell.tellWriteFailure(result.write.path, result.write.error);
+        m_shell.tellWriteFailure(result.write);
 }
 
 void DisplayFont::ChangeUserFont() {

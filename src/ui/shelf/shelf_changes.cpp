@@ -66,7 +66,7 @@ bool ShelfChanges::AddItToTheList() {
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);
         else
-            m_shell.tellWriteFailure(write.path, write.error);
+            m_shell.tellWriteFailure(write);
         return false;
     }
     state.BookTable.push_back(shelfEntry(entry.path, entry.title, entry.prfName));
@@ -88,7 +88,8 @@ void ShelfChanges::UnlistSelection() {
         return;
     if (m_shell.prompts().message(QStringLiteral("All notes amd memos for this file will be lost\r"
                                                  "but not the file itself... continue?"),
-                                  MessageButtons::YesNo, kMessageTitle) != MessageAnswer::Yes)
+                                  MessageButtons::YesNo, kMessageTitle,
+                                  MessageAnswer::No) != MessageAnswer::Yes)
         return;
 
     const size_t shelved = std::min(state.BookTable.size(), static_cast<size_t>(state.LastBookIndex + 1));
@@ -98,16 +99,16 @@ void ShelfChanges::UnlistSelection() {
     table.erase(table.begin() + row);
     // Only the book's own preference file goes: never one that another row still uses, never a file
     // the shelf did not name itself, never the book.
-    const QString prfPath = bookPrfPath(state.PrfDir, removed.prfName);
+    const QString prfPath = rowPrfPath(state.PrfDir, removed);
     const bool deletable = !prfPath.isEmpty() && onlyRowNaming(table, removed.prfName) &&
                            FileIsReadable(prfPath) && !sameFile(prfPath, removed.path);
     const WriteResult write =
-        removeShelfEntry(state.BookListFile, state.TempFile, table, deletable ? prfPath : QString());
+        removeShelfEntry(state.BookListFile, state.TempFile, row, removed, deletable ? prfPath : QString());
     if (write.failed) {
         if (fileState(state.BookListFile) == FileState::Unreadable)
             markBookListUnreadable(m_shell);
         else
-            m_shell.tellWriteFailure(write.path, write.error);
+            m_shell.tellWriteFailure(write);
         return;
     }
 

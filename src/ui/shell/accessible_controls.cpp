@@ -5,9 +5,12 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QWidget>
 
+#include "ui/pages/page_box.h"
 #include "ui/pages/page_slider.h"
 #include "ui/pages/turn_arrow.h"
 #include "ui/shell/book_main.h"
@@ -108,6 +111,112 @@ public:
     }
 };
 
+// A page of the book: text that can be read, selected and copied, never changed. It offers the text
+// to assistive technology for reading only (no editable text: nothing set, typed, cut, pasted or
+// deleted through it), as the keyboard and the mouse find it. Offsets count characters of the page's
+// text as the box gives it (a line end is one character).
+class PageTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit PageTextAccessible(PageBox* page) : QAccessibleWidget(page, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        // No editable text, however it is asked for.
+        if (type == QAccessible::EditableTextInterface) return nullptr;
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.editable = false;
+        state.multiLine = true;
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Value) return page()->toPlainText();
+        return QAccessibleWidget::text(t);
+    }
+    // The page's text is the book's: nothing sets it from outside.
+    void setText(QAccessible::Text, const QString&) override {}
+
+    // ---- the text, for reading ----
+
+    QString text(int startOffset, int endOffset) const override {
+        const QString all = page()->toPlainText();
+        startOffset = qBound(0, startOffset, int(all.size()));
+        endOffset = qBound(startOffset, endOffset, int(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(page()->toPlainText().size()); }
+
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        const QTextCursor cursor = page()->textCursor();
+        if (selectionIndex != 0 || !cursor.hasSelection()) {
+            *startOffset = *endOffset = 0;
+            return;
+        }
+        *startOffset = cursor.selectionStart();
+        *endOffset = cursor.selectionEnd();
+    }
+    int selectionCount() const override { return page()->textCursor().hasSelection() ? 1 : 0; }
+    // A selection is made as the mouse makes one: only one at a time, and the text stays as it is.
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex != 0) return;
+        QTextCursor cursor = page()->textCursor();
+        cursor.clearSelection();
+        page()->setTextCursor(cursor);
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        if (selectionIndex != 0) return;
+        const int count = characterCount();
+        QTextCursor cursor(page()->document());
+        cursor.setPosition(qBound(0, startOffset, count));
+        cursor.setPosition(qBound(0, endOffset, count), QTextCursor::KeepAnchor);
+        page()->setTextCursor(cursor);
+    }
+    int cursorPosition() const override { return page()->textCursor().position(); }
+    void setCursorPosition(int position) override {
+        QTextCursor cursor(page()->document());
+        cursor.setPosition(qBound(0, position, characterCount()));
+        page()->setTextCursor(cursor);
+    }
+
+    // Where a character stands on the screen: from its left edge to the next one's on its line.
+    QRect characterRect(int offset) const override {
+        const int count = characterCount();
+        if (offset < 0 || offset >= count) return QRect();
+        QTextCursor cursor(page()->document());
+        cursor.setPosition(offset);
+        const QRect left = page()->cursorRect(cursor);
+        cursor.setPosition(offset + 1);
+        const QRect right = page()->cursorRect(cursor);
+        QRect box(left.topLeft(), QSize(1, left.height()));
+        if (right.top() == left.top() && right.left() > left.left()) box.setRight(right.left() - 1);
+        const QWidget* viewport = page()->viewport();
+        return QRect(viewport->mapToGlobal(box.topLeft()), box.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const QPoint inside = page()->viewport()->mapFromGlobal(point);
+        if (!page()->viewport()->rect().contains(inside)) return -1;
+        return page()->cursorForPosition(inside).position();
+    }
+    // A page never scrolls: all of its text is in view.
+    void scrollToSubstring(int, int) override {}
+    // One run of the page's own font: no attributes of its own.
+    QString attributes(int, int* startOffset, int* endOffset) const override {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+private:
+    PageBox* page() const { return static_cast<PageBox*>(widget()); }
+};
+
 bool isClass(const QString& className, const QMetaObject& metaObject) {
     return className == QLatin1StringView(metaObject.className());
 }
@@ -125,6 +234,8 @@ QAccessibleInterface* readerControls(const QString& className, QObject* object) 
         return new FrameAccessible(static_cast<QFrame*>(widget));
     if (isClass(className, TurnArrow::staticMetaObject))
         return new TurnArrowAccessible(static_cast<TurnArrow*>(widget));
+    if (isClass(className, PageBox::staticMetaObject))
+        return new PageTextAccessible(static_cast<PageBox*>(widget));
     if (isClass(className, PageSlider::staticMetaObject))
         return new QAccessibleWidget(widget, QAccessible::Slider);
     return nullptr;

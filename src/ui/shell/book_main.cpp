@@ -139,9 +139,7 @@ public:
         m_main.m_opening->ModifyUserInterface(changeWhat, incomingValue);
     }
     void UpdateProcessLabel(const QString& text) override { m_main.UpdateProcessLabel(text); }
-    void tellWriteFailure(const QString& path, const QString& error) override {
-        m_main.tellWriteFailure(path, error);
-    }
+    void tellWriteFailure(const WriteResult& write) override { m_main.tellWriteFailure(write); }
 
 private:
     BookMain& m_main;
@@ -290,9 +288,22 @@ bool BookMain::load() {
     // one ends before it reads or writes anything. It hands its file to the first (or has the first
     // come forward) and ends quietly; only when the first does not answer is the user told.
     m_lock = std::make_unique<ProgramDirLock>(dir);
-    const ProgramDirLock::Outcome locked = m_lock->lock();
+    ProgramDirLock::Outcome locked = m_lock->lock();
+    HandOver handed = HandOver::NobodyListens;
     if (locked == ProgramDirLock::Outcome::HeldByAnotherReader) {
-        if (handOverToRunningReader(dir, m_startFile) == HandOver::Accepted) {
+        handed = handOverToRunningReader(dir, m_startFile);
+        // A lock file that names no reader (empty or damaged, as a power cut leaves it) while nothing
+        // listens on the socket is no running reader's: it is taken over as a dead reader's is. When
+        // a reader holds the directory after all (it was starting, or another took the lock over
+        // first), that one is asked again: it listens by now.
+        if (handed == HandOver::NobodyListens && m_lock->namesNoReader()) {
+            locked = m_lock->takeOver();
+            if (locked == ProgramDirLock::Outcome::HeldByAnotherReader)
+                handed = handOverToRunningReader(dir, m_startFile);
+        }
+    }
+    if (locked == ProgramDirLock::Outcome::HeldByAnotherReader) {
+        if (handed == HandOver::Accepted) {
             m_handedOver = true;
             return false;
         }
@@ -518,9 +529,9 @@ void BookMain::ButtonClick(int index) {
     }
 }
 
-void BookMain::tellWriteFailure(const QString& path, const QString& error) {
-    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(path, error), MessageButtons::Ok,
-                      kMessageTitle);
+void BookMain::tellWriteFailure(const WriteResult& write) {
+    m_prompts.message(QStringLiteral("Could not write %1: %2").arg(write.path, write.error),
+                      MessageButtons::Ok, kMessageTitle);
 }
 
 // ---- pointer over the window ----

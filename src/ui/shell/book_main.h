@@ -112,7 +112,7 @@ private:
     QAction* toolbarButton(ToolbarButton button) const;
 
     // Tells the user that `path` could not be written, and why; the file is as it was.
-    void tellWriteFailure(const QString& path, const QString& error);
+    void tellWriteFailure(const WriteResult& write);
 
     // Window layout.
     void SizeAndPosition();

@@ -175,7 +175,7 @@ void BookMain::SaveCurrentLayout() {
     // The rest of shutdown goes on whatever happens here; the next start then computes the layout.
     const WriteResult write =
         replaceFileWithLines(m_state.LayoutFile, m_state.TempFile, layoutFileLines(values));
-    if (write.failed) tellWriteFailure(write.path, write.error);
+    if (write.failed) tellWriteFailure(write);
 }
 
 void BookMain::SetupPreviousLayout() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/opening/book_formats.h"
 #include "ui/base/reader_texts.h"
 #include "ui/pages/page_options.h"
 #include "ui/shell/book_main.h"
@@ -68,11 +69,12 @@ std::vector<HelpSection> helpSections() {
           {optionNames(versionOption()), versionOption().description()}}},
         {QStringLiteral("Arguments:"),
          {{QStringLiteral("FILE"),
-           QStringLiteral("A book to open (.txt, .rtf, .html, .htm, .pcgi or .epub), as \"Browse Drive\" on "
-                          "the bookshelf opens one: a file from outside the book directory is offered "
-                          "for moving or copying into it. When a reader already runs in the program "
-                          "directory, that reader comes forward and opens the book, and this one "
-                          "ends.")}}},
+           QStringLiteral("A book to open (") + bookExtensionsText() +
+               QStringLiteral("), as \"Browse Drive\" on "
+                              "the bookshelf opens one: a file from outside the book directory is offered "
+                              "for moving or copying into it. When a reader already runs in the program "
+                              "directory, that reader comes forward and opens the book, and this one "
+                              "ends.")}}},
         {QStringLiteral("Keys in the reader's window (each while its toolbar button is enabled):"),
          keyRows()},
         {QStringLiteral("Keys of the page options (also in the pages' context menu), each on or off:"),

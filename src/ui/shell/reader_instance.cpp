@@ -174,7 +174,7 @@ void ReaderListener::readRequest(QLocalSocket& socket, std::optional<QString>& t
 
 HandOver handOverToRunningReader(const QString& programDir, const QString& file, int timeoutMs) {
     const QString path = readerSocketPath(programDir);
-    if (path.isEmpty()) return HandOver::NoAnswer;
+    if (path.isEmpty()) return HandOver::NobodyListens;
     const QByteArray request = hand_over::encode(file);
 
     QLocalSocket socket;
@@ -182,6 +182,8 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
     QElapsedTimer clock;
     clock.start();
     bool done = false;
+    // Whether a listener ever took the connection.
+    bool reached = false;
     HandOver result = HandOver::NoAnswer;
     QByteArray answer;
     auto finish = [&](HandOver outcome) {
@@ -198,7 +200,10 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
     deadline.setSingleShot(true);
     QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { finish(HandOver::NoAnswer); });
 
-    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] { socket.write(request); });
+    QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
+        reached = true;
+        socket.write(request);
+    });
     auto accepted = [&] {
         if (!answer.startsWith(kAccepted)) return false;
         socket.write(kGoAhead, kGoAheadSize);
@@ -212,7 +217,8 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
     });
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&](QLocalSocket::LocalSocketError error) {
         if (done) return;
-        answer += socket.readAll();
+        // A connection that never opened has nothing to read.
+        if (socket.isOpen()) answer += socket.readAll();
         if (accepted()) return;
         const bool notListeningYet =
             error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
@@ -221,7 +227,7 @@ HandOver handOverToRunningReader(const QString& programDir, const QString& file,
             retry.start();
             return;
         }
-        finish(HandOver::NoAnswer);
+        finish(notListeningYet && !reached ? HandOver::NobodyListens : HandOver::NoAnswer);
     });
 
     deadline.start(timeoutMs);

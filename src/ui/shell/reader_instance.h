@@ -68,8 +68,10 @@ private:
 };
 
 enum class HandOver {
-    Accepted,  // the running reader took the request: this one ends quietly
-    NoAnswer,  // nothing listens, or nothing answered in time
+    Accepted,       // the running reader took the request: this one ends quietly
+    NoAnswer,       // something listens, but it did not answer in time
+    NobodyListens,  // nothing listened on the socket for as long as a starting reader takes to
+                    // begin listening (or the user has no runtime directory)
 };
 
 // In a reader that finds the program directory held by another: asks that reader to come forward

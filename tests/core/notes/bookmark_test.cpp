@@ -315,18 +315,27 @@ QString spreadText(const Pages& l, const QString& laidOut, int page) {
     return laidOut.mid(starts[from], starts[to] - starts[from]).simplified();
 }
 
-// The last words of page `page` of `l`, as spreadText gives them.
-QString lastWords(const Pages& l, const QString& laidOut, int page) {
+// The first words of page `page` of `l`, as spreadText gives them.
+QString firstWords(const Pages& l, const QString& laidOut, int page) {
     const std::vector<qsizetype> starts = textStarts(l);
     const QString text = laidOut
                              .mid(starts[static_cast<size_t>(page - 1)],
                                   starts[static_cast<size_t>(page)] - starts[static_cast<size_t>(page - 1)])
                              .simplified();
-    return text.right(24);
+    return text.left(24);
+}
+
+// Whether `spread` shows `words`, or their first word at least where they run over to the next spread.
+bool showsStartOf(const QString& spread, const QString& words) {
+    if (spread.contains(words)) return true;
+    const qsizetype firstWord = std::max<qsizetype>(1, words.indexOf(u' '));
+    for (qsizetype k = words.size() - 1; k >= firstWord; --k)
+        if (spread.endsWith(words.left(k))) return true;
+    return false;
 }
 
 // A bookmark placed on each of several spreads of one mode is read in the other: the layout turns to
-// a spread that shows the words that ended the bookmark's left-hand page. Read in its own mode it is
+// a spread that shows the words that began the bookmark's left-hand page. Read in its own mode it is
 // exactly the count it was placed as.
 void expectBookmarksLandOnTheSameText(const QString& text, int width, int linesPerPage, int spreads) {
     const JoinedText j = joinWrappedLines(text);
@@ -359,14 +368,14 @@ void expectBookmarksLandOnTheSameText(const QString& text, int width, int linesP
             ASSERT_TRUE(same.has_value());
             EXPECT_EQ(*same, PageTarget::ofCount(bookmark)) << what;
             EXPECT_EQ(layOut(m.placedText, width, linesPerPage, *same).target, left) << what;
-            // In the other mode: the spread that shows the end of its left-hand page.
+            // In the other mode: the spread that shows the start of its left-hand page.
             const std::optional<PageTarget> other = pageTargetFor(place, m.readLaidOut);
             ASSERT_TRUE(other.has_value());
             ASSERT_GE(other->textPosition, 0) << what;
             const Pages read = layOut(m.readText, width, linesPerPage, *other);
             ASSERT_GT(read.target, 0) << what;
-            const QString words = lastWords(m.placed, m.placedText, left);
-            EXPECT_TRUE(spreadText(read, m.readText, read.target).contains(words))
+            const QString words = firstWords(m.placed, m.placedText, left);
+            EXPECT_TRUE(showsStartOf(spreadText(read, m.readText, read.target), words))
                 << what << ": \"" << words.toStdString() << "\" not on spread " << read.target;
         }
     }
@@ -394,7 +403,7 @@ TEST(PageCountPosition, FoundByLayingOutItsOwnModeUpToIt) {
         LineBox box(std::make_unique<testing::GridLineBreaker>(30));
         Quiet hooks;
         EXPECT_EQ(textPositionByLayout(box, text, 12, kSpaces, count, hooks),
-                  textPositionOfPageCount(whole.pages, count, whole.length))
+                  textStartOfPageCount(whole.pages, count, whole.length))
             << count;
     }
     // Stopped before it gets there: not found.
@@ -402,6 +411,106 @@ TEST(PageCountPosition, FoundByLayingOutItsOwnModeUpToIt) {
     Quiet stopping;
     stopping.stopAfter = 3;
     EXPECT_EQ(textPositionByLayout(box, text, 12, kSpaces, totalThrough(whole, last - 1), stopping), -1);
+}
+
+// ---- the words a place began with, and finding them again in a changed text ----
+
+TEST(PlaceWords, TheFirstWordsAtAPositionWithTheirBlanksMadeOne) {
+    const QString text = QStringLiteral("  alpha\r\n\r\nbeta\tgamma  delta");
+    EXPECT_EQ(wordsAt(text, 0), "alpha beta gamma delta");
+    EXPECT_EQ(wordsAt(text, 9), "beta gamma delta");      // from within the line breaks: the next word
+    EXPECT_EQ(wordsAt(text, 4), "pha beta gamma delta");  // from within a word: its rest
+    EXPECT_EQ(wordsAt(text, text.size()), "");
+    EXPECT_EQ(wordsAt(text, -3), "alpha beta gamma delta");
+    EXPECT_EQ(wordsAt(QString(), 0), "");
+    EXPECT_EQ(wordsAt(QStringLiteral(" \r\n "), 1), "");
+    // At most 8 words and 80 characters: a first word longer than that is cut, a later one ends it.
+    EXPECT_EQ(wordsAt(QStringLiteral("a b c d e f g h i j"), 0), "a b c d e f g h");
+    EXPECT_EQ(wordsAt(QString(100, u'x') + " y", 0), QString(80, u'x'));
+    EXPECT_EQ(wordsAt(QStringLiteral("short ") + QString(80, u'x'), 0), "short");
+}
+
+TEST(PlaceWords, FoundWhereTheyStandNearestTheOldPosition) {
+    // "one two three" stands at 4, 30 and 60; between its words other runs of blanks and line breaks.
+    QString text = QStringLiteral("xxx one two three");   // 4
+    text += QStringLiteral(" filler filler ");            // up to 30
+    text += QStringLiteral("one\r\n  two\r\n\r\nthree");  // 32
+    text += QStringLiteral(" more filler text here, ");   // up to ...
+    const qsizetype second = text.indexOf(QStringLiteral("one\r\n"));
+    text += QStringLiteral("one\ttwo three end");
+    const qsizetype third = text.lastIndexOf(QStringLiteral("one\t"));
+    ASSERT_EQ(text.indexOf(QStringLiteral("one two")), 4);
+    struct Case {
+        const char* words;
+        qsizetype near;
+        qsizetype found;
+    } cases[] = {
+        {"one two three", 0, 4},
+        {"one two three", 4, 4},
+        {"one two three", second - 3, second},
+        {"one two three", second + 5, second},
+        {"one two three", third - 2, third},
+        {"one two three", text.size() + 100, third},
+        {"one two three", -50, 4},
+        {"two three", second, second + 7},
+        {"three end", 0, third + 8},
+        {"one three", 0, -1},  // not in it: the words are not next to each other anywhere
+        {"four", 10, -1},      // not in it at all
+        {"", 10, -1},          // no words kept: nothing to look for
+        {"a.b (c)", 0, -1},    // words are matched as they are, not as patterns
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(findWords(text, QString::fromUtf8(c.words), c.near), c.found)
+            << c.words << " near " << c.near;
+    EXPECT_EQ(findWords(QString(), QStringLiteral("one"), 0), -1);
+    EXPECT_EQ(findWords(QStringLiteral("x a.b (c) y"), QStringLiteral("a.b (c)"), 0), 2);
+    // Whole words only: a longer word nearer the old place is not taken for the kept words.
+    const QString near = QStringLiteral("the endless sea, a sword; the end");
+    EXPECT_EQ(findWords(near, QStringLiteral("the end"), 0), near.size() - 7);
+    EXPECT_EQ(findWords(near, QStringLiteral("word;"), 0), -1);
+    EXPECT_EQ(findWords(QStringLiteral("a\u00A0the\u2003end"), QStringLiteral("the end"), 0), 2);
+    // A single word cut at the longest run kept may run on in the text.
+    const QString longWord(kPlaceWordsLength + 20, u'w');
+    EXPECT_EQ(findWords(QStringLiteral("x ") + longWord, wordsAt(longWord, 0), 0), 2);
+}
+
+TEST(PlaceWords, AChangedTextIsToldAndThePlaceFoundAgain) {
+    QString text;
+    for (int i = 0; i < 400; ++i) text += QStringLiteral("line %1 of the book\r\n").arg(i);
+    PagePlace place;
+    place.count = 1234;
+    place.textPosition = text.indexOf(QStringLiteral("line 200 "));
+    const PagePlace kept = withTextOf(place, text);
+    EXPECT_EQ(kept.textSize, text.size());
+    EXPECT_FALSE(kept.textDigest.isEmpty());
+    EXPECT_EQ(kept.words, "line 200 of the book line 201 of");
+    EXPECT_TRUE(isTextOf(kept, text));
+    // An older reader's place knows nothing of its text: taken as the same text.
+    EXPECT_TRUE(isTextOf(place, QStringLiteral("anything")));
+
+    // Put before the place: told, and the words found where they went.
+    const QString preface = QStringLiteral("A preface put before the text.\r\n").repeated(625);
+    EXPECT_FALSE(isTextOf(kept, preface + text));
+    EXPECT_EQ(findWords(preface + text, kept.words, kept.textPosition), kept.textPosition + preface.size());
+    // Changed only after the place: told, and found at the same position.
+    QString after = text;
+    after.replace(QStringLiteral("line 390 "), QStringLiteral("line three-ninety "));
+    EXPECT_EQ(after.size(), text.size() + 9);
+    EXPECT_FALSE(isTextOf(kept, after));
+    EXPECT_EQ(findWords(after, kept.words, kept.textPosition), kept.textPosition);
+    // The same length, one character other: told by the digest.
+    QString same = text;
+    same[same.size() - 3] = u'X';
+    EXPECT_FALSE(isTextOf(kept, same));
+    // The words gone, and an empty text.
+    QString gone = text;
+    gone.replace(QStringLiteral("line 200 "), QStringLiteral("row 200 "));
+    EXPECT_EQ(findWords(gone, kept.words, kept.textPosition), -1);
+    EXPECT_FALSE(isTextOf(kept, QString()));
+    EXPECT_EQ(findWords(QString(), kept.words, kept.textPosition), -1);
+    // No place in the text: no words kept.
+    place.textPosition = -1;
+    EXPECT_EQ(withTextOf(place, text).words, "");
 }
 
 TEST(PageCountPositionCorpus, WarAndPeaceBookmarksLandOnTheSameTextInTheOtherMode) {

@@ -121,13 +121,23 @@ TEST(SaveSummary, TheRowsOwnEntryIsReplacedOrNothingIsWritten) {
         expected[4] = "/b/field.txt-792ff-BK1.PRF-792ff-New Title";
         EXPECT_EQ(readBytes(d.list), crlf(expected));
     }
+    {
+        // The row's place holds another book (an entry was taken out or put in by hand since the shelf
+        // was read): the row's own entry is replaced where it stands now, the other one kept.
+        NotesDir d(crlf(kPrf), crlf(kList));
+        ASSERT_EQ(d.save(editOf("New Title", "A", "n"), 0).outcome, SummarySaveOutcome::Saved);
+        QStringList expected = kList;
+        expected[4] = "/b/field.txt-792ff-BK1.PRF-792ff-New Title";
+        EXPECT_EQ(readBytes(d.list), crlf(expected));
+    }
     struct Case {
         const char* name;
         QByteArray list;  // empty: no Book.prf
         int row;
         SummarySaveOutcome outcome;
     } cases[] = {
-        {"the row's place holds another book", crlf(kList), 0, SummarySaveOutcome::ListChanged},
+        {"the row's entry is gone", crlf(QStringList(kList).replaceInStrings("BK1.PRF", "BK2.PRF")), 1,
+         SummarySaveOutcome::ListChanged},
         {"the list is shorter now", crlf(kList.mid(0, 4) + QStringList{"End of book list."}), 1,
          SummarySaveOutcome::ListChanged},
         {"the entry's path changed", crlf(QStringList(kList).replaceInStrings("/b/field", "/c/field")), 1,

@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <functional>
 
+#include "core/shell/file_system_calls.h"
 #include "core/test_files.h"
 
 namespace tomelet {
@@ -26,8 +28,9 @@ TEST(CopyMoveOffer, WhetherAFileLiesInTheBookDirectory) {
         bool inside;
     } cases[] = {
         {"/prog/books/story.txt", true},
-        {"/Prog/BOOKS/story.txt", true},  // any letter case
-        {"/prog/books/books", true},      // a file named like its folder
+        {"/Prog/BOOKS/story.txt", false},  // another folder: letter case counts
+        {"/prog/Books/story.txt", false},
+        {"/prog/books/books", true},  // a file named like its folder
         {"/prog/books/sub/story.txt", false},
         {"/prog/story.txt", false},
         {"/prog/books", false},  // the name of the folder is no folder
@@ -68,8 +71,10 @@ TEST(CopyMoveOffer, AFolderReachedThroughALinkIsTheBookDirectory) {
     for (const Case& c : cases) EXPECT_EQ(liesInBookDir(root + c.path, bookDir), c.inside) << c.path;
     // The book directory itself named through the link.
     EXPECT_TRUE(liesInBookDir(bookDir + "novel.txt", root + "alias/books/"));
-    // In another letter case, by its name: still the book directory, even where no such folder exists.
-    EXPECT_TRUE(liesInBookDir(root + "PROG/Books/novel.txt", bookDir));
+    // In another letter case: another folder, whether it exists or not.
+    EXPECT_FALSE(liesInBookDir(root + "PROG/Books/novel.txt", bookDir));
+    ASSERT_TRUE(QDir(root).mkpath("prog/BOOKS"));
+    EXPECT_FALSE(liesInBookDir(root + "prog/BOOKS/novel.txt", bookDir));
 }
 
 TEST(CopyMoveOffer, TheNameInTheBookDirectory) {
@@ -120,7 +125,7 @@ TEST_F(CopyMoveFiles, CopyMoveAndLeave) {
         writeBytes(source(), m_text);
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), c.choice);
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_FALSE(outcome.copy.failed);
         EXPECT_EQ(outcome.newPath, c.copied ? target() : source());
         EXPECT_EQ(entriesOf(books()), c.copied ? QStringList{"My.Story.TXT"} : QStringList{});
         if (c.copied) {
@@ -190,7 +195,7 @@ TEST_F(CopyMoveFiles, AnotherBookOfTheSameNameIsKept) {
         }
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), c.choice);
         EXPECT_EQ(outcome.result, c.result);
-        EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_FALSE(outcome.copy.failed);
         EXPECT_EQ(outcome.newPath, books() + c.opened);
         EXPECT_EQ(readBytes(books() + c.opened), m_text);
         QStringList expected = c.standing;
@@ -251,7 +256,7 @@ TEST_F(CopyMoveFiles, AMoveWhoseDeleteFailsIsACopy) {
         const QString inBooks = bookDirPath(original, books());
         const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(original, books(), CopyMoveChoice::Move);
         EXPECT_EQ(outcome.result, CopiedIntoBookDir);
-        EXPECT_FALSE(outcome.copyFailed);
+        EXPECT_FALSE(outcome.copy.failed);
         EXPECT_TRUE(outcome.originalKept);
         EXPECT_FALSE(outcome.deleteError.isEmpty());
         EXPECT_EQ(outcome.newPath, inBooks);
@@ -286,8 +291,8 @@ TEST_F(CopyMoveFiles, ACopyThatFailsDeletesNothingAndSaysWhy) {
             SCOPED_TRACE(std::string(c.what) + (choice == CopyMoveChoice::Move ? ", move" : ", copy"));
             const bool existed = QFile::exists(c.original);
             const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(c.original, c.bookDir, choice);
-            EXPECT_TRUE(outcome.copyFailed);
-            EXPECT_FALSE(outcome.error.isEmpty());
+            EXPECT_TRUE(outcome.copy.failed);
+            EXPECT_FALSE(outcome.copy.error.isEmpty());
             EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
             EXPECT_EQ(outcome.newPath, c.original);
             EXPECT_EQ(QFile::exists(c.original), existed);
@@ -298,12 +303,31 @@ TEST_F(CopyMoveFiles, ACopyThatFailsDeletesNothingAndSaysWhy) {
     EXPECT_EQ(readBytes(m_dir.path() + "/plain-file"), "not a directory");
 }
 
+// A copy or a move onto a full disk says so in the words of every other write, and deletes nothing.
+TEST_F(CopyMoveFiles, AFullDiskIsToldAndDeletesNothing) {
+    for (const CopyMoveChoice choice : {CopyMoveChoice::Copy, CopyMoveChoice::Move}) {
+        SCOPED_TRACE(choice == CopyMoveChoice::Move ? "move" : "copy");
+        fileSystemCalls().write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+        const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(source(), books(), choice);
+        useRealFileSystemCalls();
+        EXPECT_TRUE(outcome.copy.failed);
+        EXPECT_EQ(outcome.copy.error, "The disk is full.");
+        EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
+        EXPECT_EQ(outcome.newPath, source());
+        EXPECT_EQ(readBytes(source()), m_text);
+        EXPECT_TRUE(entriesOf(books()).isEmpty());
+    }
+}
+
 TEST_F(CopyMoveFiles, AFailedCopyLeavesTheBookOfThatNameAsItWas) {
     const QByteArray older = "the book already in the directory\r\n";
     writeBytes(books() + "gone.TXT", older);
     const CopyMoveOutcome outcome =
         copyOrMoveIntoBookDir(texts() + "gone.txt", books(), CopyMoveChoice::Copy);
-    EXPECT_TRUE(outcome.copyFailed);
+    EXPECT_TRUE(outcome.copy.failed);
     EXPECT_EQ(readBytes(books() + "gone.TXT"), older);
     EXPECT_EQ(entriesOf(books()), QStringList{"gone.TXT"});
 }
@@ -322,7 +346,7 @@ TEST_F(CopyMoveFiles, AFileThatIsItsOwnCopyIsKept) {
             SCOPED_TRACE(path.toStdString() + (choice == CopyMoveChoice::Move ? ", move" : ", copy"));
             const CopyMoveOutcome outcome = copyOrMoveIntoBookDir(path, books(), choice);
             EXPECT_EQ(outcome.result, NothingCopiedOrMoved);
-            EXPECT_FALSE(outcome.copyFailed);
+            EXPECT_FALSE(outcome.copy.failed);
             EXPECT_EQ(outcome.newPath, path);
             EXPECT_EQ(entriesOf(books()), (QStringList{"novel.txt", "Tale.TXT"}));
             EXPECT_EQ(readBytes(books() + "Tale.TXT"), m_text);

@@ -10,8 +10,8 @@
 #include <functional>
 
 #include "core/opening/epub_archive.h"
-#include "core/opening/epub_zip_writer.h"
 #include "core/test_files.h"
+#include "support/zip_writer.h"
 
 namespace tomelet {
 namespace {
@@ -174,8 +174,10 @@ const BadCase kBadCases[] = {
     {"not a ZIP", [] { return QByteArray("Call me Ishmael. Some years ago, never mind how long precisely"); },
      EpubOutcome::NotAZip, kCannot + "it is not a ZIP archive"},
     {"an empty file", [] { return QByteArray(); }, EpubOutcome::NotAZip, kCannot + "it is not a ZIP archive"},
-    {"a ZIP cut short", [] { return cutShort(zipOf(twoChapters())); }, EpubOutcome::NotAZip,
-     kCannot + "it is not a ZIP archive"},
+    {"a ZIP cut short", [] { return cutShort(zipOf(twoChapters())); }, EpubOutcome::Damaged,
+     kCannot + "it is damaged or incomplete."},
+    {"a ZIP cut short after its first header", [] { return zipOf(twoChapters()).left(40); },
+     EpubOutcome::Damaged, kCannot + "it is damaged or incomplete."},
     {"no container", [] { return zipOf(without(twoChapters(), "META-INF/container.xml")); },
      EpubOutcome::NoContainer, kCannot + "it has no META-INF/container.xml."},
     {"a damaged container",
@@ -319,6 +321,48 @@ INSTANTIATE_TEST_SUITE_P(Inputs, EpubBadBook, ::testing::ValuesIn(kBadCases),
                              return name;
                          });
 
+TEST(EpubBook, EntityDeclarationsInTheContainerOrPackageAreRefused) {
+    // One value of 4000 characters referenced a thousand times: expanded, gigabytes, and the names
+    // made of it went into the message.
+    const QByteArray declaration = "<!DOCTYPE package [<!ENTITY x \"" + QByteArray(4000, 'x') + "\">]>\n";
+    const auto withEntities = [&](QByteArray xml, const QByteArray& before, const QByteArray& reference) {
+        xml.replace(before, reference.repeated(1000) + before);
+        return xml.replace("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n", "").prepend(declaration);
+    };
+    const QByteArray package = packageOf({{"c1.xhtml"}, {"c2.xhtml"}});
+    const struct {
+        const char* name;
+        QString entry;
+        QByteArray xml;
+        QString told;
+    } cases[] = {
+        {"spine items", "OPS/book.opf", withEntities(package, "</spine>", "<itemref idref=\"&x;\"/>"),
+         kCannot + "its package document OPS/book.opf declares entities (<!ENTITY ...>), which are refused."},
+        {"a description", "OPS/book.opf",
+         withEntities(package, "</metadata>", "<dc:description>&x;</dc:description>"),
+         kCannot + "its package document OPS/book.opf declares entities (<!ENTITY ...>), which are refused."},
+        {"the container", "META-INF/container.xml",
+         QByteArray(kContainer)
+             .replace("<?xml version=\"1.0\"?>\n", declaration)
+             .replace("<rootfiles>",
+                      "<rootfiles>" + QByteArray("<rootfile full-path=\"&x;\"/>").repeated(1000)),
+         kCannot + "its META-INF/container.xml declares entities (<!ENTITY ...>), which are refused."},
+    };
+    for (const auto& c : cases) {
+        const EpubConversion conversion = readBook(zipOf(replaced(twoChapters(), c.entry, c.xml)));
+        EXPECT_EQ(conversion.text.outcome, EpubOutcome::NoPackage) << c.name;
+        EXPECT_EQ(epubConversionMessage(conversion, "B.epub").toStdString(), c.told.toStdString()) << c.name;
+        EXPECT_TRUE(conversion.text.lines.isEmpty()) << c.name;
+    }
+    // A declaration without entities (as old packages carry) is no fault.
+    QByteArray plain = package;
+    plain.replace("<package",
+                  "<!DOCTYPE package PUBLIC \"+//ISBN 0-9673008-1-9//DTD OEB 1.2 Package//EN\" "
+                  "\"http://openebook.org/dtds/oeb-1.2/oebpkg12.dtd\">\n<package");
+    EXPECT_EQ(epubToTextLines(zipOf(replaced(twoChapters(), "OPS/book.opf", plain))).outcome,
+              EpubOutcome::Converted);
+}
+
 TEST(EpubArchive, StopsInflatingAtTheLimitWhateverTheHeaderSays) {
     // 50 MB of blanks deflate to some 50 KB; the header says 200 bytes.
     const QByteArray zip =
@@ -329,6 +373,22 @@ TEST(EpubArchive, StopsInflatingAtTheLimitWhateverTheHeaderSays) {
     EXPECT_EQ(entry.status, ZipArchive::EntryStatus::TooLarge);
     EXPECT_TRUE(entry.bytes.isEmpty());
     EXPECT_LE(archive->bytesRead(), (1 << 20) + 1);
+}
+
+TEST(EpubArchive, ReadsAnEntryInPiecesAsWhole) {
+    QByteArray bytes;
+    for (qint64 i = 0; bytes.size() < (3 << 20); ++i) bytes += QByteArray::number(i * 7919) + ' ';
+    const QByteArray zip = zipOf({{"OPS/a.xhtml", bytes}});
+    for (const qsizetype piece : {qsizetype(100000), qsizetype(1) << 20, bytes.size(), bytes.size() * 2}) {
+        const auto archive = ZipArchive::open(zip, {});
+        ASSERT_TRUE(archive);
+        const ZipArchive::Entry entry = archive->readPieces("OPS/a.xhtml", piece);
+        EXPECT_EQ(entry.status, ZipArchive::EntryStatus::Read);
+        EXPECT_TRUE(entry.bytes.isEmpty());
+        EXPECT_EQ(entry.pieces.size(), (bytes.size() + piece - 1) / piece) << piece;
+        EXPECT_TRUE(entry.pieces.join() == bytes) << piece;
+        EXPECT_EQ(archive->bytesRead(), bytes.size());
+    }
 }
 
 TEST(EpubArchive, FontsListedAsEncryptedDoNotStopTheBook) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QXmlStreamReader>
 
 namespace tomelet {
 namespace {
@@ -67,7 +68,44 @@ const XhtmlCase kXhtmlCases[] = {
      {"one", "two", "c1", "c2", "deep"},
      false},
     {"no break inside a comment", "<p>a<!-- <p>x</p><br/> --> b</p>", {"a b"}, false},
-    {"no break inside CDATA", "<p>a<![CDATA[ </p><p> ]]>b</p>", {"ab"}, false},
+    {"no break inside CDATA, whose content is text",
+     "<p>a<![CDATA[ </p><p> ]]>b</p>",
+     {"a </p><p> b"},
+     false},
+    {"CDATA content is text as written",
+     "<p>CDATA: <![CDATA[raw]]> done.</p><p><![CDATA[a < b && c &amp; d]]></p>",
+     {"CDATA: raw done.", "a < b && c &amp; d"},
+     false},
+    {"CDATA over source lines inside pre", "<pre><![CDATA[x <y>\n  z]]></pre>", {"x <y>", "  z"}, false},
+    {"void elements written with their end tags",
+     "<html><head><meta charset=\"utf-8\"></meta><link rel=\"x\"></link></head><body>"
+     "<p>a<br></br>b<img src=\"i.png\" alt=\"\"></img>c<hr></hr>d</p></body></html>",
+     {"a", "bc", "d"},
+     false},
+    {"a DOCTYPE with an internal subset, its entities expanded",
+     "<?xml version=\"1.0\"?>\n<!DOCTYPE html [\n<!ENTITY y \"why &amp; how\">\n<!ENTITY % p \"x\">\n"
+     "<!ENTITY sys SYSTEM \"e.txt\">\n]>\n<html><body><p>&y; and &y; &sys;</p></body></html>",
+     {"why & how and why & how &sys;"},
+     false},
+    {"a processing instruction holding < and >",
+     "<?xml version=\"1.0\"?><?pi a<b > c?><p>text</p>",
+     {"text"},
+     false},
+    {"a picture's title and description are no text, its text lines stand apart",
+     "<p>Before</p><svg xmlns=\"http://www.w3.org/2000/svg\"><title>Tooltip</title><desc>About</desc>"
+     "<text x=\"1\">First label</text><text x=\"2\">Second</text></svg><p>After</p>",
+     {"Before", "First label", "Second", "After"},
+     false},
+    {"a formula shown as a block stands apart, one inline stays in its line",
+     "<p>where <math><mi>x</mi></math> is</p><math display=\"block\"><mi>y</mi><mo>=</mo><mn>2</mn></math>"
+     "<p>next</p>",
+     {"where x is", "y=2", "next"},
+     false},
+    {"end tags closing nothing open, deep inside",
+     "<p><span><span><i>text</b></b></i></span></span></p><p>next</p>",
+     {"text", "next"},
+     true},
+    {"an end tag closes what was opened inside it", "<div><b><i>x</div><p>y</p>", {"x", "y"}, true},
     {"no break inside a quoted value, and its brackets do not show",
      "<p title=\"x</p><p>y\">a</p><p data-a='1>0'>b</p>",
      {"a", "b"},
@@ -137,6 +175,62 @@ TEST(XhtmlTextLines, BreaksAtBlocksOnlyWhenAsked) {
     EXPECT_EQ(shown(xhtmlToTextLines(xhtml, true).lines), "One.|Two.|Three.");
 }
 
+// Whenever an XML reader finds a document well-formed, its conversion tells it whole.
+bool wellFormed(const QString& xhtml) {
+    QXmlStreamReader reader(xhtml);
+    while (!reader.atEnd()) reader.readNext();
+    return !reader.hasError();
+}
+
+TEST(XhtmlTextLines, AWellFormedDocumentIsNeverDamaged) {
+    const char* const wellFormedOnly[] = {
+        "<html><body><p>a<br></br>b</p></body></html>",
+        "<body><p>x<img src='a.png'></img><meta name=\"a\" content=\"b\"></meta></p></body>",
+        "<?pi <not a tag> ?><body><p>x</p></body>",
+        "<!DOCTYPE body [<!ENTITY e \"<i>in</i>\">]><body><p>&e;</p></body>",
+        "<body><p><![CDATA[</p>]]></p><input></input><col></col><wbr></wbr></body>",
+    };
+    int checked = 0;
+    for (const char* xhtml : wellFormedOnly) {
+        ASSERT_TRUE(wellFormed(QString::fromUtf8(xhtml))) << xhtml;
+        EXPECT_FALSE(xhtmlToTextLines(QString::fromUtf8(xhtml)).damaged) << xhtml;
+    }
+    for (const XhtmlCase& c : kXhtmlCases) {
+        const QString xhtml = QString::fromUtf8(c.xhtml);
+        if (!wellFormed(xhtml)) continue;
+        ++checked;
+        EXPECT_FALSE(xhtmlToTextLines(xhtml).damaged) << c.name;
+        EXPECT_FALSE(xhtmlToTextLines(xhtml, false).damaged) << c.name;
+    }
+    EXPECT_GT(checked, 10);
+}
+
+TEST(XhtmlTextLines, EndTagsClosingNothingCostTheSameHoweverDeep) {
+    // 100,000 spans left open, then as many end tags that close nothing: each searched the whole open
+    // stack once (about 11 s); the benchmark BM_EpubUnmatchedEndTags shows the cost.
+    const int n = 100000;
+    const QString xhtml =
+        "<p>" + QStringLiteral("<span>").repeated(n) + "text" + QStringLiteral("</b>").repeated(n) + "</p>";
+    const tomelet::XhtmlText text = xhtmlToTextLines(xhtml);
+    EXPECT_EQ(shown(text.lines), "text");
+    EXPECT_TRUE(text.damaged);
+}
+
+TEST(XhtmlTextLines, DeclaredEntitiesExpandWithinABudget) {
+    // A value of 4000 characters referenced 40,000 times would put 160 million characters in; the
+    // values may add no more than the document holds (at least 64 K), and the rest stay as written.
+    const QString value(4000, u'x');
+    const QString xhtml = "<!DOCTYPE html [<!ENTITY x \"" + value + "\">]><body><p>" +
+                          QStringLiteral("&x;").repeated(40000) + "</p></body>";
+    const tomelet::XhtmlText text = xhtmlToTextLines(xhtml);
+    ASSERT_EQ(text.lines.size(), 1);
+    EXPECT_LE(text.lines[0].size(), 2 * xhtml.size());
+    EXPECT_TRUE(text.lines[0].startsWith(value + value));
+    EXPECT_TRUE(text.lines[0].endsWith(QStringLiteral("&x;&x;")));
+    EXPECT_TRUE(text.damaged);
+    EXPECT_TRUE(text.entitiesCut);
+}
+
 TEST(XhtmlTextLines, MarkupThatNeverEndsIsSearchedForOnce) {
     // On each of 100,000 lines a style element and a comment that never end: searched for again on
     // each line, their ends would cost hours.
@@ -189,6 +283,38 @@ TEST(XhtmlDecoding, TakesTheEncodingFromTheMarkOrTheDeclaration) {
         bool damaged = false;
         EXPECT_EQ(decodeXhtml(c.bytes, &damaged).toStdString(), c.text.toStdString()) << c.name;
         EXPECT_EQ(damaged, c.damaged) << c.name;
+    }
+}
+
+TEST(XhtmlDecoding, InPiecesGivesWhatTheWholeGives) {
+    // Cut at every place, a character of two, three or four bytes (or a surrogate pair) in two.
+    const QString text = QString::fromUtf8("<p>é ☃ 😀 end</p>");
+    const QByteArray documents[] = {
+        text.toUtf8(),
+        "\xEF\xBB\xBF" + text.toUtf8(),
+        utf16(text, true, true),
+        utf16(text, false, true),
+        utf16(text, true, true).chopped(1),
+        QByteArray("<?xml version='1.0' encoding='ISO-8859-1'?><p>caf\xe9</p>"),
+        QByteArray("<p>a\xff"
+                   "b\xe2\x98</p>"),
+        QByteArray("\xEF\xBB\xBF<p>a\xEF\xBB\xBF"
+                   "b\xEF\xBB\xBF</p>"),
+        utf16(QString::fromUtf8("<p>a\uFEFFb</p>"), true, true),
+    };
+    for (const QByteArray& bytes : documents) {
+        bool wholeDamaged = false;
+        const QString whole = decodeXhtml(bytes, &wholeDamaged);
+        for (qsizetype cut = 1; cut < bytes.size(); ++cut) {
+            for (qsizetype second = cut; second <= bytes.size(); second += 5) {
+                QList<QByteArray> pieces{bytes.left(cut), bytes.mid(cut, second - cut), bytes.mid(second)};
+                bool damaged = false;
+                EXPECT_EQ(decodeXhtmlPieces(pieces, &damaged).toStdString(), whole.toStdString())
+                    << bytes.toHex().toStdString() << " cut at " << cut << " and " << second;
+                EXPECT_EQ(damaged, wholeDamaged) << bytes.toHex().toStdString() << " cut at " << cut;
+                EXPECT_TRUE(pieces.isEmpty());
+            }
+        }
     }
 }
 

@@ -7,9 +7,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cerrno>
 
 #include "core/corpus.h"
 #include "core/opening/html_entities.h"
+#include "core/shell/file_system_calls.h"
 #include "core/shell/files.h"
 #include "core/shell/text_decoding.h"
 #include "core/test_files.h"
@@ -251,7 +253,7 @@ TEST_F(ConvertMarkupFile, ATextFileThatCannotBeWrittenLeavesNothingBehind) {
     for (const Case& c : cases) {
         const MarkupConversion result = convertMarkupFile(path("page.htm"), c.target);
         EXPECT_EQ(result.outcome, MarkupConversionOutcome::TextUnwritable) << c.what;
-        EXPECT_FALSE(result.error.isEmpty()) << c.what;
+        EXPECT_FALSE(result.textWrite.error.isEmpty()) << c.what;
         EXPECT_EQ(result.textPath, c.target) << c.what;
     }
     // A directory at the text file's name is left alone: the text takes the next free name.
@@ -263,6 +265,21 @@ TEST_F(ConvertMarkupFile, ATextFileThatCannotBeWrittenLeavesNothingBehind) {
     EXPECT_EQ(entriesOf(bookDir() + "page.txt"), QStringList{"inside"});
     EXPECT_EQ(readBytes(path("plain-file")), "not a directory");
     EXPECT_FALSE(QFile::exists(path("absent")));
+}
+
+// A full disk is told as every other write tells it, and no part of the text stays.
+TEST_F(ConvertMarkupFile, AFullDiskIsToldAsSuch) {
+    writeBytes(path("page.htm"), QByteArray("<p>Call me Ishmael.</p>\n").repeated(2000));
+    fileSystemCalls().write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    const MarkupConversion result = convertMarkupFile(path("page.htm"), bookDir() + "page.txt");
+    useRealFileSystemCalls();
+    EXPECT_EQ(result.outcome, MarkupConversionOutcome::TextUnwritable);
+    EXPECT_EQ(result.textWrite.error, "The disk is full.");
+    EXPECT_EQ(result.textPath, bookDir() + "page.txt");
+    EXPECT_TRUE(entriesOf(bookDir()).isEmpty());
 }
 
 TEST(ConvertedTextPath, ShortNameAndTxtInTheBookDirectory) {

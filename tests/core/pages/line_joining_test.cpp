@@ -148,6 +148,79 @@ TEST(LineJoining, InTextWithoutParagraphMarksASentenceEndThatLeftRoomEndsAParagr
     EXPECT_TRUE(m.text.startsWith(lines.join(u' ') + "\r\n\r\n"));
 }
 
+// Lines of `lines` wrapped at 40 and as wide as the wrap allows, around `between` (which stands
+// right after a full line), with no empty or indented line anywhere: the joined text as lines.
+QStringList joinedAround(const QString& before, const QString& between, const QString& after) {
+    QString last = before;  // a full line: 37 to 39 columns, no word of 2 letters or more fits after it
+    while (last.size() < 37) last.prepend(QStringLiteral("so "));
+    const QStringList lines = wrap(kProse, 40) + QStringList{last, between} + wrap(after + " " + kProse, 40);
+    return joinWrappedLines(crlfText(lines)).text.split(QStringLiteral("\r\n"));
+}
+
+TEST(LineJoining, HeadingsAndListItemsAfterAFullLineKeepTheirBreak) {
+    const QString full = QStringLiteral("and so they went on.");  // ends a full line of the wrap
+    struct Case {
+        const char* name;
+        QString before;   // the end of the paragraph before
+        QString between;  // the line after its full last line
+        bool ownLine;     // whether it stays a line of its own
+    } cases[] = {
+        {"a chapter's heading in capitals", full, "CHAPTER XXII", true},
+        {"a book's heading with a colon", full, "BOOK ONE: 1805", true},
+        {"a Roman numeral", full, "XIV.", true},
+        {"a number", full, "12", true},
+        {"a Chinese chapter's number", QStringLiteral("\u770B\u6642-"), QStringLiteral("\u7B2C\u4E09\u56DE"),
+         true},
+        {"a numbered item", full, "2. Andersen, Tales.", true},
+        {"a name in capitals after a comma", "Sir T. Browne,", "V.E.", false},
+        {"a year within a sentence", "in the year", "1772.", false},
+        {"capitals after a comma", "as he said,", "NOT HERE", false},
+        {"a short last line", full, "The end of it.", false},
+    };
+    for (const Case& c : cases) {
+        const QStringList out = joinedAround(c.before, c.between, "It was");
+        const bool own = out.contains(c.between);
+        EXPECT_EQ(own, c.ownLine) << c.name << ": " << out.join(u'|').toStdString();
+        if (c.ownLine) {
+            EXPECT_TRUE(out.first().endsWith(c.before)) << c.name;
+        }
+    }
+}
+
+TEST(LineJoining, ListItemsWiderThanShortLinesStaySeparate) {
+    QStringList lines;
+    for (int i = 1; i <= 12; ++i)
+        lines << QStringLiteral("%1. Author number %1, A Title of Some Length and Its Subtitle.").arg(i);
+    lines += QStringList{""} + wrap(kProse, 60);
+    const JoinedText j = joinWrappedLines(crlfText(lines));
+    ASSERT_TRUE(j.wrapping.hardWrapped);
+    EXPECT_EQ(j.text.split(QStringLiteral("\r\n")), lines.mid(0, 13) + QStringList{kProse});
+    EXPECT_EQ(j.breaks[7], 11);
+}
+
+TEST(LineJoining, InTextWithoutParagraphMarksSemicolonsAndColonsEndNoParagraph) {
+    // Each line of the first paragraph ends in ; or : with room for the next word: they are joined.
+    // A speech closed at a full line's end and another opened on the next line start a paragraph.
+    QStringList lines;
+    for (int i = 0; i < 6; ++i)
+        lines << "the longer words of the first clause;"
+              << "a second and longer clause of it:";
+    const QStringList speech{QStringLiteral("\u201CSo it is, and it was, and so it will be"),
+                             QStringLiteral("for as long as the world shall last.\u201D")};
+    ASSERT_GT(speech.last().size() + 1 + 8, 40);  // "\u201CWell," does not fit after it
+    ASSERT_GE(speech.last().size() * 5, 40 * 3);
+    const QString reply =
+        QStringLiteral("\u201CWell, then,\u201D said he, and went on with the rest of it all.");
+    lines += speech;
+    lines += wrap(reply, 40);
+    const JoinedText j = joinWrappedLines(crlfText(lines));
+    ASSERT_FALSE(j.wrapping.paragraphsMarked);
+    const QStringList out = j.text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(out.size(), 2) << j.text.toStdString();
+    EXPECT_TRUE(out[0].endsWith(speech.join(u' ')));
+    EXPECT_EQ(out[1], wrap(reply, 40).join(u' '));
+}
+
 TEST(LineJoining, WhatStandsBetweenTheJoinedWords) {
     const QStringList p = paragraph();
     struct Case {
@@ -161,6 +234,8 @@ TEST(LineJoining, WhatStandsBetweenTheJoinedWords) {
         {"a hyphen after a word", "well-", "known", "well-known"},
         {"a dash after a word", "Nicholas\u2014", "don't", "Nicholas\u2014don't"},
         {"a dash after a blank", "words \u2014", "more", "words \u2014 more"},
+        {"a free-standing double dash", "in \u2014\u2014", "Street", "in \u2014\u2014 Street"},
+        {"a double dash after a word", "Nicholas\u2014\u2014", "don't", "Nicholas\u2014\u2014don't"},
         {"two ideographs", "\u6B64\u958B", "\u5377\u7B2C", "\u6B64\u958B\u5377\u7B2C"},
         {"an ideograph and CJK punctuation", "\u4E00\u53E5", "\uFF0C\u4E8C", "\u4E00\u53E5\uFF0C\u4E8C"},
         {"kana", "\u3072\u3089", "\u304C\u306A", "\u3072\u3089\u304C\u306A"},

@@ -33,6 +33,17 @@ public:
     std::vector<qsizetype> appended;
 };
 
+// One engine over a character grid of `width`, with the pages and count it fills and the hooks it
+// reports to.
+struct GridLayout {
+    explicit GridLayout(int width) : box(width), engine(box, pages, count) {}
+    CharGridBox box;
+    std::vector<QString> pages;
+    int count = 0;
+    PageLayoutEngine engine;
+    RecordingHooks hooks;
+};
+
 struct Layout {
     std::vector<QString> pages;
     int pageCount = 0;
@@ -220,11 +231,8 @@ TEST(Bookmark, TargetIsTheOddPageOfTheSpreadAndIsReportedOnePageLater) {
         {-5, 0},
     };
     for (const Case& c : cases) {
-        CharGridBox box(40);
-        std::vector<QString> pages;
-        int count = 0;
-        PageLayoutEngine engine(box, pages, count);
-        RecordingHooks hooks;
+        GridLayout layout(40);
+        auto& [box, pages, count, engine, hooks] = layout;
         QString t = text;
         engine.run(t, 6, "  ", c.bookmark, hooks);
         EXPECT_EQ(engine.targetPage(), c.target) << c.bookmark;
@@ -268,11 +276,8 @@ TEST(Bookmark, BeyondTheBookFallsOnTheLastSpread) {
 
 // A layout that is stopped has not reached the end: a bookmark it has not found yet stays unknown.
 TEST(Bookmark, NotFoundInAStoppedLayoutStaysUnknown) {
-    CharGridBox box(40);
-    std::vector<QString> pages;
-    int count = 0;
-    PageLayoutEngine engine(box, pages, count);
-    RecordingHooks hooks;
+    GridLayout layout(40);
+    auto& [box, pages, count, engine, hooks] = layout;
     hooks.stopAfter = 3;
     QString text = repeatLines(400);
     ASSERT_FALSE(engine.run(text, 6, "", 1 << 30, hooks));
@@ -314,11 +319,8 @@ TEST(Bookmark, ATextPositionFindsThePageThatHoldsIt) {
         {text.size() * 10, 5, 0},
     };
     for (const Case& c : cases) {
-        CharGridBox box(40);
-        std::vector<QString> pages;
-        int count = 0;
-        PageLayoutEngine engine(box, pages, count);
-        RecordingHooks hooks;
+        GridLayout layout(40);
+        auto& [box, pages, count, engine, hooks] = layout;
         QString t = text;
         ASSERT_TRUE(engine.run(t, 6, "  ", PageTarget::ofTextPosition(c.position), hooks));
         EXPECT_EQ(pages, plain.pages);
@@ -331,11 +333,8 @@ TEST(Bookmark, ATextPositionFindsThePageThatHoldsIt) {
 }
 
 TEST(Hooks, StoppingEndsTheLayoutAtOnce) {
-    CharGridBox box(40);
-    std::vector<QString> pages;
-    int count = 0;
-    PageLayoutEngine engine(box, pages, count);
-    RecordingHooks hooks;
+    GridLayout layout(40);
+    auto& [box, pages, count, engine, hooks] = layout;
     hooks.stopAfter = 3;
     QString text = repeatLines(400);
     EXPECT_FALSE(engine.run(text, 6, "", 0, hooks));
@@ -343,11 +342,8 @@ TEST(Hooks, StoppingEndsTheLayoutAtOnce) {
 }
 
 TEST(Hooks, ALaterLayoutStartsAfreshAndDropsOldPages) {
-    CharGridBox box(40);
-    std::vector<QString> pages;
-    int count = 0;
-    PageLayoutEngine engine(box, pages, count);
-    RecordingHooks hooks;
+    GridLayout layout(40);
+    auto& [box, pages, count, engine, hooks] = layout;
     QString text = repeatLines(400);
     engine.run(text, 6, "", 0, hooks);
     const int first = count;

@@ -195,9 +195,14 @@ TEST(Shelf, TheEntryOfARowIsReplacedAtTheRowsPlace) {
         {"the last row", 2, {"/books/b.txt", "New", "BK1.PRF"}, 6},
         // The file changed since the shelf was read: the line there is another book's.
         {"another name at the place", 1, {"/books/a2.txt", "New", "BK1.PRF"}, std::nullopt},
-        {"another path at the place", 1, {"/books/a.txt", "New", "BK0.PRF"}, std::nullopt},
+        {"a name no line carries", 1, {"/books/a2.txt", "New", "BK9.PRF"}, std::nullopt},
+        // The row moved since the shelf was read (a line added or taken out by hand): its own line is
+        // found by its path and name where it stands now.
+        {"the row's line at another place", 1, {"/books/a.txt", "New", "BK0.PRF"}, 3},
+        {"the row's line past its place", 0, {"/books/b.txt", "New", "BK1.PRF"}, 6},
         {"the name in another letter case", 2, {"/books/b.txt", "New", "bk1.prf"}, std::nullopt},
-        {"a row beyond the list", 3, {"/books/b.txt", "New", "BK1.PRF"}, std::nullopt},
+        {"a row beyond the list", 3, {"/books/b.txt", "New", "BK1.PRF"}, 6},
+        {"a row beyond the list, no line of it", 3, {"/books/c.txt", "New", "BK2.PRF"}, std::nullopt},
         {"no row", -1, {"/books/a.txt", "New", "BK0.PRF"}, std::nullopt},
     };
     for (const Case& c : cases) {

@@ -109,15 +109,15 @@ TEST(AddShelfEntry, ABookListThatCannotBeWrittenLeavesNoNewFile) {
     EXPECT_FALSE(QFile::exists(d.path("temp.tmp")));
 }
 
-TEST(RemoveShelfEntry, RebuildsTheListThenDeletesTheFile) {
+TEST(RemoveShelfEntry, TakesOutItsOwnLineThenDeletesTheFile) {
     ShelfDir d;
     d.write("Book.prf",
             crlf({"Font = Serif", "Font size =12", "Books in list:", "/b/a.txt-792ff-BK0.PRF-792ff-A",
                   "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list.", "left behind"}));
     d.write("BK0.PRF", "Title = A\r\n");
     d.write("BK1.PRF", "Title = B\r\n");
-    const WriteResult w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"),
-                                           {{"/b/b.txt", " B ", "BK1.PRF"}}, d.path("BK0.PRF"));
+    const WriteResult w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), 0,
+                                           {"/b/a.txt", "A", "BK0.PRF"}, d.path("BK0.PRF"));
     ASSERT_FALSE(w.failed);
     EXPECT_EQ(readBytes(d.path("Book.prf")), crlf({"Font = Serif", "Font size =12", "Books in list:",
                                                    "/b/b.txt-792ff-BK1.PRF-792ff- B ", "End of book list."}));
@@ -129,10 +129,48 @@ TEST(RemoveShelfEntry, NothingIsDeletedWhenTheBookListCannotBeWritten) {
     ShelfDir d;
     d.block("Book.prf");
     d.write("BK0.PRF", "Title = A\r\n");
-    const WriteResult w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), {}, d.path("BK0.PRF"));
+    const WriteResult w = removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), 0,
+                                           {"/b/a.txt", "A", "BK0.PRF"}, d.path("BK0.PRF"));
     EXPECT_TRUE(w.failed);
     EXPECT_EQ(w.path, d.path("Book.prf"));
     EXPECT_EQ(readBytes(d.path("BK0.PRF")), QByteArray("Title = A\r\n"));
+}
+
+// Book.prf as it is on disk is what changes: entries added by hand since the shelf was read stay, and
+// the row is found by its path and preference file name wherever it stands now.
+TEST(RemoveShelfEntry, KeepsEntriesItDidNotMake) {
+    const QString a = "/b/a.txt-792ff-BK0.PRF-792ff-A", b = "/b/b.txt-792ff-BK1.PRF-792ff-B",
+                  hand = "/b/h.txt-792ff-BK5.PRF-792ff-By hand", shared = "/b/s.txt-792ff-bk0.prf-792ff-S";
+    const QStringList head = {"Font = Serif", "Font size =12", "Books in list:"};
+    struct Case {
+        const char* name;
+        QStringList list;  // the entries of Book.prf on disk
+        int row;           // the row as the shelf read it
+        BookEntry entry;   // the row
+        QStringList left;  // the entries afterwards; the file unwritten when equal to `list`
+        bool prfDeleted;
+    } cases[] = {
+        {"an entry appended by hand", {a, b, hand}, 0, {"/b/a.txt", "A", "BK0.PRF"}, {b, hand}, true},
+        {"the row moved down", {hand, a, b}, 0, {"/b/a.txt", "A", "BK0.PRF"}, {hand, b}, true},
+        {"the row moved up", {b}, 1, {"/b/b.txt", "B", "BK1.PRF"}, {}, true},
+        {"the row taken out by hand", {b, hand}, 0, {"/b/a.txt", "A", "BK0.PRF"}, {b, hand}, true},
+        {"a hand entry names the same file", {a, shared}, 0, {"/b/a.txt", "A", "BK0.PRF"}, {shared}, false},
+    };
+    for (const Case& c : cases) {
+        ShelfDir d;
+        d.write("Book.prf", crlf(head + c.list + QStringList{"End of book list."}));
+        const QByteArray before = readBytes(d.path("Book.prf"));
+        d.write(c.entry.prfName, "Title = X\r\n");
+        const WriteResult w =
+            removeShelfEntry(d.path("Book.prf"), d.path("temp.tmp"), c.row, c.entry, d.path(c.entry.prfName));
+        ASSERT_FALSE(w.failed) << c.name;
+        if (c.left == c.list)
+            EXPECT_EQ(readBytes(d.path("Book.prf")), before) << c.name;
+        else
+            EXPECT_EQ(readBytes(d.path("Book.prf")), crlf(head + c.left + QStringList{"End of book list."}))
+                << c.name;
+        EXPECT_EQ(QFile::exists(d.path(c.entry.prfName)), !c.prfDeleted) << c.name;
+    }
 }
 
 }  // namespace

@@ -337,5 +337,65 @@ TEST_F(ReplaceFile, AFailedWriteNamesTheFileThatFailedAndSaysWhy) {
     EXPECT_EQ(readBytes(book()), kOldBytes);
 }
 
+// A file written whole (a converted book, a copy into the book directory) says why the disk failed it
+// in the same words as a rewrite, and leaves neither a scratch file nor a part of the file behind.
+TEST_F(ReplaceFile, AFileWrittenWholeSaysWhyTheDiskFailedIt) {
+    enum Failing { Write, Sync, Rename };
+    const struct {
+        const char* what;
+        Failing step;
+        int error;
+        const char* reason;
+    } failures[] = {
+        {"disk full while writing", Write, ENOSPC, "The disk is full."},
+        {"quota used up", Write, EDQUOT, "The disk is full (your share of it is used up)."},
+        {"disk full at the flush", Sync, ENOSPC, "The disk is full."},
+        {"disk error at the flush", Sync, EIO, "The disk reported an error while writing."},
+        {"read-only disk at the rename", Rename, EROFS, "The disk is read-only."},
+    };
+    const QByteArray text = QByteArray("Call me Ishmael.\r\n").repeated(10000);
+    writeBytes(path("source.txt"), text);
+    const struct {
+        const char* what;
+        std::function<WriteResult(const QString&)> write;
+    } writers[] = {
+        {"writeFileWhole", [&](const QString& to) { return writeFileWhole(to, text); }},
+        {"copyFileWhole", [&](const QString& to) { return copyFileWhole(path("source.txt"), to); }},
+    };
+    for (const auto& writer : writers) {
+        for (const bool replacing : {false, true}) {
+            for (const auto& c : failures) {
+                SCOPED_TRACE(std::string(writer.what) + ", " + c.what + (replacing ? ", replacing" : ""));
+                if (replacing) writeBytes(path("book.TXT"), kOldBytes);
+                g_failWith = c.error;
+                FileSystemCalls& calls = fileSystemCalls();
+                if (c.step == Write) calls.write = failingWrite;
+                if (c.step == Sync) calls.fsync = failingFsync;
+                if (c.step == Rename) calls.rename = failingRename;
+                const WriteResult write = writer.write(path("book.TXT"));
+                useRealFileSystemCalls();
+                EXPECT_TRUE(write.failed);
+                EXPECT_EQ(write.path, path("book.TXT"));
+                EXPECT_EQ(write.error, c.reason);
+                EXPECT_EQ(entriesOf(m_dir.path()),
+                          replacing ? QStringList({"book.TXT", "source.txt"}) : QStringList{"source.txt"});
+                if (replacing) {
+                    EXPECT_EQ(readBytes(path("book.TXT")), kOldBytes);
+                }
+                QFile::remove(path("book.TXT"));
+            }
+        }
+        SCOPED_TRACE(writer.what);
+        // With a disk that takes it, the file is there whole, and nothing beside it.
+        writeBytes(path("book.TXT"), kOldBytes);
+        setMode(path("book.TXT"), 0640);
+        EXPECT_FALSE(writer.write(path("book.TXT")).failed);
+        EXPECT_EQ(readBytes(path("book.TXT")), text);
+        EXPECT_EQ(mode(path("book.TXT")), mode_t(0640));
+        EXPECT_EQ(entriesOf(m_dir.path()), QStringList({"book.TXT", "source.txt"}));
+        QFile::remove(path("book.TXT"));
+    }
+}
+
 }  // namespace
 }  // namespace tomelet

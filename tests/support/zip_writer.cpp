@@ -1,4 +1,4 @@
-#include "core/opening/epub_zip_writer.h"
+#include "support/zip_writer.h"
 
 #include <zip.h>
 

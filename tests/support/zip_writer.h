@@ -4,7 +4,8 @@
 #include <QList>
 #include <QString>
 
-// Writing a ZIP archive in memory through libzip: the EPUB books of the tests and the fuzz target.
+// Writing a ZIP archive in memory through libzip: the EPUB and zipped FB2 books of the tests, the
+// fuzz targets and the benchmarks (never of the reader itself).
 
 namespace tomelet {
 

@@ -1,0 +1,108 @@
+#include "core/opening/book_conversion.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+
+#include "core/opening/epub_book.h"
+#include "core/opening/markup_conversion.h"
+
+namespace tomelet {
+
+BookText refusedBook(BookOutcome outcome, const QString& error) {
+    BookText text;
+    text.outcome = outcome;
+    text.error = error;
+    return text;
+}
+
+void appendFoldedLine(QStringList& lines, QStringView text) {
+    QString line;
+    line.reserve(text.size());
+    bool blank = false;
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            blank = !line.isEmpty();
+            continue;
+        }
+        if (blank) line += u' ';
+        blank = false;
+        line += c;
+    }
+    if (!line.isEmpty()) lines.append(line);
+}
+
+QString sizeInWords(qint64 bytes) {
+    if (bytes >= (qint64(1) << 20) && bytes % (qint64(1) << 20) == 0)
+        return QStringLiteral("%1 MB").arg(bytes >> 20);
+    return QStringLiteral("%1 bytes").arg(bytes);
+}
+
+BookConversion convertBookFile(const QString& bookPath, const QString& newFileName,
+                               const std::function<BookText(const QByteArray&)>& toText) {
+    BookConversion result;
+    if (QFileInfo(bookPath).isDir()) {
+        result.text.error = QString::fromLocal8Bit(std::strerror(EISDIR));
+        return result;
+    }
+    QFile file(bookPath);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.text.error = file.errorString();
+        return result;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        result.text.error = file.errorString();
+        return result;
+    }
+    file.close();
+
+    result.text = toText(bytes);
+    if (result.text.outcome != BookOutcome::Converted) {
+        result.text.lines.clear();
+        return result;
+    }
+    const QStringList lines = std::move(result.text.lines);
+    result.text.lines = QStringList();
+    const ConvertedTextFile written = writeConvertedText(lines, newFileName);
+    result.textPath = written.textPath;
+    if (written.write.failed) {
+        result.text.outcome = BookOutcome::TextUnwritable;
+        result.text.error = written.write.error;
+        return result;
+    }
+    result.textLines = lines.size();
+    return result;
+}
+
+QString bookConversionMessage(const BookConversion& conversion, const QString& bookPath,
+                              const QString& formatName, const ZipLimits& limits) {
+    const BookText& text = conversion.text;
+    const QString cannot = QStringLiteral("Could not open %1 as %2: ").arg(bookPath, formatName);
+    switch (text.outcome) {
+        case BookOutcome::Converted:
+            break;
+        case BookOutcome::TextUnwritable:
+            return QString();
+        case BookOutcome::Unreadable:
+            return QStringLiteral("Could not read %1: %2").arg(bookPath, text.error);
+        case BookOutcome::Encrypted:
+            return QString::fromLatin1(kEpubEncryptedText);
+        case BookOutcome::TooLarge:
+            return cannot + QStringLiteral("%1 would take more than %2; nothing of it was opened.")
+                                .arg(text.error, sizeInWords(limits.entryBytes));
+        case BookOutcome::NotThisFormat:
+        case BookOutcome::NoText:
+            return cannot + text.error + u'.';
+    }
+    if (text.damage.isEmpty()) return QString();
+    constexpr qsizetype kShown = 5;
+    QString told = QStringLiteral("Not all of %1 could be read; the rest has been converted.").arg(bookPath);
+    for (qsizetype i = 0; i < text.damage.size() && i < kShown; ++i) told += u'\r' + text.damage[i] + u'.';
+    if (text.damage.size() > kShown)
+        told += QStringLiteral("\rAnd %1 more faults.").arg(text.damage.size() - kShown);
+    return told;
+}
+
+}  // namespace tomelet
