@@ -1,10 +1,15 @@
 // The line breaker that measures each word once against the one that lays out every line with
 // QTextLayout (the reference): the same line starts and rooms on small paragraphs that take either
-// road, and the same pages, string for string, for every book of the corpus in the reader's own
-// window at the sizes and in the fonts its pages are checked in, with the line joining off and on.
+// road; the same lines for every paragraph of every book of the corpus in the reader's own window at
+// the sizes and in the fonts its pages are checked in, with the line joining off and on; and the
+// same pages, string for string, in whole layouts at a few of them.
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QSet>
+#include <QTextBoundaryFinder>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/pages/line_joining.h"
@@ -136,6 +141,60 @@ private slots:
         }
     }
 
+    // The plain scan of break opportunities against QTextBoundaryFinder: every string of up to four
+    // characters of an alphabet of each kind the scan knows (and some it must refuse), and longer
+    // random ones. Where the scan answers, it finds every break QTextBoundaryFinder finds, and no
+    // other; and it answers for plain prose.
+    void plainBreaksAgreeWithTheFullRules() {
+        const QString alphabet = QStringLiteral("aZ\u00E91,.;:'\"!?- \u00A0(");
+        const auto check = [&](const QString& text) {
+            std::vector<char> breaks;
+            if (!WordWidthLineBreaker::plainBreaks(text, breaks)) return false;
+            std::vector<char> expected(static_cast<size_t>(text.size()) + 1, 0);
+            QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
+            for (qsizetype at = finder.toNextBoundary(); at > 0 && at < text.size(); at = finder.toNextBoundary())
+                expected[static_cast<size_t>(at)] = 1;
+            for (qsizetype at = 1; at < text.size(); ++at) {
+                const bool afterBlanks = text[at - 1] == u' ' && text[at] != u' ';
+                const bool found = breaks[static_cast<size_t>(at)] || afterBlanks;
+                if (found != bool(expected[static_cast<size_t>(at)])) {
+                    qWarning("\"%s\" at %lld: plain %d, QTextBoundaryFinder %d", qPrintable(text),
+                             static_cast<long long>(at), found, int(expected[static_cast<size_t>(at)]));
+                    return true;
+                }
+            }
+            return false;
+        };
+        int differences = 0;
+        int answered = 0;
+        const qsizetype n = alphabet.size();
+        for (int length = 1; length <= 4; ++length) {
+            qsizetype count = 1;
+            for (int i = 0; i < length; ++i) count *= n;
+            for (qsizetype code = 0; code < count; ++code) {
+                QString text;
+                for (qsizetype rest = code, i = 0; i < length; ++i, rest /= n) text += alphabet[rest % n];
+                std::vector<char> breaks;
+                answered += WordWidthLineBreaker::plainBreaks(text, breaks);
+                differences += check(text);
+            }
+        }
+        quint32 state = 12345;
+        for (int round = 0; round < 20000; ++round) {
+            QString text;
+            for (int i = 0; i < 16; ++i) {
+                state = state * 1664525u + 1013904223u;
+                text += alphabet[(state >> 16) % n];
+            }
+            differences += check(text);
+        }
+        QCOMPARE(differences, 0);
+        QVERIFY(answered > 1000);
+        std::vector<char> breaks;
+        QVERIFY(WordWidthLineBreaker::plainBreaks(
+            QStringLiteral("\"Well, Prince, so Genoa--and in 1812 all things!\" he said; 'no.'"), breaks));
+    }
+
     // A copy breaks as the original, on another thread, with the widths the original measured.
     void copiesBreakAlike() {
         const QFont font = italicFont(designFamily(), 8.25);
@@ -154,38 +213,144 @@ private slots:
     }
 
     // Every book of the corpus, in the reader's window at seven sizes and in six fonts, with the
-    // line joining off and on: the threaded engine over the word-width breaker makes the pages the
-    // threaded engine over QTextLayout makes. (The sizes in two halves, to run side by side.)
-    void booksGiveTheSamePages_data() { windowsAndFonts(0, 4); }
-    void booksGiveTheSamePages() {
-        SKIP_WITHOUT_CORPUS();
-        sameBookPages();
+    // line joining off and on: each paragraph broken by the word-width breaker has the lines it has
+    // from QTextLayout, in the measuring box the window makes for its pages (sizes whose box is
+    // the same are broken once).
+    void booksBreakAsQTextLayout_data() {
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("pointSize");
+        for (const auto& [family, points] : fonts())
+            QTest::addRow("%s %g", qPrintable(family), points) << family << points;
     }
-    void booksGiveTheSamePagesInOddWindows_data() { windowsAndFonts(4, 7); }
-    void booksGiveTheSamePagesInOddWindows() {
+    void booksBreakAsQTextLayout() {
+        SKIP_WITHOUT_CORPUS();
+        QFETCH(QString, family);
+        QFETCH(qreal, pointSize);
+        std::vector<QString> texts;
+        for (const char* name : kBooks) {
+            const QString book = textAsLaidOut(corpusBook(name));
+            QVERIFY(book.size() > 100000);
+            texts.push_back(book);
+            texts.push_back(joinWrappedLines(book).text);
+        }
+        QSet<QString> boxesSeen;
+        qint64 fromWidths = 0;
+        for (const QSize& window : windowSizes()) {
+            ProgramDir dir;
+            ScriptedPrompts prompts;
+            auto main = startReader(prompts, window);
+            QVERIFY(main);
+            parts(*main).displayFont().apply(family, pointSize);
+            auto* page = main->findChild<PageBox*>(QStringLiteral("Page0"));
+            auto* measuring = main->findChild<PageBox*>(QStringLiteral("Page2"));
+            QVERIFY(page && measuring);
+            const QString boxKey = QStringLiteral("%1 %2 %3")
+                                       .arg(measuringFont(measuring->font(), page->font()).toString())
+                                       .arg(pageLineWidth(*measuring))
+                                       .arg(measuring->document()->documentMargin());
+            if (boxesSeen.contains(boxKey)) continue;
+            boxesSeen.insert(boxKey);
+            const TextLayoutBox referenceBox =
+                pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::EveryLine);
+            const TextLayoutBox box = pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::WordWidths);
+            for (size_t t = 0; t < texts.size(); ++t) {
+                const QString difference =
+                    firstParagraphDifference(referenceBox.breaker(), box.breaker(), texts[t], fromWidths);
+                QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1%2 in %3x%4: ")
+                                                              .arg(kBooks[t / 2], t % 2 ? " joined" : "")
+                                                              .arg(window.width())
+                                                              .arg(window.height()) +
+                                                          difference));
+            }
+        }
+        // Most paragraphs took the fast road.
+        QVERIFY(fromWidths > 0);
+    }
+
+    // Whole layouts in the reader's window, page string for page string, at two sizes in two fonts:
+    // the threaded engine over the word-width breaker makes the pages the threaded engine over
+    // QTextLayout makes, for every book with the line joining off and on.
+    void booksGiveTheSamePages_data() {
+        QTest::addColumn<QSize>("window");
+        QTest::addColumn<QString>("family");
+        QTest::addColumn<qreal>("pointSize");
+        const std::vector<QSize> sizes = windowSizes();
+        const auto allFonts = fonts();
+        for (const QSize& size : {sizes.front(), sizes[4]})
+            for (const auto& [family, points] : {allFonts.front(), allFonts[3]})
+                QTest::addRow("%dx%d, %s %g", size.width(), size.height(), qPrintable(family), points)
+                    << size << family << points;
+    }
+    void booksGiveTheSamePages() {
         SKIP_WITHOUT_CORPUS();
         sameBookPages();
     }
 
 private:
-    static void windowsAndFonts(int firstSize, int endSize) {
-        QTest::addColumn<QSize>("window");
-        QTest::addColumn<QString>("family");
-        QTest::addColumn<qreal>("pointSize");
-        const QSize sizes[] = {QSize(toPixels(kDesignWidth), toPixels(kDesignHeight)),
-                               QSize(1600, 1000),
-                               QSize(toPixels(5500), toPixels(3500)),
-                               QSize(1000, 700),
-                               QSize(1001, 640),
-                               QSize(1003, 655),
-                               QSize(971, 739)};
-        const std::pair<QString, qreal> fonts[] = {{designFamily(), 8.25},   {designFamily(), 12},
-                                                   {"DejaVu Serif", 8.25},   {"DejaVu Serif", 12},
-                                                   {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
-        for (int i = firstSize; i < endSize; ++i)
-            for (const auto& [family, points] : fonts)
-                QTest::addRow("%dx%d, %s %g", sizes[i].width(), sizes[i].height(), qPrintable(family), points)
-                    << sizes[i] << family << points;
+    static std::vector<QSize> windowSizes() {
+        return {QSize(toPixels(kDesignWidth), toPixels(kDesignHeight)),
+                QSize(1600, 1000),
+                QSize(toPixels(5500), toPixels(3500)),
+                QSize(1000, 700),
+                QSize(1001, 640),
+                QSize(1003, 655),
+                QSize(971, 739)};
+    }
+    static std::vector<std::pair<QString, qreal>> fonts() {
+        return {{designFamily(), 8.25},   {designFamily(), 12},
+                {"DejaVu Serif", 8.25},   {"DejaVu Serif", 12},
+                {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
+    }
+
+    // Breaks every paragraph of `text` with copies of both breakers, on every core, and names the
+    // first paragraph whose lines differ (or gives an empty string); adds the paragraphs the
+    // word-width copies broke from the advances to `fromWidths`.
+    static QString firstParagraphDifference(const LineBreaker& reference, const LineBreaker& words,
+                                            const QString& text, qint64& fromWidths) {
+        std::vector<std::pair<qsizetype, qsizetype>> paragraphs;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= text.size(); ++i) {
+            if (i < text.size() && !isParagraphBreak(text[i])) continue;
+            if (i > start) paragraphs.emplace_back(start, i - start);
+            if (i + 1 < text.size() && text[i] == u'\r' && text[i + 1] == u'\n') ++i;
+            start = i + 1;
+        }
+        const int threads = layoutThreadCount();
+        constexpr size_t kBlock = 64;
+        std::vector<std::unique_ptr<LineBreaker>> referenceCopies, wordCopies;
+        for (int t = 0; t < threads; ++t) {
+            referenceCopies.push_back(reference.copy());
+            wordCopies.push_back(words.copy());
+        }
+        std::mutex mutex;
+        size_t first = paragraphs.size();
+        QString difference;
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t) {
+            running.emplace_back([&, t] {
+                const size_t stride = size_t(threads) * kBlock;
+                for (size_t block = size_t(t) * kBlock; block < paragraphs.size(); block += stride) {
+                    for (size_t p = block; p < std::min(paragraphs.size(), block + kBlock); ++p) {
+                        const QString paragraph = text.mid(paragraphs[p].first, paragraphs[p].second);
+                        const auto expected = linesOf(*referenceCopies[size_t(t)], paragraph);
+                        const auto lines = linesOf(*wordCopies[size_t(t)], paragraph);
+                        if (lines == expected) continue;
+                        std::lock_guard lock(mutex);
+                        if (p < first) {
+                            first = p;
+                            difference = QStringLiteral("paragraph %1 (\"%2\"): %3, reference %4")
+                                             .arg(p)
+                                             .arg(paragraph.left(200), describe(lines), describe(expected));
+                        }
+                        return;
+                    }
+                }
+            });
+        }
+        for (std::thread& thread : running) thread.join();
+        for (const auto& copy : wordCopies)
+            fromWidths += static_cast<const WordWidthLineBreaker&>(*copy).paragraphsFromWidths();
+        return difference;
     }
 
     static void sameBookPages() {

@@ -26,6 +26,9 @@ qint32 exactFixed(qreal pixels) { return static_cast<qint32>(std::lround(pixels 
 
 quint32 pairKey(char16_t a, char16_t b) { return (quint32(a) << 16) | b; }
 
+// A pair's place in a table: the high bits of a product, which depend on both characters.
+size_t pairSlot(quint32 pair) { return static_cast<size_t>((pair * 0x9E3779B97F4A7C15ull) >> 40); }
+
 // The room a line takes in a plain text edit's document, as TextLayoutLineBreaker counts it.
 qreal roomOf(const QTextLine& line) {
     const qreal leading = line.leading();
@@ -157,6 +160,175 @@ WordWidthLineBreaker::CharKind WordWidthLineBreaker::kindOf(char16_t c) {
     return kind = script == QChar::Script_Latin && ch.isLetter() ? Letter : Word;
 }
 
+namespace {
+
+// What a character is to the plain scan of break opportunities.
+enum PlainClass : unsigned char {
+    NotPlain,
+    Glue,    // a letter, a digit, one of , . : ; and the straight quotes: no break next to it
+    Space,   // the line may break after a run of them
+    NoBreakSpace,
+    Exclamation,  // ! and ?: no break before; after one only before blanks, signs or quotes
+    Hyphen,       // the line may break after it before a letter
+};
+
+PlainClass plainClassOf(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return Glue;
+    switch (c) {
+        case u',':
+        case u'.':
+        case u':':
+        case u';':
+        case u'\'':
+        case u'"':
+            return Glue;
+        case u' ':
+            return Space;
+        case 0xA0:
+            return NoBreakSpace;
+        case u'!':
+        case u'?':
+            return Exclamation;
+        case u'-':
+            return Hyphen;
+        default:
+            break;
+    }
+    // The letters of Latin-1 and Latin Extended-A and B.
+    if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) return Glue;
+    return NotPlain;
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool isNumberSign(char16_t c) { return c == u',' || c == u'.' || c == u':' || c == u';'; }
+
+bool isLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+}  // namespace
+
+bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& breaks) {
+    const qsizetype size = text.size();
+    breaks.assign(static_cast<size_t>(size) + 1, 0);
+    PlainClass before = NotPlain;
+    char16_t lastBeforeBlanks = 0;  // the last character that is not a blank, before this one
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i > 0 && text[i - 1] != u' ') lastBeforeBlanks = text[i - 1].unicode();
+        const PlainClass kind = plainClassOf(text[i].unicode());
+        switch (kind) {
+            case NotPlain:
+                return false;
+            case Glue:
+            case NoBreakSpace:
+                if (before == Exclamation && text[i] != u'"' && text[i] != u'\'' && !isNumberSign(text[i].unicode()))
+                    return false;
+                // The line may break between such a sign and a digit, though not everywhere:
+                // left to the full rules.
+                if (i >= 1 && isDigit(text[i].unicode()) && isNumberSign(text[i - 1].unicode())) return false;
+                // Nor does it break before such a sign after blanks; and before a digit after
+                // blanks only where a letter comes before them.
+                if (before == Space && isNumberSign(text[i].unicode())) return false;
+                if (before == Space && isDigit(text[i].unicode()) && !isLetter(lastBeforeBlanks)) return false;
+                if (before == Hyphen) {
+                    // After a hyphen the line breaks before a letter, stays together before a
+                    // digit; a hyphen that begins a word is left to the full rules.
+                    if (isLetter(text[i].unicode()))
+                        breaks[static_cast<size_t>(i)] = 1;
+                    else if (!isDigit(text[i].unicode()))
+                        return false;
+                }
+                break;
+            case Exclamation:
+                if (before == Hyphen || before == Space) return false;
+                break;
+            case Hyphen:
+                if (i == 0 || before == Space || before == NoBreakSpace || before == Exclamation) return false;
+                break;
+            case Space:
+                break;
+        }
+        before = kind;
+    }
+    return true;
+}
+
+void WordWidthLineBreaker::findBreaks(const QString& paragraph) {
+    if (plainBreaks(paragraph, m_breaks)) return;
+    const qsizetype size = paragraph.size();
+    m_attributes.resize(static_cast<size_t>(size) + 1);
+    m_breaks.assign(static_cast<size_t>(size) + 1, 0);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph.constData(), size, m_attributes.data(),
+                               static_cast<qsizetype>(m_attributes.size()));
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < size; at = finder.toNextBoundary())
+        m_breaks[static_cast<size_t>(at)] = 1;
+}
+
+const WordWidthLineBreaker::WordWidth* WordWidthLineBreaker::WordTable::find(QStringView word,
+                                                                               size_t hash) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.length == 0) return nullptr;
+        if (slot.hash == hash && slot.length == word.size() &&
+            std::equal(word.begin(), word.end(), m_chars.begin() + slot.offset))
+            return &slot.width;
+    }
+}
+
+void WordWidthLineBreaker::WordTable::insert(QStringView word, size_t hash, const WordWidth& width) {
+    if (find(word, hash)) return;
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, 2 * old.size()), Slot());
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.length == 0) continue;
+            size_t at = slot.hash & mask;
+            while (m_slots[at].length != 0) at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_slots[at].length != 0) at = (at + 1) & mask;
+    Slot& slot = m_slots[at];
+    slot.hash = hash;
+    slot.offset = static_cast<quint32>(m_chars.size());
+    slot.length = static_cast<quint32>(word.size());
+    slot.width = width;
+    for (const QChar c : word) m_chars.push_back(c.unicode());
+    ++m_count;
+}
+
+const WordWidthLineBreaker::PairFit* WordWidthLineBreaker::PairTable::find(quint32 pair) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = pairSlot(pair) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (!slot.used) return nullptr;
+        if (slot.pair == pair) return &slot.fit;
+    }
+}
+
+void WordWidthLineBreaker::PairTable::insert(quint32 pair, const PairFit& fit) {
+    if (find(pair)) return;
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(256, 2 * old.size()), Slot());
+        m_count = 0;
+        for (const Slot& slot : old)
+            if (slot.used) insert(slot.pair, slot.fit);
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t at = pairSlot(pair) & mask;
+    while (m_slots[at].used) at = (at + 1) & mask;
+    m_slots[at] = {pair, true, fit};
+    ++m_count;
+}
+
 bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     const qsizetype size = paragraph.size();
     if (size == 0 || size > kLongestShapedRun) return false;
@@ -181,79 +353,46 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     // A paragraph of common signs alone is shaped as no script in particular.
     if (!latin || text[0] == u' ') return false;
 
-    // Where the line may break, as QTextLayout finds it.
-    m_attributes.resize(static_cast<size_t>(size) + 1);
-    m_breaks.assign(static_cast<size_t>(size) + 1, 0);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph.constData(), size, m_attributes.data(),
-                               static_cast<qsizetype>(m_attributes.size()));
-    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < size; at = finder.toNextBoundary())
-        m_breaks[static_cast<size_t>(at)] = 1;
+    findBreaks(paragraph);
 
     // The words: each runs to the next blank or break opportunity, and takes the blanks after it.
-    struct Word {
-        qsizetype start;
-        qsizetype wordEnd;
-        qsizetype end;
-    };
-    std::vector<Word> words;
-    words.reserve(static_cast<size_t>(size / 4 + 1));
+    m_paragraphWords.clear();
     for (qsizetype at = 0; at < size;) {
         qsizetype wordEnd = at + 1;
         while (wordEnd < size && text[wordEnd] != u' ' && !m_breaks[static_cast<size_t>(wordEnd)]) ++wordEnd;
         qsizetype end = wordEnd;
         while (end < size && text[end] == u' ') ++end;
-        words.push_back({at, wordEnd, end});
+        const size_t hash = qHash(QStringView(text + at, end - at));
+        m_paragraphWords.push_back({at, wordEnd, end, hash});
         at = end;
     }
+    const auto view = [&](const WordSpan& w) { return QStringView(text + w.start, w.end - w.start); };
 
-    // What is known of them; what is not is measured, once for all the breaker's copies.
-    const auto view = [&](const Word& w) { return QStringView(text + w.start, w.end - w.start); };
-    std::vector<WordWidth> widths(words.size());
-    std::vector<char> known(words.size(), 0);
-    std::vector<QStringView> unknownWords;
-    std::vector<quint32> pairs;
-    for (size_t i = 0; i + 1 < words.size(); ++i)
-        pairs.push_back(pairKey(text[words[i].end - 1], text[words[i + 1].start]));
-    for (const Word& w : words)
-        if (w.wordEnd - w.start >= 2) pairs.push_back(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1]));
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    std::vector<quint32> unknownPairs;
-    QHash<quint32, PairFit> pairFits;
-    {
-        std::shared_lock lock(m_shared->mutex);
-        for (size_t i = 0; i < words.size(); ++i) {
-            const QString key =
-                QString::fromRawData(paragraph.constData() + words[i].start, words[i].end - words[i].start);
-            const auto found = m_shared->words.constFind(key);
-            if (found != m_shared->words.cend()) {
-                widths[i] = *found;
-                known[i] = 1;
-            } else {
-                unknownWords.push_back(view(words[i]));
-            }
-        }
-        for (const quint32 pair : pairs) {
-            const auto found = m_shared->pairs.constFind(pair);
-            if (found != m_shared->pairs.cend())
-                pairFits.insert(pair, *found);
-            else
-                unknownPairs.push_back(pair);
-        }
+    // The pairs of characters that meet between two words, and the last two of each word.
+    m_paragraphPairs.clear();
+    for (size_t i = 0; i + 1 < m_paragraphWords.size(); ++i)
+        m_paragraphPairs.push_back(pairKey(text[m_paragraphWords[i].end - 1], text[m_paragraphWords[i + 1].start]));
+    for (const WordSpan& w : m_paragraphWords)
+        if (w.wordEnd - w.start >= 2) m_paragraphPairs.push_back(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1]));
+
+    // What this breaker does not know yet it learns, from its copies or by measuring.
+    m_widths.resize(m_paragraphWords.size());
+    m_missingWords.clear();
+    for (size_t i = 0; i < m_paragraphWords.size(); ++i) {
+        const WordWidth* known = m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
+        if (known)
+            m_widths[i] = *known;
+        else
+            m_missingWords.push_back(i);
     }
-    if (!unknownWords.empty() || !unknownPairs.empty()) {
-        std::sort(unknownWords.begin(), unknownWords.end());
-        unknownWords.erase(std::unique(unknownWords.begin(), unknownWords.end()), unknownWords.end());
-        measure(unknownWords, unknownPairs);
-        std::shared_lock lock(m_shared->mutex);
-        for (size_t i = 0; i < words.size(); ++i) {
-            if (known[i]) continue;
-            const QString key =
-                QString::fromRawData(paragraph.constData() + words[i].start, words[i].end - words[i].start);
-            widths[i] = m_shared->words.value(key);
-        }
-        for (const quint32 pair : unknownPairs) pairFits.insert(pair, m_shared->pairs.value(pair));
+    m_missingPairs.clear();
+    for (const quint32 pair : m_paragraphPairs)
+        if (!m_pairs.find(pair)) m_missingPairs.push_back(pair);
+    if (!m_missingWords.empty() || !m_missingPairs.empty()) {
+        learnMissing(paragraph);
+        for (const size_t i : m_missingWords) m_widths[i] = *m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
     }
+    const auto fitOf = [&](quint32 pair) { return *m_pairs.find(pair); };
 
     // The greedy wrap of QTextLayout, from the advances.
     m_lines.assign(1, 0);
@@ -261,15 +400,14 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     qint64 committed = 0;
     qint64 blanks = 0;
     bool lineEmpty = true;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const Word& w = words[i];
-        const WordWidth& width = widths[i];
+    for (size_t i = 0; i < m_paragraphWords.size(); ++i) {
+        const WordSpan& w = m_paragraphWords[i];
+        const WordWidth& width = m_widths[i];
         if (!width.usable || width.blanks > m_width) return false;
-        if (i > 0 && !pairFits.value(pairKey(text[words[i - 1].end - 1], text[w.start])).plain) return false;
+        if (i > 0 && !fitOf(pairKey(text[m_paragraphWords[i - 1].end - 1], text[w.start])).plain) return false;
         // The overhang of the word's last glyph is that of its character unless it ends in a ligature.
         const bool overhangKnown =
-            w.wordEnd - w.start < 2 ||
-            pairFits.value(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1])).notLigated;
+            w.wordEnd - w.start < 2 || fitOf(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1])).notLigated;
         qint64 reach = committed + blanks + width.word;
         const bool nearEdge = reach + m_mostOverhang > m_width;
         if (!lineEmpty) {
@@ -297,7 +435,61 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     return true;
 }
 
-void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs) {
+void WordWidthLineBreaker::learnMissing(const QString& paragraph) {
+    const char16_t* text = reinterpret_cast<const char16_t*>(paragraph.constData());
+    const auto view = [&](const WordSpan& w) { return QStringView(text + w.start, w.end - w.start); };
+    m_unknownWords.clear();
+    m_unknownPairs.clear();
+    for (const size_t i : m_missingWords) {
+        const WordSpan& w = m_paragraphWords[i];
+        const QString key = QString::fromRawData(paragraph.constData() + w.start, w.end - w.start);
+        Shared::Shard& shard = m_shared->shardOf(w.hash);
+        std::unique_lock lock(shard.mutex);
+        const auto found = shard.words.constFind(key);
+        if (found != shard.words.cend()) {
+            const WordWidth width = *found;
+            lock.unlock();
+            m_words.insert(view(w), w.hash, width);
+        } else {
+            lock.unlock();
+            m_unknownWords.push_back(view(w));
+        }
+    }
+    if (!m_missingPairs.empty()) {
+        std::lock_guard lock(m_shared->pairMutex);
+        for (const quint32 pair : m_missingPairs) {
+            const auto found = m_shared->pairs.constFind(pair);
+            if (found != m_shared->pairs.cend())
+                m_pairs.insert(pair, *found);
+            else
+                m_unknownPairs.push_back(pair);
+        }
+    }
+    if (m_unknownWords.empty() && m_unknownPairs.empty()) return;
+    std::sort(m_unknownWords.begin(), m_unknownWords.end());
+    m_unknownWords.erase(std::unique(m_unknownWords.begin(), m_unknownWords.end()), m_unknownWords.end());
+    std::sort(m_unknownPairs.begin(), m_unknownPairs.end());
+    m_unknownPairs.erase(std::unique(m_unknownPairs.begin(), m_unknownPairs.end()), m_unknownPairs.end());
+    std::vector<WordWidth> widths;
+    std::vector<PairFit> fits;
+    measure(m_unknownWords, m_unknownPairs, widths, fits);
+    for (size_t i = 0; i < m_unknownWords.size(); ++i)
+        m_words.insert(m_unknownWords[i], qHash(m_unknownWords[i]), widths[i]);
+    for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_pairs.insert(m_unknownPairs[i], fits[i]);
+    for (size_t i = 0; i < m_unknownWords.size(); ++i) {
+        QString key = m_unknownWords[i].toString();
+        Shared::Shard& shard = m_shared->shardOf(qHash(m_unknownWords[i]));
+        std::lock_guard lock(shard.mutex);
+        shard.words.insert(std::move(key), widths[i]);
+    }
+    if (!m_unknownPairs.empty()) {
+        std::lock_guard lock(m_shared->pairMutex);
+        for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_shared->pairs.insert(m_unknownPairs[i], fits[i]);
+    }
+}
+
+void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs,
+                                   std::vector<WordWidth>& widths, std::vector<PairFit>& fits) {
     // Every word and pair on a line of its own: a line separator ends each, and each is shaped
     // alone. The leading letter makes words of common signs alone Latin text, as they are in a
     // paragraph with a Latin letter.
@@ -332,6 +524,8 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     layout.setTextOption(option);
+    // Keeps the glyphs after the layout: the advances are read from them, not shaped anew.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     while (true) {
         QTextLine line = layout.createLine();
@@ -355,16 +549,18 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
         const auto x = [&](qsizetype at) { return line.cursorToX(static_cast<int>(at)); };
         const qreal left = x(e.start);
         measured[i].word = exactFixed(x(e.start + e.wordLength) - left);
-        measured[i].whole = exactFixed(x(e.start + e.length) - left);
-        measured[i].first = e.wordLength > 1 ? exactFixed(x(e.start + 1) - left) : measured[i].word;
+        measured[i].whole = e.length > e.wordLength ? exactFixed(x(e.start + e.length) - left) : measured[i].word;
+        // Only a pair needs its first character's share.
+        const bool pair = i >= words.size() && (i - words.size()) % 3 == 0;
+        measured[i].first = pair ? exactFixed(x(e.start + 1) - left) : measured[i].word;
         measured[i].usable = roomOf(line) == m_emptyLineRoom;
     }
 
-    std::unique_lock lock(m_shared->mutex);
+    widths.assign(words.size(), WordWidth());
     for (size_t i = 0; i < words.size(); ++i) {
         const Entry& e = entries[i];
         const Measured& m = measured[i];
-        WordWidth width;
+        WordWidth& width = widths[i];
         width.word = m.word;
         width.blanks = m.whole - m.word;
         width.usable = m.usable && e.wordLength > 0;
@@ -373,18 +569,17 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
             width.overhang =
                 static_cast<qint32>(std::max<qint64>(0, -std::lround(m_metrics->rightBearing(last) * 64)));
         }
-        m_shared->words.insert(words[i].toString(), width);
     }
+    fits.assign(pairs.size(), PairFit());
     for (size_t p = 0; p < pairs.size(); ++p) {
         const Measured& both = measured[words.size() + 3 * p];
         const Measured& first = measured[words.size() + 3 * p + 1];
         const Measured& second = measured[words.size() + 3 * p + 2];
-        PairFit fit;
+        PairFit& fit = fits[p];
         if (both.usable && first.usable && second.usable) {
             fit.notLigated = both.whole - both.first == second.whole;
             fit.plain = fit.notLigated && both.first == first.whole;
         }
-        m_shared->pairs.insert(pairs[p], fit);
     }
 }
 

@@ -6,8 +6,9 @@
 #include <QRawFont>
 #include <QString>
 #include <QTextOption>
+#include <array>
 #include <memory>
-#include <shared_mutex>
+#include <mutex>
 #include <vector>
 
 #include "core/pages/line_breaker.h"
@@ -34,8 +35,10 @@ namespace tomelet {
 // that could not be measured on its own (one whose line is taller than an empty line), kerning or a
 // ligature between two words in this font, and a word or run of blanks that does not fit a line.
 //
-// Copies made for other threads lay out in fonts of their own and share the advances measured so far
-// (behind a lock), so that each distinct word is measured about once in a layout.
+// Each breaker keeps the advances it has used in tables of its own, without a lock. Copies made for
+// other threads lay out in fonts of their own and share the advances measured so far (behind a lock
+// taken only for words a breaker meets for the first time), so that each distinct word is measured
+// about once in a layout.
 class WordWidthLineBreaker : public LineBreaker {
 public:
     // As TextLayoutLineBreaker(font, lineWidth, option, documentMargin).
@@ -57,6 +60,11 @@ public:
     qint64 paragraphsFromWidths() const { return m_fromWidths; }
     qint64 paragraphsLaidOut() const { return m_laidOut; }
 
+    // Where the lines of `text` may break, as QTextLayout finds it, for text of letters (Latin),
+    // digits, blanks and plain signs: breaks[i] is set where a line may begin at i other than after a
+    // blank. False for any other text, which the full rules of line breaking must judge.
+    static bool plainBreaks(QStringView text, std::vector<char>& breaks);
+
     // Advances in 1/64 pixel, as QTextLayout keeps them.
     struct WordWidth {
         qint32 word = 0;             // the word without its blanks
@@ -69,11 +77,19 @@ public:
         bool plain = false;       // neither kerned nor ligated: advances add up
         bool notLigated = false;  // the two are two glyphs
     };
-    // Advances measured so far, shared by a breaker and its copies.
+    // Advances measured so far, shared by a breaker and its copies: looked at only for the words
+    // and pairs a breaker has not met itself yet. The words are kept in shards, each behind a lock
+    // of its own, so that threads that learn words at once seldom wait for one another.
     struct Shared {
-        std::shared_mutex mutex;
-        QHash<QString, WordWidth> words;
+        static constexpr size_t kShards = 64;
+        struct Shard {
+            std::mutex mutex;
+            QHash<QString, WordWidth> words;
+        };
+        std::array<Shard, kShards> shards;
+        std::mutex pairMutex;
         QHash<quint32, PairFit> pairs;
+        Shard& shardOf(size_t hash) { return shards[(hash >> 16) % kShards]; }
     };
 
 private:
@@ -84,8 +100,54 @@ private:
     CharKind kindOf(char16_t c);
     // Breaks `paragraph` into m_lines from the advances kept; false when it must be laid out.
     bool breakFromWidths(const QString& paragraph);
-    // Measures `words` (and the pairs `pairs`) in one layout and keeps their advances.
-    void measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs);
+    // Where the paragraph's lines may break into m_breaks: for text of letters, digits and plain
+    // signs only after its blanks, else as QTextLayout finds it.
+    void findBreaks(const QString& paragraph);
+    // Makes sure the advances of the paragraph's words (m_words) and pairs (m_pairs) are in this
+    // breaker's own tables: from the shared ones, else measured and then shared.
+    void learnMissing(const QString& paragraph);
+    // Measures `words` (and the pairs `pairs`) in one layout into `widths` and `fits`.
+    void measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs,
+                 std::vector<WordWidth>& widths, std::vector<PairFit>& fits);
+
+    // A table of this breaker's own, without a lock: open addressing, the words' characters kept in
+    // one buffer.
+    class WordTable {
+    public:
+        const WordWidth* find(QStringView word, size_t hash) const;
+        void insert(QStringView word, size_t hash, const WordWidth& width);
+
+    private:
+        struct Slot {
+            size_t hash = 0;
+            quint32 offset = 0;
+            quint32 length = 0;  // 0: an empty slot (no word is empty)
+            WordWidth width;
+        };
+        std::vector<Slot> m_slots;
+        std::vector<char16_t> m_chars;
+        size_t m_count = 0;
+    };
+    class PairTable {
+    public:
+        const PairFit* find(quint32 pair) const;
+        void insert(quint32 pair, const PairFit& fit);
+
+    private:
+        struct Slot {
+            quint32 pair = 0;
+            bool used = false;
+            PairFit fit;
+        };
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+    struct WordSpan {
+        qsizetype start;
+        qsizetype wordEnd;
+        qsizetype end;
+        size_t hash;
+    };
 
     QFont m_font;
     QTextOption m_option;
@@ -105,6 +167,18 @@ private:
     std::vector<CharKind> m_kinds;
     std::vector<unsigned char> m_attributes;
     std::vector<char> m_breaks;
+    WordTable m_words;
+    PairTable m_pairs;
+
+    // The paragraph's words and the pairs of characters their advances depend on; buffers kept
+    // from one paragraph to the next.
+    std::vector<WordSpan> m_paragraphWords;
+    std::vector<WordWidth> m_widths;
+    std::vector<quint32> m_paragraphPairs;
+    std::vector<size_t> m_missingWords;
+    std::vector<quint32> m_missingPairs;
+    std::vector<QStringView> m_unknownWords;
+    std::vector<quint32> m_unknownPairs;
 
     // The paragraph being broken: its lines from the advances, or laid out by the fallback.
     bool m_fast = false;
