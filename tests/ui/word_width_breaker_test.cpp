@@ -5,8 +5,8 @@
 // same pages, string for string, in whole layouts at a few of them.
 #include <QFontDatabase>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <QSet>
+#include <QTest>
 #include <QTextBoundaryFinder>
 #include <mutex>
 #include <thread>
@@ -16,6 +16,7 @@
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "support/corpus.h"
+#include "support/exhaustive.h"
 #include "support/layout_hooks.h"
 #include "support/program_dir.h"
 #include "support/scripted_prompts.h"
@@ -152,7 +153,8 @@ private slots:
             if (!WordWidthLineBreaker::plainBreaks(text, breaks)) return false;
             std::vector<char> expected(static_cast<size_t>(text.size()) + 1, 0);
             QTextBoundaryFinder finder(QTextBoundaryFinder::Line, text);
-            for (qsizetype at = finder.toNextBoundary(); at > 0 && at < text.size(); at = finder.toNextBoundary())
+            for (qsizetype at = finder.toNextBoundary(); at > 0 && at < text.size();
+                 at = finder.toNextBoundary())
                 expected[static_cast<size_t>(at)] = 1;
             for (qsizetype at = 1; at < text.size(); ++at) {
                 const bool afterBlanks = text[at - 1] == u' ' && text[at] != u' ';
@@ -212,6 +214,47 @@ private slots:
         QCOMPARE(breaker.paragraphsFromWidths(), qint64(1));
     }
 
+    // Copies on many threads at once, learning words from one another as they go: each breaks every
+    // paragraph as QTextLayout does.
+    void copiesLearnTogetherInThreads() {
+        const QFont font = italicFont(designFamily(), 8.25);
+        WordWidthLineBreaker breaker(font, 180, TextLayoutLineBreaker::plainTextOption(),
+                                     TextLayoutLineBreaker::kPlainTextMargin);
+        TextLayoutLineBreaker reference(font, 180, TextLayoutLineBreaker::plainTextOption(),
+                                        TextLayoutLineBreaker::kPlainTextMargin);
+        // Words each thread meets first and words all of them meet.
+        std::vector<QString> paragraphs;
+        for (int i = 0; i < 400; ++i)
+            paragraphs.push_back(QStringLiteral("The word%1 and its neighbours word%2, quite-common words, "
+                                                "come again; \"so\" they say of word%3 in %4!")
+                                     .arg(i)
+                                     .arg(i * 7 % 53)
+                                     .arg(i % 11)
+                                     .arg(1800 + i));
+        std::vector<std::vector<BrokenLine>> expected;
+        for (const QString& paragraph : paragraphs) expected.push_back(linesOf(reference, paragraph));
+        constexpr int kThreads = 8;
+        std::vector<std::unique_ptr<LineBreaker>> copies;
+        for (int t = 0; t < kThreads; ++t) copies.push_back(breaker.copy());
+        std::vector<int> differences(kThreads, 0);
+        std::vector<std::thread> running;
+        for (int t = 0; t < kThreads; ++t) {
+            running.emplace_back([&, t] {
+                for (size_t i = 0; i < paragraphs.size(); ++i) {
+                    const size_t p = (i + size_t(t) * 37) % paragraphs.size();
+                    differences[size_t(t)] += linesOf(*copies[size_t(t)], paragraphs[p]) != expected[p];
+                }
+            });
+        }
+        for (std::thread& thread : running) thread.join();
+        qint64 fromWidths = 0;
+        for (int t = 0; t < kThreads; ++t) {
+            QCOMPARE(differences[size_t(t)], 0);
+            fromWidths += static_cast<const WordWidthLineBreaker&>(*copies[size_t(t)]).paragraphsFromWidths();
+        }
+        QVERIFY(fromWidths > 0);
+    }
+
     // Every book of the corpus, in the reader's window at seven sizes and in six fonts, with the
     // line joining off and on: each paragraph broken by the word-width breaker has the lines it has
     // from QTextLayout, in the measuring box the window makes for its pages (sizes whose box is
@@ -223,6 +266,7 @@ private slots:
             QTest::addRow("%s %g", qPrintable(family), points) << family << points;
     }
     void booksBreakAsQTextLayout() {
+        EXHAUSTIVE_TEST();
         SKIP_WITHOUT_CORPUS();
         QFETCH(QString, family);
         QFETCH(qreal, pointSize);
@@ -252,7 +296,8 @@ private slots:
             boxesSeen.insert(boxKey);
             const TextLayoutBox referenceBox =
                 pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::EveryLine);
-            const TextLayoutBox box = pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::WordWidths);
+            const TextLayoutBox box =
+                pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::WordWidths);
             for (size_t t = 0; t < texts.size(); ++t) {
                 const QString difference =
                     firstParagraphDifference(referenceBox.breaker(), box.breaker(), texts[t], fromWidths);
@@ -282,6 +327,7 @@ private slots:
                     << size << family << points;
     }
     void booksGiveTheSamePages() {
+        EXHAUSTIVE_TEST();
         SKIP_WITHOUT_CORPUS();
         sameBookPages();
     }
@@ -297,9 +343,8 @@ private:
                 QSize(971, 739)};
     }
     static std::vector<std::pair<QString, qreal>> fonts() {
-        return {{designFamily(), 8.25},   {designFamily(), 12},
-                {"DejaVu Serif", 8.25},   {"DejaVu Serif", 12},
-                {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
+        return {{designFamily(), 8.25}, {designFamily(), 12},     {"DejaVu Serif", 8.25},
+                {"DejaVu Serif", 12},   {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
     }
 
     // Breaks every paragraph of `text` with copies of both breakers, on every core, and names the

@@ -165,8 +165,8 @@ namespace {
 // What a character is to the plain scan of break opportunities.
 enum PlainClass : unsigned char {
     NotPlain,
-    Glue,    // a letter, a digit, one of , . : ; and the straight quotes: no break next to it
-    Space,   // the line may break after a run of them
+    Glue,   // a letter, a digit, one of , . : ; and the straight quotes: no break next to it
+    Space,  // the line may break after a run of them
     NoBreakSpace,
     Exclamation,  // ! and ?: no break before; after one only before blanks, signs or quotes
     Hyphen,       // the line may break after it before a letter
@@ -204,7 +204,8 @@ bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool isNumberSign(char16_t c) { return c == u',' || c == u'.' || c == u':' || c == u';'; }
 
 bool isLetter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
 }
 
 }  // namespace
@@ -222,7 +223,8 @@ bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& brea
                 return false;
             case Glue:
             case NoBreakSpace:
-                if (before == Exclamation && text[i] != u'"' && text[i] != u'\'' && !isNumberSign(text[i].unicode()))
+                if (before == Exclamation && text[i] != u'"' && text[i] != u'\'' &&
+                    !isNumberSign(text[i].unicode()))
                     return false;
                 // The line may break between such a sign and a digit, though not everywhere:
                 // left to the full rules.
@@ -230,7 +232,8 @@ bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& brea
                 // Nor does it break before such a sign after blanks; and before a digit after
                 // blanks only where a letter comes before them.
                 if (before == Space && isNumberSign(text[i].unicode())) return false;
-                if (before == Space && isDigit(text[i].unicode()) && !isLetter(lastBeforeBlanks)) return false;
+                if (before == Space && isDigit(text[i].unicode()) && !isLetter(lastBeforeBlanks))
+                    return false;
                 if (before == Hyphen) {
                     // After a hyphen the line breaks before a letter, stays together before a
                     // digit; a hyphen that begins a word is left to the full rules.
@@ -244,7 +247,8 @@ bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& brea
                 if (before == Hyphen || before == Space) return false;
                 break;
             case Hyphen:
-                if (i == 0 || before == Space || before == NoBreakSpace || before == Exclamation) return false;
+                if (i == 0 || before == Space || before == NoBreakSpace || before == Exclamation)
+                    return false;
                 break;
             case Space:
                 break;
@@ -266,7 +270,7 @@ void WordWidthLineBreaker::findBreaks(const QString& paragraph) {
 }
 
 const WordWidthLineBreaker::WordWidth* WordWidthLineBreaker::WordTable::find(QStringView word,
-                                                                               size_t hash) const {
+                                                                             size_t hash) const {
     if (m_slots.empty()) return nullptr;
     const size_t mask = m_slots.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
@@ -371,9 +375,11 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     // The pairs of characters that meet between two words, and the last two of each word.
     m_paragraphPairs.clear();
     for (size_t i = 0; i + 1 < m_paragraphWords.size(); ++i)
-        m_paragraphPairs.push_back(pairKey(text[m_paragraphWords[i].end - 1], text[m_paragraphWords[i + 1].start]));
+        m_paragraphPairs.push_back(
+            pairKey(text[m_paragraphWords[i].end - 1], text[m_paragraphWords[i + 1].start]));
     for (const WordSpan& w : m_paragraphWords)
-        if (w.wordEnd - w.start >= 2) m_paragraphPairs.push_back(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1]));
+        if (w.wordEnd - w.start >= 2)
+            m_paragraphPairs.push_back(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1]));
 
     // What this breaker does not know yet it learns, from its copies or by measuring.
     m_widths.resize(m_paragraphWords.size());
@@ -390,7 +396,8 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
         if (!m_pairs.find(pair)) m_missingPairs.push_back(pair);
     if (!m_missingWords.empty() || !m_missingPairs.empty()) {
         learnMissing(paragraph);
-        for (const size_t i : m_missingWords) m_widths[i] = *m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
+        for (const size_t i : m_missingWords)
+            m_widths[i] = *m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
     }
     const auto fitOf = [&](quint32 pair) { return *m_pairs.find(pair); };
 
@@ -404,7 +411,8 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
         const WordSpan& w = m_paragraphWords[i];
         const WordWidth& width = m_widths[i];
         if (!width.usable || width.blanks > m_width) return false;
-        if (i > 0 && !fitOf(pairKey(text[m_paragraphWords[i - 1].end - 1], text[w.start])).plain) return false;
+        if (i > 0 && !fitOf(pairKey(text[m_paragraphWords[i - 1].end - 1], text[w.start])).plain)
+            return false;
         // The overhang of the word's last glyph is that of its character unless it ends in a ligature.
         const bool overhangKnown =
             w.wordEnd - w.start < 2 || fitOf(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1])).notLigated;
@@ -549,7 +557,8 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
         const auto x = [&](qsizetype at) { return line.cursorToX(static_cast<int>(at)); };
         const qreal left = x(e.start);
         measured[i].word = exactFixed(x(e.start + e.wordLength) - left);
-        measured[i].whole = e.length > e.wordLength ? exactFixed(x(e.start + e.length) - left) : measured[i].word;
+        measured[i].whole =
+            e.length > e.wordLength ? exactFixed(x(e.start + e.length) - left) : measured[i].word;
         // Only a pair needs its first character's share.
         const bool pair = i >= words.size() && (i - words.size()) % 3 == 0;
         measured[i].first = pair ? exactFixed(x(e.start + 1) - left) : measured[i].word;
