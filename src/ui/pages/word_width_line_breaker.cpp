@@ -478,9 +478,34 @@ void WordWidthLineBreaker::learnMissing(const QString& paragraph) {
     m_unknownWords.erase(std::unique(m_unknownWords.begin(), m_unknownWords.end()), m_unknownWords.end());
     std::sort(m_unknownPairs.begin(), m_unknownPairs.end());
     m_unknownPairs.erase(std::unique(m_unknownPairs.begin(), m_unknownPairs.end()), m_unknownPairs.end());
-    std::vector<WordWidth> widths;
+    // Words that end in a blank and begin with a character whose advance a blank before it leaves
+    // alone are measured side by side in one run, as in a paragraph; the others each alone.
+    std::vector<QStringView> together, alone;
+    for (const QStringView word : m_unknownWords) {
+        const PairFit* afterBlank = m_pairs.find(pairKey(u' ', word.front().unicode()));
+        if (word.back() == u' ' && afterBlank && afterBlank->plain)
+            together.push_back(word);
+        else
+            alone.push_back(word);
+    }
+    std::vector<WordWidth> togetherWidths;
+    std::vector<QStringView> notApart;
+    measureTogether(together, togetherWidths, notApart);
+    alone.insert(alone.end(), notApart.begin(), notApart.end());
+    std::vector<WordWidth> aloneWidths;
     std::vector<PairFit> fits;
-    measure(m_unknownWords, m_unknownPairs, widths, fits);
+    measure(alone, m_unknownPairs, aloneWidths, fits);
+    m_unknownWords.clear();
+    std::vector<WordWidth> widths;
+    for (size_t i = 0; i < together.size(); ++i) {
+        if (!togetherWidths[i].usable && togetherWidths[i].word < 0) continue;  // measured alone
+        m_unknownWords.push_back(together[i]);
+        widths.push_back(togetherWidths[i]);
+    }
+    for (size_t i = 0; i < alone.size(); ++i) {
+        m_unknownWords.push_back(alone[i]);
+        widths.push_back(aloneWidths[i]);
+    }
     for (size_t i = 0; i < m_unknownWords.size(); ++i)
         m_words.insert(m_unknownWords[i], qHash(m_unknownWords[i]), widths[i]);
     for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_pairs.insert(m_unknownPairs[i], fits[i]);
@@ -493,6 +518,72 @@ void WordWidthLineBreaker::learnMissing(const QString& paragraph) {
     if (!m_unknownPairs.empty()) {
         std::lock_guard lock(m_shared->pairMutex);
         for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_shared->pairs.insert(m_unknownPairs[i], fits[i]);
+    }
+}
+
+void WordWidthLineBreaker::measureTogether(const std::vector<QStringView>& words,
+                                           std::vector<WordWidth>& widths,
+                                           std::vector<QStringView>& notApart) {
+    // The words one after another, each ending in its blanks, as in a paragraph, in runs shorter
+    // than the pieces QTextLayout shapes at once; a word of letters before each run makes it Latin
+    // text and puts a blank before its first word. Each line is given as many characters as its
+    // word has, so that it ends after that word's blanks where the line may break there (a word
+    // that does not get a line of its own is measured alone).
+    constexpr qsizetype kRun = 3000;
+    widths.assign(words.size(), WordWidth());
+    for (size_t first = 0; first < words.size();) {
+        QString text = QStringLiteral("a ");
+        std::vector<qsizetype> starts;
+        size_t end = first;
+        while (end < words.size() && (end == first || text.size() + words[end].size() <= kRun)) {
+            starts.push_back(text.size());
+            text += words[end];
+            ++end;
+        }
+        QTextLayout layout(text, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine lead = layout.createLine();
+        lead.setLeadingIncluded(true);
+        lead.setNumColumns(2);
+        std::vector<QTextLine> lines;
+        for (size_t i = first; i < end; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLeadingIncluded(true);
+            line.setNumColumns(static_cast<int>(words[i].size()));
+            lines.push_back(line);
+        }
+        layout.endLayout();
+        for (size_t i = first; i < end; ++i) {
+            const size_t k = i - first;
+            const qsizetype start = starts[k];
+            const qsizetype length = words[i].size();
+            qsizetype wordLength = length;
+            while (wordLength > 0 && words[i][wordLength - 1] == u' ') --wordLength;
+            WordWidth& width = widths[i];
+            if (k >= lines.size() || lines[k].textStart() != start || lines[k].textLength() != length ||
+                wordLength == 0) {
+                width.word = -1;  // not measured here
+                notApart.push_back(words[i]);
+                continue;
+            }
+            const QTextLine& line = lines[k];
+            const auto x = [&](qsizetype at) { return line.cursorToX(static_cast<int>(at)); };
+            const qreal left = x(start);
+            width.word = exactFixed(x(start + wordLength) - left);
+            width.blanks = exactFixed(x(start + length) - left) - width.word;
+            width.usable = roomOf(line) == m_emptyLineRoom;
+            if (width.usable) {
+                const QChar last = words[i][wordLength - 1];
+                width.overhang = static_cast<qint32>(
+                    std::max<qint64>(0, -std::lround(m_metrics->rightBearing(last) * 64)));
+            }
+        }
+        first = end;
     }
 }
 
@@ -520,12 +611,21 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
         while (wordLength > 0 && word[wordLength - 1] == u' ') --wordLength;
         add(word, wordLength);
     }
+    // Each pair, then each of their characters once.
+    std::vector<char16_t> singles;
     for (const quint32 pair : pairs) {
         const QChar both[2] = {QChar(char16_t(pair >> 16)), QChar(char16_t(pair & 0xFFFF))};
         add(QStringView(both, 2), 2);
-        add(QStringView(both, 1), 1);
-        add(QStringView(both + 1, 1), 1);
+        singles.push_back(char16_t(pair >> 16));
+        singles.push_back(char16_t(pair & 0xFFFF));
     }
+    std::sort(singles.begin(), singles.end());
+    singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
+    for (const char16_t& single : singles) add(QStringView(&single, 1), 1);
+    const size_t firstSingle = words.size() + pairs.size();
+    const auto singleEntry = [&](char16_t c) {
+        return firstSingle + size_t(std::lower_bound(singles.begin(), singles.end(), c) - singles.begin());
+    };
     text += QChar(kLineSeparator);
 
     QTextLayout layout(text, m_font);
@@ -560,7 +660,7 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
         measured[i].whole =
             e.length > e.wordLength ? exactFixed(x(e.start + e.length) - left) : measured[i].word;
         // Only a pair needs its first character's share.
-        const bool pair = i >= words.size() && (i - words.size()) % 3 == 0;
+        const bool pair = i >= words.size() && i < firstSingle;
         measured[i].first = pair ? exactFixed(x(e.start + 1) - left) : measured[i].word;
         measured[i].usable = roomOf(line) == m_emptyLineRoom;
     }
@@ -581,9 +681,9 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
     }
     fits.assign(pairs.size(), PairFit());
     for (size_t p = 0; p < pairs.size(); ++p) {
-        const Measured& both = measured[words.size() + 3 * p];
-        const Measured& first = measured[words.size() + 3 * p + 1];
-        const Measured& second = measured[words.size() + 3 * p + 2];
+        const Measured& both = measured[words.size() + p];
+        const Measured& first = measured[singleEntry(char16_t(pairs[p] >> 16))];
+        const Measured& second = measured[singleEntry(char16_t(pairs[p] & 0xFFFF))];
         PairFit& fit = fits[p];
         if (both.usable && first.usable && second.usable) {
             fit.notLigated = both.whole - both.first == second.whole;

@@ -106,6 +106,10 @@ private:
     // Makes sure the advances of the paragraph's words (m_words) and pairs (m_pairs) are in this
     // breaker's own tables: from the shared ones, else measured and then shared.
     void learnMissing(const QString& paragraph);
+    // Measures `words`, each ending in a blank, side by side into `widths`; those it cannot (their
+    // width's word is then negative) into `notApart`.
+    void measureTogether(const std::vector<QStringView>& words, std::vector<WordWidth>& widths,
+                         std::vector<QStringView>& notApart);
     // Measures `words` (and the pairs `pairs`) in one layout into `widths` and `fits`.
     void measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs,
                  std::vector<WordWidth>& widths, std::vector<PairFit>& fits);
