@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <thread>
@@ -30,6 +31,7 @@
 #include "joined_lines_bench.h"
 #include "ui/pages/page_metrics.h"
 #include "ui/pages/text_layout_box.h"
+#include "ui/pages/text_layout_line_breaker.h"
 #include "window_layout_bench.h"
 
 namespace tomelet::bench {
@@ -484,6 +486,75 @@ void report(const QString& path, int rounds) {
     std::fflush(stdout);
 }
 
+double processCpuMilliseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The breaker that measures each word once against the one that lays out every line, each in one
+// thread and threaded: the threaded engine as it was (QTextLayout on every line, at most 8 threads)
+// against the word widths on every core. Wall and process CPU time of a whole layout, medians of
+// the rounds, interleaved.
+void wordWidthReport(const QString& path, int rounds) {
+    const Setup setup = makeSetup(path, 0);
+    const int before = std::min(layoutThreadCount(), 8);
+    const int now = g_threads;
+    struct Variant {
+        const char* name;
+        TextLayoutBox::Breaking breaking;
+        int threads;
+        std::vector<double> wall, cpu;
+        int pages = 0;
+        std::vector<QString> firstPages;
+    };
+    Variant variants[] = {
+        {"every line, 1 thread", TextLayoutBox::Breaking::EveryLine, 1, {}, {}, 0, {}},
+        {"every line, threaded (before)", TextLayoutBox::Breaking::EveryLine, before, {}, {}, 0, {}},
+        {"word widths, 1 thread", TextLayoutBox::Breaking::WordWidths, 1, {}, {}, 0, {}},
+        {"word widths, threaded", TextLayoutBox::Breaking::WordWidths, now, {}, {}, 0, {}}};
+    std::printf("Word widths: %s, %d threads before, %d now\n", qPrintable(path.section(u'/', -1)), before,
+                now);
+    for (int round = 0; round <= rounds; ++round) {
+        for (size_t k = 0; k < std::size(variants); ++k) {
+            Variant& v = variants[(k + static_cast<size_t>(round)) % std::size(variants)];
+            TextLayoutBox box(setup.font, setup.lineWidth, TextLayoutBox::plainTextOption(),
+                              TextLayoutLineBreaker::kPlainTextMargin, v.breaking);
+            std::vector<QString> pages;
+            int pageCount = 0;
+            QString text = setup.text;
+            TimingHooks hooks(Clock::now());
+            const double cpuStart = processCpuMilliseconds();
+            const Clock::time_point start = Clock::now();
+            if (v.threads > 1)
+                ThreadedPageLayoutEngine(box, pages, pageCount, v.threads)
+                    .run(text, setup.linesPerPage, setup.spaces, 0, hooks);
+            else
+                PageLayoutEngine(box, pages, pageCount).run(text, setup.linesPerPage, setup.spaces, 0, hooks);
+            const double wall = millisecondsSince(start);
+            const double cpu = processCpuMilliseconds() - cpuStart;
+            // The first round warms the caches of the process up and is not counted.
+            if (round > 0) {
+                v.wall.push_back(wall);
+                v.cpu.push_back(cpu);
+            }
+            v.pages = pageCount;
+            pages.resize(static_cast<size_t>(pageCount));
+            if (v.firstPages.empty()) v.firstPages = std::move(pages);
+        }
+    }
+    const Variant& reference = variants[1];
+    for (const Variant& v : variants) {
+        std::printf("  %-30s wall %8.1f ms (%.3f x)  cpu %8.1f ms (%.3f x)  %d pages%s\n", v.name,
+                    median(v.wall), median(v.wall) / median(reference.wall), median(v.cpu),
+                    median(v.cpu) / median(reference.cpu), v.pages,
+                    v.firstPages == variants[0].firstPages ? "" : "  PAGES DIFFER");
+    }
+    std::printf(
+        "  goals: word widths threaded at most 0.35 x the wall and 0.4 x the cpu of every line threaded\n\n");
+    std::fflush(stdout);
+}
+
 // One paragraph of 5 MB (the book's lines joined, nothing else): the caller breaks it itself, in
 // pieces; what matters is that the window is never kept waiting long.
 void reportHugeParagraph(const QString& path) {
@@ -595,6 +666,7 @@ int main(int argc, char** argv) {
     bool hugeParagraph = false;
     bool windowOnly = false;
     bool joinedOnly = false;
+    bool wordWidthsOnly = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -620,6 +692,8 @@ int main(int argc, char** argv) {
             indexOnly = true;
         } else if (arg == "--window-only") {
             windowOnly = true;
+        } else if (arg == "--word-widths-only") {
+            wordWidthsOnly = true;
         } else if (arg == "--joined-only") {
             joinedOnly = true;
         } else {
@@ -635,12 +709,17 @@ int main(int argc, char** argv) {
         windowLayoutReport(g_bookPath, rounds);
         return 0;
     }
+    if (wordWidthsOnly) {
+        wordWidthReport(g_bookPath, rounds);
+        return 0;
+    }
     if (joinedOnly) {
         joinedLinesReport(g_bookPath, rounds, g_lineWidth);
         return 0;
     }
     if (!skipReport) {
         report(g_bookPath, rounds);
+        wordWidthReport(g_bookPath, rounds);
         joinedLinesReport(g_bookPath, rounds, g_lineWidth);
         indexReport(g_bookPath, rounds);
         windowLayoutReport(g_bookPath, rounds);

@@ -627,7 +627,9 @@ private slots:
 
         // One thread, over the measuring box the window lays out with: justified, as the pages are.
         TextLayoutBox box = pageMeasuringBox(*r.page(2), *r.page(0));
-        const auto& breaker = static_cast<const TextLayoutLineBreaker&>(box.breaker());
+        const auto* measuring = dynamic_cast<const TextLayoutLineBreaker*>(&box.breaker());
+        QVERIFY(measuring);
+        const auto& breaker = *measuring;
         QVERIFY(breaker.textOption().alignment().testFlag(Qt::AlignJustify));
         QCOMPARE(breaker.textOption().wrapMode(), QTextOption::WrapAtWordBoundaryOrAnywhere);
         std::vector<QString> single;

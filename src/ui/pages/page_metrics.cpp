@@ -53,10 +53,11 @@ QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont) {
     return italicBoxFont;
 }
 
-TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page) {
+TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page,
+                               TextLayoutBox::Breaking breaking) {
     const QTextDocument& document = *measuringBox.document();
     return TextLayoutBox(measuringFont(measuringBox.font(), page.font()), pageLineWidth(measuringBox),
-                         document.defaultTextOption(), document.documentMargin());
+                         document.defaultTextOption(), document.documentMargin(), breaking);
 }
 
 int pageLineBudget(const QPlainTextEdit& page, int labelLineHeight) {

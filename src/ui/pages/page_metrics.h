@@ -23,7 +23,9 @@ QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont);
 // The measuring box of a layout for the page boxes: in the measuring box's font (measuringFont
 // against the upright font of the visible `page`), to `measuringBox`'s line width, with its document's
 // text option (wrap mode, tab stops, alignment) and margin, which are those of the visible pages.
-TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page);
+// Its lines are laid out by QTextLayout line by line unless told to break from the words' advances.
+TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page,
+                               TextLayoutBox::Breaking breaking = TextLayoutBox::Breaking::EveryLine);
 
 // The line budget of a page for the visible page box `page`: the page's height in lines of
 // `labelLineHeight` (the height of a one-line label in the display font), rounded, less the four

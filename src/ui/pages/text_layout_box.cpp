@@ -1,15 +1,27 @@
 #include "ui/pages/text_layout_box.h"
 
 #include "ui/pages/text_layout_line_breaker.h"
+#include "ui/pages/word_width_line_breaker.h"
 
 namespace tomelet {
 
 TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth)
     : LineBox(std::make_unique<TextLayoutLineBreaker>(font, lineWidth)) {}
 
+namespace {
+
+std::unique_ptr<LineBreaker> breakerFor(const QFont& font, qreal lineWidth, const QTextOption& option,
+                                        qreal documentMargin, TextLayoutBox::Breaking breaking) {
+    if (breaking == TextLayoutBox::Breaking::WordWidths)
+        return std::make_unique<WordWidthLineBreaker>(font, lineWidth, option, documentMargin);
+    return std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin);
+}
+
+}  // namespace
+
 TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option,
-                             qreal documentMargin)
-    : LineBox(std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin)) {}
+                             qreal documentMargin, Breaking breaking)
+    : LineBox(breakerFor(font, lineWidth, option, documentMargin, breaking)) {}
 
 QTextOption TextLayoutBox::plainTextOption() { return TextLayoutLineBreaker::plainTextOption(); }
 

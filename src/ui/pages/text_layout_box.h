@@ -14,10 +14,15 @@ namespace tomelet {
 // height: a line of CJK text from a taller fallback font counts for more (see LineBox).
 class TextLayoutBox : public LineBox {
 public:
+    // How the lines are broken: each laid out by QTextLayout, or from the advances of the words
+    // measured once (WordWidthLineBreaker), which gives the same lines.
+    enum class Breaking { EveryLine, WordWidths };
+
     // For an edit whose document has a plain text edit's own text option and margin.
     TextLayoutBox(const QFont& font, qreal lineWidth);
     // For an edit whose document has the text option `option` and the margin `documentMargin`.
-    TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin);
+    TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
+                  Breaking breaking = Breaking::EveryLine);
 
     // The text option a QPlainTextEdit's document lays its blocks out with.
     static QTextOption plainTextOption();

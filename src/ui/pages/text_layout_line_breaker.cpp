@@ -27,6 +27,8 @@ QFont ownCopy(const QFont& font) {
 
 }  // namespace
 
+QFont TextLayoutLineBreaker::fontOfItsOwn(const QFont& font) { return ownCopy(font); }
+
 QTextOption TextLayoutLineBreaker::plainTextOption() {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);

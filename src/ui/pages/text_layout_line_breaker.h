@@ -42,6 +42,8 @@ public:
     const QTextOption& textOption() const { return m_option; }
     // The room an empty line takes in a plain text edit's document in `font`, in pixels.
     static qreal emptyLineRoom(const QFont& font);
+    // A copy of `font` that shares no private data with it, for another thread.
+    static QFont fontOfItsOwn(const QFont& font);
 
 private:
     // A breaker whose empty line's room is known: nothing is laid out in `font` on this thread.

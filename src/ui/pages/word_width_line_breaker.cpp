@@ -1,0 +1,695 @@
+#include "ui/pages/word_width_line_breaker.h"
+
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+#include <QTextLine>
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+#include "ui/pages/text_layout_line_breaker.h"
+
+namespace tomelet {
+
+namespace {
+
+// QTextLayout shapes a run of one script in pieces of at most this many characters; a word cut by
+// the end of a piece is not shaped as it is alone.
+constexpr qsizetype kLongestShapedRun = 4096;
+
+constexpr char16_t kLineSeparator = 0x2028;
+
+// A length in pixels as QTextLayout keeps it, in 1/64 pixel (cut toward zero).
+qint64 toFixed(qreal pixels) { return static_cast<qint64>(pixels * 64); }
+// An exact multiple of 1/64 pixel (an advance read back from a layout) in 1/64 pixel.
+qint32 exactFixed(qreal pixels) { return static_cast<qint32>(std::lround(pixels * 64)); }
+
+quint32 pairKey(char16_t a, char16_t b) { return (quint32(a) << 16) | b; }
+
+// A pair's place in a table: the high bits of a product, which depend on both characters.
+size_t pairSlot(quint32 pair) { return static_cast<size_t>((pair * 0x9E3779B97F4A7C15ull) >> 40); }
+
+// The room a line takes in a plain text edit's document, as TextLayoutLineBreaker counts it.
+qreal roomOf(const QTextLine& line) {
+    const qreal leading = line.leading();
+    return line.height() + (leading < 0 ? std::ceil(leading) : 0);
+}
+
+bool plainFlags(QTextOption::Flags flags) {
+    // Neither changes how a paragraph without separators breaks.
+    const QTextOption::Flags harmless =
+        QTextOption::SuppressColors | QTextOption::AddSpaceForLineAndParagraphSeparators;
+    return (flags & ~harmless) == QTextOption::Flags();
+}
+
+bool leftToRightOnly(QChar::Direction direction) {
+    switch (direction) {
+        case QChar::DirL:
+        case QChar::DirEN:
+        case QChar::DirES:
+        case QChar::DirET:
+        case QChar::DirCS:
+        case QChar::DirWS:
+        case QChar::DirON:
+        case QChar::DirBN:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
+                                           qreal documentMargin)
+    : WordWidthLineBreaker(font, lineWidth, option, documentMargin,
+                           std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin),
+                           std::make_shared<Shared>()) {}
+
+WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
+                                           qreal documentMargin, std::unique_ptr<LineBreaker> fallback,
+                                           std::shared_ptr<Shared> shared)
+    : m_font(font),
+      m_option(option),
+      m_lineWidth(lineWidth),
+      m_documentMargin(documentMargin),
+      m_fallback(std::move(fallback)),
+      m_shared(std::move(shared)),
+      m_emptyLineRoom(m_fallback->emptyLineRoom()) {
+    // The width as a line keeps it; a width that is not a whole number of 1/64 pixel could be kept
+    // otherwise than cut toward zero. A box of no width does not wrap at all.
+    const qreal scaled = lineWidth * 64;
+    m_enabled = option.wrapMode() == QTextOption::WrapAtWordBoundaryOrAnywhere &&
+                plainFlags(option.flags()) && lineWidth > 0 && lineWidth + 2 * documentMargin > 0 &&
+                lineWidth < 1e6 && scaled == std::floor(scaled) && font.letterSpacing() == 0 &&
+                font.wordSpacing() == 0 && font.capitalization() == QFont::MixedCase && m_emptyLineRoom > 0;
+    m_width = static_cast<qint32>(toFixed(lineWidth));
+}
+
+WordWidthLineBreaker::~WordWidthLineBreaker() { finish(); }
+
+qreal WordWidthLineBreaker::emptyLineRoom() const { return m_emptyLineRoom; }
+
+std::unique_ptr<LineBreaker> WordWidthLineBreaker::copy() const {
+    return std::unique_ptr<LineBreaker>(new WordWidthLineBreaker(TextLayoutLineBreaker::fontOfItsOwn(m_font),
+                                                                 m_lineWidth, m_option, m_documentMargin,
+                                                                 m_fallback->copy(), m_shared));
+}
+
+void WordWidthLineBreaker::start(const QString& paragraph) {
+    finish();
+    m_open = true;
+    m_fast = m_enabled && breakFromWidths(paragraph);
+    if (m_fast) {
+        ++m_fromWidths;
+    } else {
+        ++m_laidOut;
+        m_fallback->start(paragraph);
+    }
+}
+
+bool WordWidthLineBreaker::nextLine(BrokenLine& line) {
+    if (!m_open) return false;
+    if (!m_fast) return m_fallback->nextLine(line);
+    if (m_nextLine >= m_lines.size()) return false;
+    line.start = m_lines[m_nextLine++];
+    line.room = m_emptyLineRoom;
+    return true;
+}
+
+void WordWidthLineBreaker::finish() {
+    if (!m_open) return;
+    if (!m_fast) m_fallback->finish();
+    m_open = false;
+    m_lines.clear();
+    m_nextLine = 0;
+}
+
+WordWidthLineBreaker::CharKind WordWidthLineBreaker::kindOf(char16_t c) {
+    CharKind& kind = m_kinds[c];
+    if (kind != Unknown) return kind;
+    if (c == u' ') return kind = Blank;
+    const QChar ch(c);
+    const QChar::Script script = ch.script();
+    const QChar::Category category = ch.category();
+    bool plain = (script == QChar::Script_Latin || script == QChar::Script_Common) && !ch.isSurrogate() &&
+                 c < 0xFFF0 && leftToRightOnly(ch.direction());
+    switch (category) {
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_PrivateUse:
+        case QChar::Other_NotAssigned:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+            plain = false;
+            break;
+        case QChar::Separator_Space:
+            // The no-break space belongs to its word; other blanks break otherwise than the space.
+            plain = plain && c == 0xA0;
+            break;
+        default:
+            break;
+    }
+    // A character the font lacks comes from a fallback font, which may make its line taller.
+    if (plain) plain = m_raw.supportsCharacter(ch);
+    if (!plain) return kind = Other;
+    return kind = script == QChar::Script_Latin && ch.isLetter() ? Letter : Word;
+}
+
+namespace {
+
+// What a character is to the plain scan of break opportunities.
+enum PlainClass : unsigned char {
+    NotPlain,
+    Glue,   // a letter, a digit, one of , . : ; and the straight quotes: no break next to it
+    Space,  // the line may break after a run of them
+    NoBreakSpace,
+    Exclamation,  // ! and ?: no break before; after one only before blanks, signs or quotes
+    Hyphen,       // the line may break after it before a letter
+};
+
+PlainClass plainClassOf(char16_t c) {
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9')) return Glue;
+    switch (c) {
+        case u',':
+        case u'.':
+        case u':':
+        case u';':
+        case u'\'':
+        case u'"':
+            return Glue;
+        case u' ':
+            return Space;
+        case 0xA0:
+            return NoBreakSpace;
+        case u'!':
+        case u'?':
+            return Exclamation;
+        case u'-':
+            return Hyphen;
+        default:
+            break;
+    }
+    // The letters of Latin-1 and Latin Extended-A and B.
+    if (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) return Glue;
+    return NotPlain;
+}
+
+bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool isNumberSign(char16_t c) { return c == u',' || c == u'.' || c == u':' || c == u';'; }
+
+bool isLetter(char16_t c) {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') ||
+           (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7);
+}
+
+}  // namespace
+
+bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& breaks) {
+    const qsizetype size = text.size();
+    breaks.assign(static_cast<size_t>(size) + 1, 0);
+    PlainClass before = NotPlain;
+    char16_t lastBeforeBlanks = 0;  // the last character that is not a blank, before this one
+    for (qsizetype i = 0; i < size; ++i) {
+        if (i > 0 && text[i - 1] != u' ') lastBeforeBlanks = text[i - 1].unicode();
+        const PlainClass kind = plainClassOf(text[i].unicode());
+        switch (kind) {
+            case NotPlain:
+                return false;
+            case Glue:
+            case NoBreakSpace:
+                if (before == Exclamation && text[i] != u'"' && text[i] != u'\'' &&
+                    !isNumberSign(text[i].unicode()))
+                    return false;
+                // The line may break between such a sign and a digit, though not everywhere:
+                // left to the full rules.
+                if (i >= 1 && isDigit(text[i].unicode()) && isNumberSign(text[i - 1].unicode())) return false;
+                // Nor does it break before such a sign after blanks; and before a digit after
+                // blanks only where a letter comes before them.
+                if (before == Space && isNumberSign(text[i].unicode())) return false;
+                if (before == Space && isDigit(text[i].unicode()) && !isLetter(lastBeforeBlanks))
+                    return false;
+                if (before == Hyphen) {
+                    // After a hyphen the line breaks before a letter, stays together before a
+                    // digit; a hyphen that begins a word is left to the full rules.
+                    if (isLetter(text[i].unicode()))
+                        breaks[static_cast<size_t>(i)] = 1;
+                    else if (!isDigit(text[i].unicode()))
+                        return false;
+                }
+                break;
+            case Exclamation:
+                if (before == Hyphen || before == Space) return false;
+                break;
+            case Hyphen:
+                if (i == 0 || before == Space || before == NoBreakSpace || before == Exclamation)
+                    return false;
+                break;
+            case Space:
+                break;
+        }
+        before = kind;
+    }
+    return true;
+}
+
+void WordWidthLineBreaker::findBreaks(const QString& paragraph) {
+    if (plainBreaks(paragraph, m_breaks)) return;
+    const qsizetype size = paragraph.size();
+    m_attributes.resize(static_cast<size_t>(size) + 1);
+    m_breaks.assign(static_cast<size_t>(size) + 1, 0);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Line, paragraph.constData(), size, m_attributes.data(),
+                               static_cast<qsizetype>(m_attributes.size()));
+    for (qsizetype at = finder.toNextBoundary(); at > 0 && at < size; at = finder.toNextBoundary())
+        m_breaks[static_cast<size_t>(at)] = 1;
+}
+
+const WordWidthLineBreaker::WordWidth* WordWidthLineBreaker::WordTable::find(QStringView word,
+                                                                             size_t hash) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (slot.length == 0) return nullptr;
+        if (slot.hash == hash && slot.length == word.size() &&
+            std::equal(word.begin(), word.end(), m_chars.begin() + slot.offset))
+            return &slot.width;
+    }
+}
+
+void WordWidthLineBreaker::WordTable::insert(QStringView word, size_t hash, const WordWidth& width) {
+    if (find(word, hash)) return;
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(1024, 2 * old.size()), Slot());
+        const size_t mask = m_slots.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.length == 0) continue;
+            size_t at = slot.hash & mask;
+            while (m_slots[at].length != 0) at = (at + 1) & mask;
+            m_slots[at] = slot;
+        }
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t at = hash & mask;
+    while (m_slots[at].length != 0) at = (at + 1) & mask;
+    Slot& slot = m_slots[at];
+    slot.hash = hash;
+    slot.offset = static_cast<quint32>(m_chars.size());
+    slot.length = static_cast<quint32>(word.size());
+    slot.width = width;
+    for (const QChar c : word) m_chars.push_back(c.unicode());
+    ++m_count;
+}
+
+const WordWidthLineBreaker::PairFit* WordWidthLineBreaker::PairTable::find(quint32 pair) const {
+    if (m_slots.empty()) return nullptr;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t at = pairSlot(pair) & mask;; at = (at + 1) & mask) {
+        const Slot& slot = m_slots[at];
+        if (!slot.used) return nullptr;
+        if (slot.pair == pair) return &slot.fit;
+    }
+}
+
+void WordWidthLineBreaker::PairTable::insert(quint32 pair, const PairFit& fit) {
+    if (find(pair)) return;
+    if (2 * (m_count + 1) > m_slots.size()) {
+        std::vector<Slot> old = std::move(m_slots);
+        m_slots.assign(std::max<size_t>(256, 2 * old.size()), Slot());
+        m_count = 0;
+        for (const Slot& slot : old)
+            if (slot.used) insert(slot.pair, slot.fit);
+    }
+    const size_t mask = m_slots.size() - 1;
+    size_t at = pairSlot(pair) & mask;
+    while (m_slots[at].used) at = (at + 1) & mask;
+    m_slots[at] = {pair, true, fit};
+    ++m_count;
+}
+
+bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
+    const qsizetype size = paragraph.size();
+    if (size == 0 || size > kLongestShapedRun) return false;
+    if (!m_metrics) {
+        // Loaded here, on the thread that breaks with this breaker, not where it was made.
+        m_metrics = std::make_unique<QFontMetricsF>(m_font);
+        m_raw = QRawFont::fromFont(m_font);
+        m_kinds.assign(0x10000, Unknown);
+        const qint64 least = std::min<qint64>(0, toFixed(m_metrics->minRightBearing()));
+        m_mostOverhang = static_cast<qint32>(-least);
+        if (!m_raw.isValid()) m_enabled = false;
+    }
+    if (!m_enabled) return false;
+
+    const char16_t* text = reinterpret_cast<const char16_t*>(paragraph.constData());
+    bool latin = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const CharKind kind = kindOf(text[i]);
+        if (kind == Other) return false;
+        latin = latin || kind == Letter;
+    }
+    // A paragraph of common signs alone is shaped as no script in particular.
+    if (!latin || text[0] == u' ') return false;
+
+    findBreaks(paragraph);
+
+    // The words: each runs to the next blank or break opportunity, and takes the blanks after it.
+    m_paragraphWords.clear();
+    for (qsizetype at = 0; at < size;) {
+        qsizetype wordEnd = at + 1;
+        while (wordEnd < size && text[wordEnd] != u' ' && !m_breaks[static_cast<size_t>(wordEnd)]) ++wordEnd;
+        qsizetype end = wordEnd;
+        while (end < size && text[end] == u' ') ++end;
+        const size_t hash = qHash(QStringView(text + at, end - at));
+        m_paragraphWords.push_back({at, wordEnd, end, hash});
+        at = end;
+    }
+    const auto view = [&](const WordSpan& w) { return QStringView(text + w.start, w.end - w.start); };
+
+    // The pairs of characters that meet between two words, and the last two of each word.
+    m_paragraphPairs.clear();
+    for (size_t i = 0; i + 1 < m_paragraphWords.size(); ++i)
+        m_paragraphPairs.push_back(
+            pairKey(text[m_paragraphWords[i].end - 1], text[m_paragraphWords[i + 1].start]));
+    for (const WordSpan& w : m_paragraphWords)
+        if (w.wordEnd - w.start >= 2)
+            m_paragraphPairs.push_back(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1]));
+
+    // What this breaker does not know yet it learns, from its copies or by measuring.
+    m_widths.resize(m_paragraphWords.size());
+    m_missingWords.clear();
+    for (size_t i = 0; i < m_paragraphWords.size(); ++i) {
+        const WordWidth* known = m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
+        if (known)
+            m_widths[i] = *known;
+        else
+            m_missingWords.push_back(i);
+    }
+    m_missingPairs.clear();
+    for (const quint32 pair : m_paragraphPairs)
+        if (!m_pairs.find(pair)) m_missingPairs.push_back(pair);
+    if (!m_missingWords.empty() || !m_missingPairs.empty()) {
+        learnMissing(paragraph);
+        for (const size_t i : m_missingWords)
+            m_widths[i] = *m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
+    }
+    const auto fitOf = [&](quint32 pair) { return *m_pairs.find(pair); };
+
+    // The greedy wrap of QTextLayout, from the advances.
+    m_lines.assign(1, 0);
+    m_nextLine = 0;
+    qint64 committed = 0;
+    qint64 blanks = 0;
+    bool lineEmpty = true;
+    for (size_t i = 0; i < m_paragraphWords.size(); ++i) {
+        const WordSpan& w = m_paragraphWords[i];
+        const WordWidth& width = m_widths[i];
+        if (!width.usable || width.blanks > m_width) return false;
+        if (i > 0 && !fitOf(pairKey(text[m_paragraphWords[i - 1].end - 1], text[w.start])).plain)
+            return false;
+        // The overhang of the word's last glyph is that of its character unless it ends in a ligature.
+        const bool overhangKnown =
+            w.wordEnd - w.start < 2 || fitOf(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1])).notLigated;
+        qint64 reach = committed + blanks + width.word;
+        const bool nearEdge = reach + m_mostOverhang > m_width;
+        if (!lineEmpty) {
+            bool fits = reach <= m_width;
+            if (fits && nearEdge) {
+                if (!overhangKnown) return false;
+                fits = reach + width.overhang <= m_width;
+            }
+            if (!fits) {
+                m_lines.push_back(w.start);
+                committed = 0;
+                blanks = 0;
+                reach = width.word;
+            }
+        }
+        // A word that stays must fit with its overhang, or the layout breaks the line anywhere (a
+        // word wider than the line) or otherwise than told (a font whose largest overhang is too
+        // small).
+        if (reach + width.overhang > m_width || (reach + m_mostOverhang > m_width && !overhangKnown))
+            return false;
+        committed = reach;
+        blanks = width.blanks;
+        lineEmpty = false;
+    }
+    return true;
+}
+
+void WordWidthLineBreaker::learnMissing(const QString& paragraph) {
+    const char16_t* text = reinterpret_cast<const char16_t*>(paragraph.constData());
+    const auto view = [&](const WordSpan& w) { return QStringView(text + w.start, w.end - w.start); };
+    m_unknownWords.clear();
+    m_unknownPairs.clear();
+    for (const size_t i : m_missingWords) {
+        const WordSpan& w = m_paragraphWords[i];
+        const QString key = QString::fromRawData(paragraph.constData() + w.start, w.end - w.start);
+        Shared::Shard& shard = m_shared->shardOf(w.hash);
+        std::unique_lock lock(shard.mutex);
+        const auto found = shard.words.constFind(key);
+        if (found != shard.words.cend()) {
+            const WordWidth width = *found;
+            lock.unlock();
+            m_words.insert(view(w), w.hash, width);
+        } else {
+            lock.unlock();
+            m_unknownWords.push_back(view(w));
+        }
+    }
+    if (!m_missingPairs.empty()) {
+        std::lock_guard lock(m_shared->pairMutex);
+        for (const quint32 pair : m_missingPairs) {
+            const auto found = m_shared->pairs.constFind(pair);
+            if (found != m_shared->pairs.cend())
+                m_pairs.insert(pair, *found);
+            else
+                m_unknownPairs.push_back(pair);
+        }
+    }
+    if (m_unknownWords.empty() && m_unknownPairs.empty()) return;
+    std::sort(m_unknownWords.begin(), m_unknownWords.end());
+    m_unknownWords.erase(std::unique(m_unknownWords.begin(), m_unknownWords.end()), m_unknownWords.end());
+    std::sort(m_unknownPairs.begin(), m_unknownPairs.end());
+    m_unknownPairs.erase(std::unique(m_unknownPairs.begin(), m_unknownPairs.end()), m_unknownPairs.end());
+    // Words that end in a blank and begin with a character whose advance a blank before it leaves
+    // alone are measured side by side in one run, as in a paragraph; the others each alone.
+    std::vector<QStringView> together, alone;
+    for (const QStringView word : m_unknownWords) {
+        const PairFit* afterBlank = m_pairs.find(pairKey(u' ', word.front().unicode()));
+        if (word.back() == u' ' && afterBlank && afterBlank->plain)
+            together.push_back(word);
+        else
+            alone.push_back(word);
+    }
+    std::vector<WordWidth> togetherWidths;
+    std::vector<QStringView> notApart;
+    measureTogether(together, togetherWidths, notApart);
+    alone.insert(alone.end(), notApart.begin(), notApart.end());
+    std::vector<WordWidth> aloneWidths;
+    std::vector<PairFit> fits;
+    measure(alone, m_unknownPairs, aloneWidths, fits);
+    m_unknownWords.clear();
+    std::vector<WordWidth> widths;
+    for (size_t i = 0; i < together.size(); ++i) {
+        if (!togetherWidths[i].usable && togetherWidths[i].word < 0) continue;  // measured alone
+        m_unknownWords.push_back(together[i]);
+        widths.push_back(togetherWidths[i]);
+    }
+    for (size_t i = 0; i < alone.size(); ++i) {
+        m_unknownWords.push_back(alone[i]);
+        widths.push_back(aloneWidths[i]);
+    }
+    for (size_t i = 0; i < m_unknownWords.size(); ++i)
+        m_words.insert(m_unknownWords[i], qHash(m_unknownWords[i]), widths[i]);
+    for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_pairs.insert(m_unknownPairs[i], fits[i]);
+    for (size_t i = 0; i < m_unknownWords.size(); ++i) {
+        QString key = m_unknownWords[i].toString();
+        Shared::Shard& shard = m_shared->shardOf(qHash(m_unknownWords[i]));
+        std::lock_guard lock(shard.mutex);
+        shard.words.insert(std::move(key), widths[i]);
+    }
+    if (!m_unknownPairs.empty()) {
+        std::lock_guard lock(m_shared->pairMutex);
+        for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_shared->pairs.insert(m_unknownPairs[i], fits[i]);
+    }
+}
+
+void WordWidthLineBreaker::measureTogether(const std::vector<QStringView>& words,
+                                           std::vector<WordWidth>& widths,
+                                           std::vector<QStringView>& notApart) {
+    // The words one after another, each ending in its blanks, as in a paragraph, in runs shorter
+    // than the pieces QTextLayout shapes at once; a word of letters before each run makes it Latin
+    // text and puts a blank before its first word. Each line is given as many characters as its
+    // word has, so that it ends after that word's blanks where the line may break there (a word
+    // that does not get a line of its own is measured alone).
+    constexpr qsizetype kRun = 3000;
+    widths.assign(words.size(), WordWidth());
+    for (size_t first = 0; first < words.size();) {
+        QString text = QStringLiteral("a ");
+        std::vector<qsizetype> starts;
+        size_t end = first;
+        while (end < words.size() && (end == first || text.size() + words[end].size() <= kRun)) {
+            starts.push_back(text.size());
+            text += words[end];
+            ++end;
+        }
+        QTextLayout layout(text, m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.setCacheEnabled(true);
+        layout.beginLayout();
+        QTextLine lead = layout.createLine();
+        lead.setLeadingIncluded(true);
+        lead.setNumColumns(2);
+        std::vector<QTextLine> lines;
+        for (size_t i = first; i < end; ++i) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid()) break;
+            line.setLeadingIncluded(true);
+            line.setNumColumns(static_cast<int>(words[i].size()));
+            lines.push_back(line);
+        }
+        layout.endLayout();
+        for (size_t i = first; i < end; ++i) {
+            const size_t k = i - first;
+            const qsizetype start = starts[k];
+            const qsizetype length = words[i].size();
+            qsizetype wordLength = length;
+            while (wordLength > 0 && words[i][wordLength - 1] == u' ') --wordLength;
+            WordWidth& width = widths[i];
+            if (k >= lines.size() || lines[k].textStart() != start || lines[k].textLength() != length ||
+                wordLength == 0) {
+                width.word = -1;  // not measured here
+                notApart.push_back(words[i]);
+                continue;
+            }
+            const QTextLine& line = lines[k];
+            const auto x = [&](qsizetype at) { return line.cursorToX(static_cast<int>(at)); };
+            const qreal left = x(start);
+            width.word = exactFixed(x(start + wordLength) - left);
+            width.blanks = exactFixed(x(start + length) - left) - width.word;
+            width.usable = roomOf(line) == m_emptyLineRoom;
+            if (width.usable) {
+                const QChar last = words[i][wordLength - 1];
+                width.overhang = static_cast<qint32>(
+                    std::max<qint64>(0, -std::lround(m_metrics->rightBearing(last) * 64)));
+            }
+        }
+        first = end;
+    }
+}
+
+void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs,
+                                   std::vector<WordWidth>& widths, std::vector<PairFit>& fits) {
+    // Every word and pair on a line of its own: a line separator ends each, and each is shaped
+    // alone. The leading letter makes words of common signs alone Latin text, as they are in a
+    // paragraph with a Latin letter.
+    struct Entry {
+        qsizetype start;
+        qsizetype wordLength;
+        qsizetype length;
+    };
+    QString text;
+    std::vector<Entry> entries;
+    entries.reserve(words.size() + 3 * pairs.size());
+    text += u'a';
+    const auto add = [&](QStringView piece, qsizetype wordLength) {
+        text += QChar(kLineSeparator);
+        entries.push_back({text.size(), wordLength, piece.size()});
+        text += piece;
+    };
+    for (const QStringView word : words) {
+        qsizetype wordLength = word.size();
+        while (wordLength > 0 && word[wordLength - 1] == u' ') --wordLength;
+        add(word, wordLength);
+    }
+    // Each pair, then each of their characters once.
+    std::vector<char16_t> singles;
+    for (const quint32 pair : pairs) {
+        const QChar both[2] = {QChar(char16_t(pair >> 16)), QChar(char16_t(pair & 0xFFFF))};
+        add(QStringView(both, 2), 2);
+        singles.push_back(char16_t(pair >> 16));
+        singles.push_back(char16_t(pair & 0xFFFF));
+    }
+    std::sort(singles.begin(), singles.end());
+    singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
+    for (const char16_t& single : singles) add(QStringView(&single, 1), 1);
+    const size_t firstSingle = words.size() + pairs.size();
+    const auto singleEntry = [&](char16_t c) {
+        return firstSingle + size_t(std::lower_bound(singles.begin(), singles.end(), c) - singles.begin());
+    };
+    text += QChar(kLineSeparator);
+
+    QTextLayout layout(text, m_font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(option);
+    // Keeps the glyphs after the layout: the advances are read from them, not shaped anew.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLeadingIncluded(true);
+        line.setLineWidth(1e6);
+    }
+    layout.endLayout();
+
+    struct Measured {
+        qint32 word = 0;
+        qint32 whole = 0;
+        qint32 first = 0;  // the advance up to its second character
+        bool usable = false;
+    };
+    std::vector<Measured> measured(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const Entry& e = entries[i];
+        const QTextLine line = layout.lineAt(static_cast<int>(i) + 1);
+        if (!line.isValid() || line.textStart() != e.start) continue;
+        const auto x = [&](qsizetype at) { return line.cursorToX(static_cast<int>(at)); };
+        const qreal left = x(e.start);
+        measured[i].word = exactFixed(x(e.start + e.wordLength) - left);
+        measured[i].whole =
+            e.length > e.wordLength ? exactFixed(x(e.start + e.length) - left) : measured[i].word;
+        // Only a pair needs its first character's share.
+        const bool pair = i >= words.size() && i < firstSingle;
+        measured[i].first = pair ? exactFixed(x(e.start + 1) - left) : measured[i].word;
+        measured[i].usable = roomOf(line) == m_emptyLineRoom;
+    }
+
+    widths.assign(words.size(), WordWidth());
+    for (size_t i = 0; i < words.size(); ++i) {
+        const Entry& e = entries[i];
+        const Measured& m = measured[i];
+        WordWidth& width = widths[i];
+        width.word = m.word;
+        width.blanks = m.whole - m.word;
+        width.usable = m.usable && e.wordLength > 0;
+        if (width.usable) {
+            const QChar last = words[i][e.wordLength - 1];
+            width.overhang =
+                static_cast<qint32>(std::max<qint64>(0, -std::lround(m_metrics->rightBearing(last) * 64)));
+        }
+    }
+    fits.assign(pairs.size(), PairFit());
+    for (size_t p = 0; p < pairs.size(); ++p) {
+        const Measured& both = measured[words.size() + p];
+        const Measured& first = measured[singleEntry(char16_t(pairs[p] >> 16))];
+        const Measured& second = measured[singleEntry(char16_t(pairs[p] & 0xFFFF))];
+        PairFit& fit = fits[p];
+        if (both.usable && first.usable && second.usable) {
+            fit.notLigated = both.whole - both.first == second.whole;
+            fit.plain = fit.notLigated && both.first == first.whole;
+        }
+    }
+}
+
+}  // namespace tomelet

@@ -1,0 +1,196 @@
+#pragma once
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+#include <QTextOption>
+#include <array>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/pages/line_breaker.h"
+
+namespace tomelet {
+
+// Breaks paragraphs exactly as TextLayoutLineBreaker does, but without shaping every line anew: it
+// measures each distinct word once (a run of text between two line-break opportunities, with the
+// blanks after it), keeps its advance, and breaks the lines greedily as QTextLayout does, from the
+// advances kept.
+//
+// QTextLayout's greedy wrap at word boundaries: a word is the text up to the next breakable blank or
+// line-break opportunity; it stays on the line when the advances committed so far, the blanks before
+// it and its own advance fit the line width (in 1/64 pixel), the overhang of its last glyph past its
+// advance included when the sum comes within the font's largest overhang of the width. The first word
+// of a line always stays; if it does not fit, the layout breaks that line anywhere instead.
+//
+// Only paragraphs whose lines it can be sure of take that road; every other paragraph is laid out
+// by a TextLayoutLineBreaker of its own: text of other scripts than Latin (and the common signs),
+// right-to-left or bidirectional text, combining marks, control and format characters (tabs, soft
+// hyphens), blanks other than the plain space and the no-break space, characters the font itself
+// lacks (they come from a fallback font that may make the line taller), a paragraph without a Latin
+// letter, one that begins with a blank, one longer than the run QTextLayout shapes at once, a word
+// that could not be measured on its own (one whose line is taller than an empty line), kerning or a
+// ligature between two words in this font, and a word or run of blanks that does not fit a line.
+//
+// Each breaker keeps the advances it has used in tables of its own, without a lock. Copies made for
+// other threads lay out in fonts of their own and share the advances measured so far (behind a lock
+// taken only for words a breaker meets for the first time), so that each distinct word is measured
+// about once in a layout.
+class WordWidthLineBreaker : public LineBreaker {
+public:
+    // As TextLayoutLineBreaker(font, lineWidth, option, documentMargin).
+    WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin);
+    ~WordWidthLineBreaker() override;
+    WordWidthLineBreaker(const WordWidthLineBreaker&) = delete;
+    WordWidthLineBreaker& operator=(const WordWidthLineBreaker&) = delete;
+
+    void start(const QString& paragraph) override;
+    bool nextLine(BrokenLine& line) override;
+    void finish() override;
+    qreal emptyLineRoom() const override;
+    std::unique_ptr<LineBreaker> copy() const override;
+
+    // The text option the lines are broken with.
+    const QTextOption& textOption() const { return m_option; }
+    // Paragraphs broken from the advances kept, and those handed to QTextLayout, since this breaker
+    // was made.
+    qint64 paragraphsFromWidths() const { return m_fromWidths; }
+    qint64 paragraphsLaidOut() const { return m_laidOut; }
+
+    // Where the lines of `text` may break, as QTextLayout finds it, for text of letters (Latin),
+    // digits, blanks and plain signs: breaks[i] is set where a line may begin at i other than after a
+    // blank. False for any other text, which the full rules of line breaking must judge.
+    static bool plainBreaks(QStringView text, std::vector<char>& breaks);
+
+    // Advances in 1/64 pixel, as QTextLayout keeps them.
+    struct WordWidth {
+        qint32 word = 0;             // the word without its blanks
+        qint32 blanks = 0;           // the blanks after it
+        qint32 overhang = 0;         // of its last glyph past its advance, not negative
+        bool usable = false;         // measured alone as it is laid out in a paragraph
+        bool lastPairPlain = false;  // its last two characters are not one ligature
+    };
+    struct PairFit {
+        bool plain = false;       // neither kerned nor ligated: advances add up
+        bool notLigated = false;  // the two are two glyphs
+    };
+    // Advances measured so far, shared by a breaker and its copies: looked at only for the words
+    // and pairs a breaker has not met itself yet. The words are kept in shards, each behind a lock
+    // of its own, so that threads that learn words at once seldom wait for one another.
+    struct Shared {
+        static constexpr size_t kShards = 64;
+        struct Shard {
+            std::mutex mutex;
+            QHash<QString, WordWidth> words;
+        };
+        std::array<Shard, kShards> shards;
+        std::mutex pairMutex;
+        QHash<quint32, PairFit> pairs;
+        Shard& shardOf(size_t hash) { return shards[(hash >> 16) % kShards]; }
+    };
+
+private:
+    WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
+                         std::unique_ptr<LineBreaker> fallback, std::shared_ptr<Shared> shared);
+
+    enum CharKind : unsigned char { Unknown, Word, Letter, Blank, Other };
+    CharKind kindOf(char16_t c);
+    // Breaks `paragraph` into m_lines from the advances kept; false when it must be laid out.
+    bool breakFromWidths(const QString& paragraph);
+    // Where the paragraph's lines may break into m_breaks: for text of letters, digits and plain
+    // signs only after its blanks, else as QTextLayout finds it.
+    void findBreaks(const QString& paragraph);
+    // Makes sure the advances of the paragraph's words (m_words) and pairs (m_pairs) are in this
+    // breaker's own tables: from the shared ones, else measured and then shared.
+    void learnMissing(const QString& paragraph);
+    // Measures `words`, each ending in a blank, side by side into `widths`; those it cannot (their
+    // width's word is then negative) into `notApart`.
+    void measureTogether(const std::vector<QStringView>& words, std::vector<WordWidth>& widths,
+                         std::vector<QStringView>& notApart);
+    // Measures `words` (and the pairs `pairs`) in one layout into `widths` and `fits`.
+    void measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs,
+                 std::vector<WordWidth>& widths, std::vector<PairFit>& fits);
+
+    // A table of this breaker's own, without a lock: open addressing, the words' characters kept in
+    // one buffer.
+    class WordTable {
+    public:
+        const WordWidth* find(QStringView word, size_t hash) const;
+        void insert(QStringView word, size_t hash, const WordWidth& width);
+
+    private:
+        struct Slot {
+            size_t hash = 0;
+            quint32 offset = 0;
+            quint32 length = 0;  // 0: an empty slot (no word is empty)
+            WordWidth width;
+        };
+        std::vector<Slot> m_slots;
+        std::vector<char16_t> m_chars;
+        size_t m_count = 0;
+    };
+    class PairTable {
+    public:
+        const PairFit* find(quint32 pair) const;
+        void insert(quint32 pair, const PairFit& fit);
+
+    private:
+        struct Slot {
+            quint32 pair = 0;
+            bool used = false;
+            PairFit fit;
+        };
+        std::vector<Slot> m_slots;
+        size_t m_count = 0;
+    };
+    struct WordSpan {
+        qsizetype start;
+        qsizetype wordEnd;
+        qsizetype end;
+        size_t hash;
+    };
+
+    QFont m_font;
+    QTextOption m_option;
+    qreal m_lineWidth;
+    qreal m_documentMargin;
+    std::unique_ptr<LineBreaker> m_fallback;
+    std::shared_ptr<Shared> m_shared;
+    // Whether paragraphs may be broken from advances at all in this font, option and width.
+    bool m_enabled = false;
+    qint32 m_width = 0;
+    qint32 m_mostOverhang = 0;
+    qreal m_emptyLineRoom = 0;
+
+    // This thread's own: the font's metrics, its own face, what each character is.
+    std::unique_ptr<QFontMetricsF> m_metrics;
+    QRawFont m_raw;
+    std::vector<CharKind> m_kinds;
+    std::vector<unsigned char> m_attributes;
+    std::vector<char> m_breaks;
+    WordTable m_words;
+    PairTable m_pairs;
+
+    // The paragraph's words and the pairs of characters their advances depend on; buffers kept
+    // from one paragraph to the next.
+    std::vector<WordSpan> m_paragraphWords;
+    std::vector<WordWidth> m_widths;
+    std::vector<quint32> m_paragraphPairs;
+    std::vector<size_t> m_missingWords;
+    std::vector<quint32> m_missingPairs;
+    std::vector<QStringView> m_unknownWords;
+    std::vector<quint32> m_unknownPairs;
+
+    // The paragraph being broken: its lines from the advances, or laid out by the fallback.
+    bool m_fast = false;
+    bool m_open = false;
+    std::vector<qsizetype> m_lines;
+    size_t m_nextLine = 0;
+    qint64 m_fromWidths = 0;
+    qint64 m_laidOut = 0;
+};
+
+}  // namespace tomelet
