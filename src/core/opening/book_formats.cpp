@@ -1,7 +1,7 @@
 #include "core/opening/book_formats.h"
 
-#include "core/opening/book_file_size.h"
 #include "core/contents/book_chapters.h"
+#include "core/opening/book_file_size.h"
 #include "core/opening/epub_book.h"
 #include "core/opening/fb2_book.h"
 #include "core/opening/kindle_book.h"

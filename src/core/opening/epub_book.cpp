@@ -13,7 +13,6 @@
 #include "core/opening/epub_package.h"
 #include "core/opening/epub_xhtml.h"
 #include "core/opening/markup_conversion.h"
-#include "core/pages/page_places.h"
 
 namespace tomelet {
 
@@ -47,6 +46,20 @@ QString someOf(const QStringList& names) {
     constexpr qsizetype kShown = 5;
     QString out = names.mid(0, kShown).join(QStringLiteral(", "));
     if (names.size() > kShown) out += QStringLiteral(" and %1 more").arg(names.size() - kShown);
+    return out;
+}
+
+// The first words of `line` (at most 8 and 80 characters), each run of blanks between them one blank:
+// what finds a chapter's place again in the text as a layout reads it.
+QString firstWords(const QString& line) {
+    const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    QString out;
+    for (qsizetype i = 0; i < words.size() && i < 8; ++i) {
+        if (!out.isEmpty() && out.size() + 1 + words[i].size() > 80) break;
+        if (out.isEmpty() && words[i].size() > 80) return words[i].left(80);
+        if (!out.isEmpty()) out += u' ';
+        out += words[i];
+    }
     return out;
 }
 
@@ -313,7 +326,7 @@ EpubText readEpub(const QByteArray& epub, const ZipLimits& limits, TextSink& sin
         chapter.title = entry.title;
         chapter.depth = entry.depth;
         chapter.position = sink.lineStart(shown);
-        chapter.words = wordsAt(sink.line(shown), 0);
+        chapter.words = firstWords(sink.line(shown));
         text.contents.append(chapter);
     }
     return text;

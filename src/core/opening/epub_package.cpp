@@ -110,7 +110,7 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
     QList<Ref> spine;
     bool sawSpine = false;
     QString spineToc;  // the spine's toc attribute: the NCX of an EPUB 2 book
-    QString parent;  // "manifest" or "spine" while inside one
+    QString parent;    // "manifest" or "spine" while inside one
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (declaresEntities(reader)) {
@@ -155,7 +155,8 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
     }
     package.readable = true;
     for (auto item = manifest.constBegin(); item != manifest.constEnd(); ++item) {
-        if (item->nav && package.navPath.isEmpty()) package.navPath = resolveEpubHref(packagePath, item->href);
+        if (item->nav && package.navPath.isEmpty())
+            package.navPath = resolveEpubHref(packagePath, item->href);
         if (item->mediaType == u"application/x-dtbncx+xml" && package.ncxPath.isEmpty())
             package.ncxPath = resolveEpubHref(packagePath, item->href);
     }
@@ -273,7 +274,8 @@ QList<EpubContentsEntry> readNcx(QXmlStreamReader& reader, const QString& path) 
         } else if (name == u"navLabel") {
             inLabel = true;
         } else if (name == u"text" && inLabel && open.last().read.title.isEmpty()) {
-            open.last().read.title = reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+            open.last().read.title =
+                reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
         } else if (name == u"content" && open.last().entry < 0) {
             Point& point = open.last();
             if (pointAt(path, attribute(reader, QLatin1StringView("src")), point.read) &&

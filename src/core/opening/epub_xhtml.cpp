@@ -585,7 +585,8 @@ private:
         while (i < n) {
             while (i < n && (isSpace(attributes[i].unicode()) || attributes[i] == u'/')) ++i;
             const qsizetype nameStart = i;
-            while (i < n && attributes[i] != u'=' && !isSpace(attributes[i].unicode()) && attributes[i] != u'/')
+            while (i < n && attributes[i] != u'=' && !isSpace(attributes[i].unicode()) &&
+                   attributes[i] != u'/')
                 ++i;
             const QStringView name = attributes.sliced(nameStart, i - nameStart);
             while (i < n && isSpace(attributes[i].unicode())) ++i;

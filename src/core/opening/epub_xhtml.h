@@ -2,10 +2,10 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-#include <QSet>
 #include <functional>
 #include <vector>
 
@@ -35,8 +35,8 @@ struct XhtmlAnchor {
 struct XhtmlText {
     QStringList lines;
     std::vector<XhtmlAnchor> anchors;  // the wanted ids found, in the document's order
-    bool damaged = false;      // the markup does not hold together (see xhtmlToTextLines)
-    bool entitiesCut = false;  // damaged because its declared entities would expand past their budget
+    bool damaged = false;              // the markup does not hold together (see xhtmlToTextLines)
+    bool entitiesCut = false;          // damaged because its declared entities would expand past their budget
 };
 
 // The text lines of an XHTML document, read as a markup book is (markupToTextLines: tags, comments,
@@ -85,7 +85,6 @@ XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks = true,
 // far, and `read` is asked for the pieces once more.
 XhtmlText xhtmlPiecesToTextLines(const std::function<QList<QByteArray>()>& read, bool* decodeDamaged,
                                  const std::function<void(QStringList&)>& take,
-                                 const std::function<void()>& forget,
-                                 const QSet<QString>* anchors = nullptr);
+                                 const std::function<void()>& forget, const QSet<QString>* anchors = nullptr);
 
 }  // namespace tomelet

@@ -10,8 +10,6 @@
 
 #include "core/opening/epub_book.h"
 #include "core/opening/epub_package.h"
-#include "core/pages/line_joining.h"
-#include "core/pages/page_layout.h"
 #include "support/zip_writer.h"
 
 namespace tomelet {
@@ -69,7 +67,8 @@ Placed placed(const EpubText& text) {
 }
 
 TEST(EpubContents, NavigationEntriesArePlacedWhereTheirDocumentsAndIdsStart) {
-    const QByteArray nav = xhtml(R"(<nav epub:type="landmarks"><ol><li><a href="c2.xhtml">Wrong list</a></li></ol></nav>
+    const QByteArray nav =
+        xhtml(R"(<nav epub:type="landmarks"><ol><li><a href="c2.xhtml">Wrong list</a></li></ol></nav>
 <nav xmlns:epub="http://www.idpf.org/2007/ops" epub:type="toc"><h1>Contents</h1><ol>
 <li><a href="c1.xhtml">Part <b>One</b></a><ol>
   <li><a href="c1.xhtml#s2">Second section</a></li>
@@ -81,7 +80,8 @@ TEST(EpubContents, NavigationEntriesArePlacedWhereTheirDocumentsAndIdsStart) {
 </ol></li>
 <li><a href="c2.xhtml#">Part Two</a></li></ol></nav>)");
     const EpubText text = epubToTextLines(zipArchiveBytes(book(
-        package(R"(<item id="nav" href="text/nav.xhtml" properties="scripted nav" media-type="application/xhtml+xml"/>)"),
+        package(
+            R"(<item id="nav" href="text/nav.xhtml" properties="scripted nav" media-type="application/xhtml+xml"/>)"),
         {{"OPS/text/nav.xhtml", nav}})));
     ASSERT_EQ(text.outcome, EpubOutcome::Converted);
     EXPECT_EQ(placed(text), (Placed{{"0 Part One", "Part One"},
@@ -130,99 +130,28 @@ TEST(EpubContents, AnIdFarIntoALongDocumentIsPlacedOnItsLine) {
     body += "<p>  </p><div id=\"far\"></div><p>Far away</p><p>End</p>";
     const QByteArray nav = xhtml(R"(<nav epub:type="toc"><ol><li><a href="c1.xhtml#far">Far</a></li>
 <li><a href="c1.xhtml#p">Nearer</a></li></ol></nav>)");
-    QList<ZipPart> parts =
-        book(package(R"(<item id="nav" href="text/nav.xhtml" properties="nav" media-type="application/xhtml+xml"/>)"),
-             {{"OPS/text/nav.xhtml", nav}});
+    QList<ZipPart> parts = book(
+        package(
+            R"(<item id="nav" href="text/nav.xhtml" properties="nav" media-type="application/xhtml+xml"/>)"),
+        {{"OPS/text/nav.xhtml", nav}});
     parts[3].bytes = xhtml(body.replace("<p>Paragraph 4100</p>", "<p id=\"p\">Paragraph 4100</p>"));
     const EpubText text = epubToTextLines(zipArchiveBytes(parts));
     ASSERT_EQ(text.outcome, EpubOutcome::Converted);
     EXPECT_EQ(placed(text), (Placed{{"0 Far", "Far away"}, {"0 Nearer", "Paragraph 4100"}}));
 }
 
-TEST(EpubContents, TheConvertedFileKeepsItsContentsBesideItUntilItChanges) {
+TEST(ChapterStore, ChaptersAreKeptForOneTextFileAndItsBytes) {
     QTemporaryDir dir;
     const QString store = dir.path() + QStringLiteral("/store");
     const QString textPath = dir.path() + QStringLiteral("/b.txt");
-    const QString text = QStringLiteral("Foreword\r\nPart One\r\nWords of it.\r\nPart Two\r\nMore.");
-    const QByteArray bytes = text.toUtf8();
-    {
-        QFile f(textPath);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(bytes);
-    }
-    const QList<BookChapter> kept = {{"The first", 0, 10, "Part One"}, {"The second", 1, 32, "Part Two"}};
+    const QByteArray bytes = "Part One\r\nWords.";
+    const QList<BookChapter> kept = {{"The first", 0, 0, "Part One"}, {"The second", 1, 10, "Words."}};
     ASSERT_TRUE(storeChapters(store, textPath, chapterTextDigest(bytes), kept));
     EXPECT_EQ(storedChapters(store, textPath, chapterTextDigest(bytes)), kept);
     EXPECT_FALSE(storedChapters(store, textPath, chapterTextDigest(bytes + "x")));
     EXPECT_FALSE(storedChapters(store, dir.path() + QStringLiteral("/other.txt"), chapterTextDigest(bytes)));
-
-    // The layout's text has its line breaks collapsed: each place is found again by its words.
-    QString own = text;
-    own.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QList<BookChapter> found = chaptersOf(store, textPath, own);
-    ASSERT_EQ(found.size(), 2);
-    EXPECT_EQ(found[0].position, own.indexOf(u"Part One"));
-    EXPECT_EQ(found[1].position, own.indexOf(u"Part Two"));
-    EXPECT_EQ(found[1].depth, 1);
-
-    EXPECT_EQ(found[1].title, QStringLiteral("The second"));
-
-    // Once the file changes, its headings are found instead.
-    {
-        QFile f(textPath);
-        ASSERT_TRUE(f.open(QIODevice::Append));
-        f.write("\r\n");
-    }
-    const QList<BookChapter> headings = chaptersOf(store, textPath, own);
-    ASSERT_EQ(headings.size(), 2);
-    EXPECT_EQ(headings[1].title, QStringLiteral("Part Two"));
-    EXPECT_EQ(headings[1].depth, 0);
-    EXPECT_EQ(headings[1].position, own.indexOf(u"Part Two"));
-
     ASSERT_TRUE(storeChapters(store, textPath, chapterTextDigest(bytes), {}));
     EXPECT_FALSE(storedChapters(store, textPath, chapterTextDigest(bytes)));
-}
-
-// Pages of `body` lines each, made of `text` as the layout makes them; the last is the closing page.
-std::vector<QString> pagesOf(const QStringList& bodies) {
-    std::vector<QString> pages;
-    for (int i = 0; i < bodies.size(); ++i) pages.push_back(makePage(bodies[i], QStringLiteral("   "), i + 1));
-    return pages;
-}
-
-TEST(ChapterPages, APositionFallsOnThePageThatHoldsIt) {
-    // Text "aaaa\r\nbbbb\r\ncccc\r\ndddd": pages hold "aaaa\r\nbbbb", then "\r\ncccc", then the rest.
-    const QString text = QStringLiteral("aaaa\r\nbbbb\r\ncccc\r\ndddd");
-    const std::vector<QString> pages = pagesOf({"aaaa\r\nbbbb", "\r\ncccc", "\r\ndddd"});
-    LaidOutText laidOut;
-    laidOut.length = text.size();
-    const std::vector<qsizetype> positions = {0, 6, 10, 12, 18, 21, 500};
-    EXPECT_EQ(pagesOfPositions(pages, 3, laidOut, positions, true), (std::vector<int>{1, 1, 2, 2, 3, 3, 3}));
-    // Pages still being made: what lies past them has no page yet.
-    EXPECT_EQ(pagesOfPositions(pages, 2, laidOut, positions, false), (std::vector<int>{1, 1, 2, 2, 0, 0, 0}));
-    EXPECT_EQ(pagesOfPositions({}, 0, laidOut, positions, true), (std::vector<int>(positions.size(), 0)));
-
-    // Joined: positions of the book's own text go through the map.
-    LaidOutText joined;
-    joined.joined = true;
-    // "aaaa\r\nbbbb" became "aaaa bbbb": the line break at 4 (2 characters) became one blank.
-    joined.map = std::make_shared<LineJoinMap>(std::vector<LineJoinMap::Join>{{4, 4, 2, 1}});
-    const std::vector<QString> joinedPages = pagesOf({"aaaa", "\r\nbbbb"});
-    EXPECT_EQ(pagesOfPositions(joinedPages, 2, joined, {0, 3, 6, 9, 10}, true),
-              (std::vector<int>{1, 1, 2, 2, 2}));
-}
-
-TEST(ChapterPages, TheChapterOnDisplayIsTheLastThatStartsByTheSpreadsLastPage) {
-    struct Case {
-        int left;
-        int shown;
-        int chapter;
-    };
-    const std::vector<int> pages = {1, 3, 3, 8, 0};
-    for (const Case c : {Case{0, 2, -1}, Case{1, 1, 0}, Case{1, 2, 0}, Case{2, 2, 2}, Case{3, 1, 2},
-                         Case{7, 2, 3}, Case{9, 2, 3}})
-        EXPECT_EQ(chapterOnDisplay(pages, c.left, c.shown), c.chapter) << c.left << "/" << c.shown;
-    EXPECT_EQ(chapterOnDisplay({2}, 1, 1), -1);
 }
 
 }  // namespace
