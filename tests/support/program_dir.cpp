@@ -25,6 +25,10 @@ ProgramDir::ProgramDir(const QStringList& without) : m_previous(QDir::currentPat
     m_hadConfig = qEnvironmentVariableIsSet("XDG_CONFIG_HOME");
     m_previousConfig = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_config.path()));
+    // What the reader keeps of its own (the chapters of converted books) stays in the test's folder.
+    m_hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    m_previousData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(m_config.path() + QStringLiteral("/data")));
 }
 
 ProgramDir::~ProgramDir() {
@@ -33,6 +37,10 @@ ProgramDir::~ProgramDir() {
         qputenv("XDG_CONFIG_HOME", m_previousConfig);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    if (m_hadData)
+        qputenv("XDG_DATA_HOME", m_previousData);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 QString ProgramDir::path() const { return m_dir.path() + u'/'; }

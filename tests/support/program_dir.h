@@ -40,6 +40,8 @@ private:
     QTemporaryDir m_config;
     QString m_previous;
     QByteArray m_previousConfig;
+    bool m_hadData = false;
+    QByteArray m_previousData;
     bool m_hadConfig = false;
 };
 

@@ -1,5 +1,6 @@
 #include "core/opening/book_formats.h"
 
+#include "core/contents/book_chapters.h"
 #include "core/opening/book_file_size.h"
 #include "core/opening/epub_book.h"
 #include "core/opening/fb2_book.h"
@@ -236,6 +237,11 @@ BookConversion convertEpubBook(const QString& epubPath, const QString& textPath)
         result.textWrite = WriteResult::failure(result.textPath, conversion.text.error);
         return result;
     }
+    // Its table of contents is kept beside the text, in the reader's own data directory: what the
+    // text file's own folder holds stays as it is. A contents list that cannot be kept costs only
+    // itself.
+    if (conversion.wroteText())
+        storeChapters(chapterStoreDir(), result.textPath, conversion.textDigest, conversion.text.contents);
     // Why nothing was opened, or, once, what of the book could not be read.
     result.message = epubConversionMessage(conversion, epubPath);
     return result;

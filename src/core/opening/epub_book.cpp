@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSet>
 #include <cerrno>
 #include <cstring>
@@ -48,6 +49,20 @@ QString someOf(const QStringList& names) {
     return out;
 }
 
+// The first words of `line` (at most 8 and 80 characters), each run of blanks between them one blank:
+// what finds a chapter's place again in the text as a layout reads it.
+QString firstWords(const QString& line) {
+    const QStringList words = line.simplified().split(u' ', Qt::SkipEmptyParts);
+    QString out;
+    for (qsizetype i = 0; i < words.size() && i < 8; ++i) {
+        if (!out.isEmpty() && out.size() + 1 + words[i].size() > 80) break;
+        if (out.isEmpty() && words[i].size() > 80) return words[i].left(80);
+        if (!out.isEmpty()) out += u' ';
+        out += words[i];
+    }
+    return out;
+}
+
 // Where the text of the documents goes as they are read.
 class TextSink {
 public:
@@ -57,16 +72,40 @@ public:
     virtual void truncate(qsizetype lines) = 0;
     // About how many bytes the documents to come hold.
     virtual void expect(qint64 bytes) { (void)bytes; }
+    // Line `index` of those taken.
+    virtual QString line(qsizetype index) const = 0;
     qsizetype lineCount() const { return m_lines; }
+    // Where line `index` starts in the text (the lines joined by CR LF); the text's length past
+    // the last.
+    qsizetype lineStart(qsizetype index) const {
+        return index < qsizetype(m_starts.size()) ? m_starts[std::size_t(index)] : m_chars;
+    }
 
 protected:
+    void counted(const QStringList& lines) {
+        for (const QString& line : lines) {
+            m_starts.push_back(m_chars);
+            m_chars += line.size() + 2;
+        }
+    }
+    void countedTo(qsizetype lines) {
+        if (lines < qsizetype(m_starts.size())) {
+            m_chars = m_starts[std::size_t(lines)];
+            m_starts.resize(std::size_t(lines));
+        }
+    }
     qsizetype m_lines = 0;
+
+private:
+    std::vector<qsizetype> m_starts;
+    qsizetype m_chars = 0;
 };
 
 // The lines themselves.
 class LineSink final : public TextSink {
 public:
     void take(QStringList& lines) override {
+        counted(lines);
         m_lines += lines.size();
         if (text.isEmpty()) {
             text = std::move(lines);
@@ -75,9 +114,11 @@ public:
         }
     }
     void truncate(qsizetype lines) override {
+        countedTo(lines);
         text.resize(lines);
         m_lines = lines;
     }
+    QString line(qsizetype index) const override { return text.value(index); }
     QStringList text;
 };
 
@@ -86,6 +127,7 @@ public:
 class Utf8Sink final : public TextSink {
 public:
     void take(QStringList& lines) override {
+        counted(lines);
         for (const QString& line : lines) {
             m_ends.push_back(bytes.size());
             bytes += line.toUtf8();
@@ -95,6 +137,7 @@ public:
         lines.clear();
     }
     void truncate(qsizetype lines) override {
+        countedTo(lines);
         if (lines < m_lines) bytes.truncate(m_ends[std::size_t(lines)]);
         m_ends.resize(std::size_t(lines));
         m_lines = lines;
@@ -102,6 +145,12 @@ public:
     // Their text is seldom much longer than they are: room for it is kept (and only used pages cost
     // memory), so that the bytes are not copied as they grow.
     void expect(qint64 bytes) override { this->bytes.reserve(qsizetype(bytes) + this->bytes.size()); }
+    QString line(qsizetype index) const override {
+        if (index < 0 || index >= m_lines) return QString();
+        const qsizetype start = m_ends[std::size_t(index)];
+        const qsizetype end = index + 1 < m_lines ? m_ends[std::size_t(index + 1)] : bytes.size();
+        return QString::fromUtf8(bytes.sliced(start, end - start - 2));
+    }
     QByteArray bytes;
 
 private:
@@ -173,6 +222,24 @@ EpubText readEpub(const QByteArray& epub, const ZipLimits& limits, TextSink& sin
             for (const QString& entry : epubEncryptedEntries(*encryption)) encrypted.insert(entry);
     }
 
+    // The table of contents: the navigation document, else the NCX. One that cannot be read gives
+    // none; the book is read all the same.
+    QList<EpubContentsEntry> contents;
+    for (const bool ncx : {false, true}) {
+        const QString& path = ncx ? package.ncxPath : package.navPath;
+        if (path.isEmpty() || !archive->contains(path)) continue;
+        EpubText ignored;
+        if (const std::optional<QByteArray> xml = readWhole(path, ignored))
+            contents = readEpubContents(*xml, path, ncx);
+        if (!contents.isEmpty()) break;
+    }
+    QHash<QString, QSet<QString>> wantedIds;  // document -> the ids the contents point at in it
+    for (const EpubContentsEntry& entry : contents)
+        if (!entry.fragment.isEmpty()) wantedIds[entry.path].insert(entry.fragment);
+    // Where each document read, and each anchor wanted in it, starts: a line of the text.
+    QHash<QString, qsizetype> documentLines;
+    QHash<QString, QHash<QString, qsizetype>> anchorLines;
+
     EpubText text;
     bool anyTextDocument = false;
     for (const EpubDocument& document : package.documents) {
@@ -216,6 +283,7 @@ EpubText readEpub(const QByteArray& epub, const ZipLimits& limits, TextSink& sin
     for (Inflated& document : inflated) {
         bool damaged = document.entry.status == ZipArchive::EntryStatus::Damaged;
         const qsizetype linesBefore = sink.lineCount();
+        const auto wanted = wantedIds.constFind(document.path);
         bool first = true;
         const XhtmlText documentText = xhtmlPiecesToTextLines(
             [&] {
@@ -226,8 +294,15 @@ EpubText readEpub(const QByteArray& epub, const ZipLimits& limits, TextSink& sin
                 // Read once more from the archive, which was checked against the limits already.
                 return archive->readPiecesAgain(document.path, kPieceBytes).pieces;
             },
-            &damaged, [&](QStringList& lines) { sink.take(lines); }, [&] { sink.truncate(linesBefore); });
+            &damaged, [&](QStringList& lines) { sink.take(lines); }, [&] { sink.truncate(linesBefore); },
+            wanted == wantedIds.constEnd() ? nullptr : &*wanted);
         document.entry.pieces.clear();
+        if (!documentLines.contains(document.path)) {
+            documentLines.insert(document.path, linesBefore);
+            QHash<QString, qsizetype>& anchors = anchorLines[document.path];
+            for (const XhtmlAnchor& anchor : documentText.anchors)
+                if (!anchors.contains(anchor.id)) anchors.insert(anchor.id, linesBefore + anchor.line);
+        }
         if (damaged || documentText.damaged) text.damagedDocuments.append(document.path);
         ++text.documentsRead;
     }
@@ -241,6 +316,19 @@ EpubText readEpub(const QByteArray& epub, const ZipLimits& limits, TextSink& sin
         return text;
     }
     text.outcome = EpubOutcome::Converted;
+    for (const EpubContentsEntry& entry : contents) {
+        const auto start = documentLines.constFind(entry.path);
+        if (start == documentLines.constEnd()) continue;
+        // An id that is not found stands for the start of its document.
+        const qsizetype line = anchorLines.value(entry.path).value(entry.fragment, *start);
+        const qsizetype shown = std::min(line, sink.lineCount() - 1);
+        BookChapter chapter;
+        chapter.title = entry.title;
+        chapter.depth = entry.depth;
+        chapter.position = sink.lineStart(shown);
+        chapter.words = firstWords(sink.line(shown));
+        text.contents.append(chapter);
+    }
     return text;
 }
 
@@ -273,6 +361,7 @@ EpubConversion convertEpubFile(const QString& epubPath, const QString& newFileNa
         return result;
     }
     result.textLines = sink.lineCount();
+    result.textDigest = chapterTextDigest(sink.bytes);
     return result;
 }
 

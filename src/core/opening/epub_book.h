@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/contents/book_chapters.h"
 #include "core/opening/epub_archive.h"
 
 // EPUB books: a ZIP archive of XHTML documents with a package document that gives their reading
@@ -35,6 +36,10 @@ struct EpubText {
     QStringList damagedDocuments;  // documents read as far as they could be (entry names)
     QString error;                 // what went wrong, in plain words, for the outcomes but Converted
                                    // ("its package document OPS/book.opf is missing")
+    // Its table of contents (the navigation document, else the NCX), each entry placed where its
+    // document, or the element its link names, starts in the text; entries that point at no
+    // document read are left out. Empty when the book has none.
+    QList<BookChapter> contents;
 };
 
 // The text of the EPUB book held in `epub`. The container (META-INF/container.xml) names the package
@@ -52,6 +57,7 @@ struct EpubConversion {
     EpubText text;     // what was read (its lines are left out once written)
     QString textPath;  // the text file written (Converted), or the one that could not be
     qsizetype textLines = 0;
+    QByteArray textDigest;  // of the text file's bytes (chapterTextDigest), once written
 
     bool wroteText() const { return text.outcome == EpubOutcome::Converted; }
 };

@@ -100,6 +100,7 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
     struct Item {
         QString href;
         QString mediaType;
+        bool nav = false;  // properties="nav": the EPUB 3 navigation document
     };
     QHash<QString, Item> manifest;
     struct Ref {
@@ -108,7 +109,8 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
     };
     QList<Ref> spine;
     bool sawSpine = false;
-    QString parent;  // "manifest" or "spine" while inside one
+    QString spineToc;  // the spine's toc attribute: the NCX of an EPUB 2 book
+    QString parent;    // "manifest" or "spine" while inside one
     while (!reader.atEnd()) {
         const QXmlStreamReader::TokenType token = reader.readNext();
         if (declaresEntities(reader)) {
@@ -123,12 +125,18 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
         const QStringView name = reader.name();
         if (name == u"manifest" || name == u"spine") {
             parent = name.toString();
-            if (name == u"spine") sawSpine = true;
+            if (name == u"spine") {
+                sawSpine = true;
+                spineToc = attribute(reader, QLatin1StringView("toc"));
+            }
         } else if (parent == u"manifest" && name == u"item") {
             const QString id = attribute(reader, QLatin1StringView("id"));
             if (!id.isEmpty() && !manifest.contains(id))
                 manifest.insert(id, {attribute(reader, QLatin1StringView("href")),
-                                     attribute(reader, QLatin1StringView("media-type")).trimmed().toLower()});
+                                     attribute(reader, QLatin1StringView("media-type")).trimmed().toLower(),
+                                     attribute(reader, QLatin1StringView("properties"))
+                                         .split(u' ', Qt::SkipEmptyParts)
+                                         .contains(u"nav")});
         } else if (parent == u"spine" && name == u"itemref") {
             const QString idref = attribute(reader, QLatin1StringView("idref"));
             if (!idref.isEmpty())
@@ -146,6 +154,14 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
         return package;
     }
     package.readable = true;
+    for (auto item = manifest.constBegin(); item != manifest.constEnd(); ++item) {
+        if (item->nav && package.navPath.isEmpty())
+            package.navPath = resolveEpubHref(packagePath, item->href);
+        if (item->mediaType == u"application/x-dtbncx+xml" && package.ncxPath.isEmpty())
+            package.ncxPath = resolveEpubHref(packagePath, item->href);
+    }
+    if (const auto toc = manifest.constFind(spineToc); !spineToc.isEmpty() && toc != manifest.constEnd())
+        package.ncxPath = resolveEpubHref(packagePath, toc->href);
     for (const bool linear : {true, false}) {
         for (const Ref& ref : spine) {
             if (ref.linear != linear) continue;
@@ -164,6 +180,119 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
         }
     }
     return package;
+}
+
+namespace {
+
+// The entry a link of the contents points at, written in the entry `from`.
+bool pointAt(const QString& from, const QString& href, EpubContentsEntry& entry) {
+    const QString link = href.trimmed();
+    const qsizetype hash = link.indexOf(u'#');
+    entry.fragment = hash < 0 ? QString() : QUrl::fromPercentEncoding(link.mid(hash + 1).toUtf8());
+    entry.path = hash == 0 ? from : resolveEpubHref(from, link);
+    return !entry.path.isEmpty();
+}
+
+// Whether the "nav" element just started is the table of contents (epub:type="toc").
+bool isTocNav(const QXmlStreamReader& reader) {
+    for (const QXmlStreamAttribute& a : reader.attributes())
+        if (a.name() == u"type" && a.value().split(u' ', Qt::SkipEmptyParts).contains(u"toc")) return true;
+    return false;
+}
+
+QList<EpubContentsEntry> readNavigation(QXmlStreamReader& reader, const QString& path) {
+    QList<EpubContentsEntry> entries;
+    QList<EpubContentsEntry> firstNav;  // kept in case no nav says it is the table of contents
+    int navs = 0;                       // nav elements read so far
+    int navDepth = 0;                   // nav elements open
+    bool inToc = false;
+    int lists = 0;  // "ol" elements open inside the nav being read
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (declaresEntities(reader)) return {};
+        if (token == QXmlStreamReader::EndElement) {
+            if (reader.name() == u"ol" && lists > 0) --lists;
+            if (reader.name() == u"nav" && navDepth > 0 && --navDepth == 0) {
+                if (inToc) return entries;
+                if (navs == 1) firstNav = std::exchange(entries, {});
+                entries.clear();
+            }
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        const QStringView name = reader.name();
+        if (name == u"nav") {
+            if (navDepth++ == 0) {
+                ++navs;
+                inToc = isTocNav(reader);
+                lists = 0;
+            }
+        } else if (navDepth > 0 && name == u"ol") {
+            ++lists;
+        } else if (navDepth > 0 && name == u"a") {
+            EpubContentsEntry entry;
+            entry.depth = std::max(0, lists - 1);
+            const bool inside = pointAt(path, attribute(reader, QLatin1StringView("href")), entry);
+            entry.title = reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+            if (inside && !entry.title.isEmpty()) entries.append(entry);
+        }
+    }
+    if (inToc) return entries;
+    return navs == 1 && navDepth > 0 ? entries : firstNav;
+}
+
+QList<EpubContentsEntry> readNcx(QXmlStreamReader& reader, const QString& path) {
+    QList<EpubContentsEntry> entries;
+    struct Point {
+        qsizetype entry = -1;  // its place in `entries` once it has its label and link
+        EpubContentsEntry read;
+    };
+    QList<Point> open;  // navPoints open, outermost first
+    bool inMap = false;
+    bool inLabel = false;
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (declaresEntities(reader)) return {};
+        const QStringView name = reader.name();
+        if (token == QXmlStreamReader::EndElement) {
+            if (name == u"navMap") inMap = false;
+            if (name == u"navLabel") inLabel = false;
+            if (name == u"navPoint" && !open.isEmpty()) open.removeLast();
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (name == u"navMap") {
+            inMap = true;
+        } else if (!inMap) {
+            continue;
+        } else if (name == u"navPoint") {
+            Point point;
+            point.read.depth = int(open.size());
+            open.append(point);
+        } else if (open.isEmpty()) {
+            continue;
+        } else if (name == u"navLabel") {
+            inLabel = true;
+        } else if (name == u"text" && inLabel && open.last().read.title.isEmpty()) {
+            open.last().read.title =
+                reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
+        } else if (name == u"content" && open.last().entry < 0) {
+            Point& point = open.last();
+            if (pointAt(path, attribute(reader, QLatin1StringView("src")), point.read) &&
+                !point.read.title.isEmpty()) {
+                point.entry = entries.size();
+                entries.append(point.read);
+            }
+        }
+    }
+    return entries;
+}
+
+}  // namespace
+
+QList<EpubContentsEntry> readEpubContents(const QByteArray& xml, const QString& path, bool ncx) {
+    QXmlStreamReader reader(xml);
+    return ncx ? readNcx(reader, path) : readNavigation(reader, path);
 }
 
 bool isTextDocument(const EpubDocument& document) {

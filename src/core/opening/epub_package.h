@@ -38,10 +38,28 @@ struct EpubPackage {
     QString error;                  // why it is not
     QList<EpubDocument> documents;  // the spine in order: the linear documents first, then those
                                     // marked linear="no", each group in the spine's order
+    QString navPath;  // the navigation document (the manifest item with properties="nav"), "" for none
+    QString ncxPath;  // the NCX (the spine's toc, else an item of its media type), "" for none
 };
 
 // Reads the package document `packageXml`, the entry `packagePath` of the archive.
 EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& packagePath);
+
+// An entry of a book's table of contents.
+struct EpubContentsEntry {
+    QString title;     // its label, white space simplified
+    int depth = 0;     // 0 for the outermost entries
+    QString path;      // the document it points at (resolved, resolveEpubHref)
+    QString fragment;  // the id in that document ("" for its start), "%xx" escapes decoded
+    bool operator==(const EpubContentsEntry&) const = default;
+};
+
+// The table of contents of the navigation document (EPUB 3: the "nav" element of type "toc", else
+// its first "nav"; `ncx` false) or of the NCX (EPUB 2: its navMap's navPoints; `ncx` true), the
+// entry `path` of the archive, in document order. Entries without a label or whose link names
+// nothing inside the archive are left out; what comes before a fault in the XML counts, and a file
+// that declares entities gives nothing.
+QList<EpubContentsEntry> readEpubContents(const QByteArray& xml, const QString& path, bool ncx);
 
 // True for the documents whose text is read: XHTML and HTML (and the DTBook XML of old books), by
 // their media type, or by the extension of their name when the manifest gives none. Images, SVG and

@@ -251,8 +251,15 @@ private:
 
 class XhtmlSplitter {
 public:
-    XhtmlSplitter(TextWindow& text, bool breakAtBlocks, bool skipHead)
-        : m_text(text), m_breaks(breakAtBlocks), m_skipHead(skipHead) {}
+    // With `wanted`, the elements with one of those ids are put in `found`, each with the index of
+    // the split line it starts on (counted over all batches).
+    XhtmlSplitter(TextWindow& text, bool breakAtBlocks, bool skipHead, const QSet<QString>* wanted = nullptr,
+                  std::vector<XhtmlAnchor>* found = nullptr)
+        : m_text(text),
+          m_breaks(breakAtBlocks),
+          m_skipHead(skipHead),
+          m_wanted(wanted && !wanted->isEmpty() && found ? wanted : nullptr),
+          m_found(found) {}
 
     // Splits the document into the lines the markup conversion is to read, handing them to `take`
     // in batches: `take(lines, preformatted)`, the second telling which of them stand inside a "pre"
@@ -541,6 +548,7 @@ private:
                                 m_text.sliced(nameEnd, close - nameEnd).contains(u"'block'"));
         const bool block = m_breaks && (listed(kBlockElements, lower) || svgText || mathBlock);
         if (block) breakAt(open);
+        if (m_wanted && !m_hidden) noteAnchor(m_text.sliced(nameEnd, close - nameEnd));
         if (!empty && !listed(kVoidElements, lower)) {
             const bool svg = lower == "svg";
             auto named = m_openNamed.find(name);
@@ -556,6 +564,54 @@ private:
             ++m_preDepth;
             m_linePreformatted = true;
         }
+    }
+
+    // Records the element whose attributes are `attributes` when its id (or name) is wanted: it
+    // starts on the line being made, or the next one made.
+    void noteAnchor(QStringView attributes) {
+        for (const char16_t* key : {u"id", u"name"}) {
+            const QString id = attributeValue(attributes, key);
+            if (!id.isEmpty() && m_wanted->contains(id)) {
+                m_found->push_back({id, m_flushed + m_lines.size()});
+                return;
+            }
+        }
+    }
+
+    // The value of the attribute `key` in the attributes of a start tag, as written; "" for none.
+    static QString attributeValue(QStringView attributes, QStringView key) {
+        qsizetype i = 0;
+        const qsizetype n = attributes.size();
+        while (i < n) {
+            while (i < n && (isSpace(attributes[i].unicode()) || attributes[i] == u'/')) ++i;
+            const qsizetype nameStart = i;
+            while (i < n && attributes[i] != u'=' && !isSpace(attributes[i].unicode()) &&
+                   attributes[i] != u'/')
+                ++i;
+            const QStringView name = attributes.sliced(nameStart, i - nameStart);
+            while (i < n && isSpace(attributes[i].unicode())) ++i;
+            if (i >= n || attributes[i] != u'=') {
+                if (i == nameStart) ++i;
+                continue;
+            }
+            ++i;
+            while (i < n && isSpace(attributes[i].unicode())) ++i;
+            qsizetype valueStart = i;
+            qsizetype valueEnd = i;
+            if (i < n && (attributes[i] == u'"' || attributes[i] == u'\'')) {
+                const QChar quote = attributes[i];
+                valueStart = ++i;
+                while (i < n && attributes[i] != quote) ++i;
+                valueEnd = i;
+                if (i < n) ++i;
+            } else {
+                while (i < n && !isSpace(attributes[i].unicode())) ++i;
+                valueEnd = i;
+            }
+            if (name.compare(key, Qt::CaseInsensitive) == 0 || name.endsWith(QString(u':' + key.toString())))
+                return attributes.sliced(valueStart, valueEnd - valueStart).toString().trimmed();
+        }
+        return QString();
     }
 
     // Takes the innermost open element off; answers whether a line ends after it.
@@ -677,6 +733,7 @@ private:
 
     void flush() {
         if (m_lines.isEmpty()) return;
+        m_flushed += m_lines.size();
         if (m_take) m_take(m_lines, m_preformatted);
         m_lines.clear();
         m_preformatted.clear();
@@ -685,6 +742,9 @@ private:
     TextWindow& m_text;
     const bool m_breaks;
     const bool m_skipHead;
+    const QSet<QString>* m_wanted;  // nullptr when no id is looked for
+    std::vector<XhtmlAnchor>* m_found;
+    qsizetype m_flushed = 0;  // lines handed on so far
     std::function<void(QStringList&, std::vector<bool>&)> m_take;
     QStringList m_lines;         // made and not yet handed on
     qsizetype m_lineStart = -1;  // the line being made: m_text from m_lineStart to m_lineEnd (-1: none)
@@ -849,13 +909,33 @@ struct SplitOutcome {
 // Splits the document `text` into lines and converts them, handing the text lines to `take` a batch
 // at a time. Each run of lines inside or outside "pre" elements is converted on its own (a run never
 // ends inside markup); outside them, white space shows as a browser shows it.
-SplitOutcome convertXhtml(TextWindow& text, bool breakAtBlocks, bool skipHead, const TakeLines& take) {
+SplitOutcome convertXhtml(TextWindow& text, bool breakAtBlocks, bool skipHead, const TakeLines& take,
+                          const QSet<QString>* wanted = nullptr, std::vector<XhtmlAnchor>* found = nullptr) {
     QStringList out;
+    // The anchors the splitter found are counted in its lines; they are turned into lines of the
+    // text as the batches are converted. A run of lines is converted in parts cut at each anchor's
+    // line, so that the text line it falls on is known (a line never ends inside markup when lines
+    // end at blocks, so each part converts as the whole run would).
+    std::vector<XhtmlAnchor> split;
+    std::size_t nextAnchor = 0;
+    qsizetype batchStart = 0;  // the split lines before this batch
+    qsizetype produced = 0;    // text lines handed to `take` before this batch
     const auto convert = [&](QStringList& lines, std::vector<bool>& preformatted) {
+        const auto place = [&](qsizetype upTo) {
+            // Anchors before split line `upTo` start on the next text line.
+            for (; nextAnchor < split.size() && split[nextAnchor].line < upTo; ++nextAnchor)
+                found->push_back({split[nextAnchor].id, produced + out.size()});
+        };
         for (qsizetype from = 0; from < lines.size();) {
             const bool pre = preformatted[std::size_t(from)];
             qsizetype to = from + 1;
             while (to < lines.size() && preformatted[std::size_t(to)] == pre) ++to;
+            if (found) {
+                place(batchStart + from + 1);
+                // The run ends before the next anchor's line.
+                if (nextAnchor < split.size() && breakAtBlocks)
+                    to = std::clamp(split[nextAnchor].line - batchStart, from + 1, to);
+            }
             const QStringList converted =
                 markupToTextLines(from == 0 && to == lines.size() ? std::exchange(lines, QStringList())
                                                                   : lines.mid(from, to - from));
@@ -868,11 +948,15 @@ SplitOutcome convertXhtml(TextWindow& text, bool breakAtBlocks, bool skipHead, c
             }
             from = to;
         }
+        batchStart += qsizetype(preformatted.size());
+        produced += out.size();
         if (!out.isEmpty()) take(out);
         out.clear();
     };
-    XhtmlSplitter splitter(text, breakAtBlocks, skipHead);
+    XhtmlSplitter splitter(text, breakAtBlocks, skipHead, wanted, found ? &split : nullptr);
     splitter.split(convert);
+    if (found)
+        for (; nextAnchor < split.size(); ++nextAnchor) found->push_back({split[nextAnchor].id, produced});
     return {splitter.damaged(), splitter.entitiesCut(), splitter.headNeverEnded()};
 }
 
@@ -880,13 +964,15 @@ SplitOutcome convertXhtml(TextWindow& text, bool breakAtBlocks, bool skipHead, c
 // it holds all there is, and is read as text rather than lost. `restart` is told before the second
 // reading, and gives the window to read it from.
 XhtmlText convertXhtmlDocument(TextWindow& first, bool breakAtBlocks, const TakeLines& take,
-                               const std::function<TextWindow&()>& restart) {
+                               const std::function<TextWindow&()>& restart, const QSet<QString>* anchors) {
     XhtmlText result;
-    const SplitOutcome outcome = convertXhtml(first, breakAtBlocks, true, take);
+    std::vector<XhtmlAnchor>* found = anchors ? &result.anchors : nullptr;
+    const SplitOutcome outcome = convertXhtml(first, breakAtBlocks, true, take, anchors, found);
     result.damaged = outcome.damaged;
     result.entitiesCut = outcome.entitiesCut;
     if (outcome.headNeverEnded) {
-        const SplitOutcome whole = convertXhtml(restart(), breakAtBlocks, false, take);
+        result.anchors.clear();
+        const SplitOutcome whole = convertXhtml(restart(), breakAtBlocks, false, take, anchors, found);
         result.damaged = true;
         result.entitiesCut = whole.entitiesCut;
     }
@@ -908,7 +994,7 @@ QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged) {
     return text;
 }
 
-XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
+XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks, const QSet<QString>* anchors) {
     XhtmlText text;
     const TakeLines take = [&](QStringList& lines) {
         if (text.lines.isEmpty()) {
@@ -919,10 +1005,14 @@ XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
     };
     TextWindow window(xhtml);
     std::optional<TextWindow> again;
-    const XhtmlText outcome = convertXhtmlDocument(window, breakAtBlocks, take, [&]() -> TextWindow& {
-        text.lines.clear();
-        return again.emplace(xhtml);
-    });
+    XhtmlText outcome = convertXhtmlDocument(
+        window, breakAtBlocks, take,
+        [&]() -> TextWindow& {
+            text.lines.clear();
+            return again.emplace(xhtml);
+        },
+        anchors);
+    text.anchors = std::move(outcome.anchors);
     text.damaged = outcome.damaged;
     text.entitiesCut = outcome.entitiesCut;
     return text;
@@ -930,18 +1020,21 @@ XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks) {
 
 XhtmlText xhtmlPiecesToTextLines(const std::function<QList<QByteArray>()>& read, bool* decodeDamaged,
                                  const std::function<void(QStringList&)>& take,
-                                 const std::function<void()>& forget) {
+                                 const std::function<void()>& forget, const QSet<QString>* anchors) {
     QList<QByteArray> pieces = read();
     std::optional<PieceDecoder> decoder(std::in_place, pieces, decodeDamaged);
     const auto more = [&](QString& text) { return decoder->next(text); };
     TextWindow window(more);
     std::optional<TextWindow> again;
-    return convertXhtmlDocument(window, true, take, [&]() -> TextWindow& {
-        forget();
-        pieces = read();
-        decoder.emplace(pieces, decodeDamaged);
-        return again.emplace(more);
-    });
+    return convertXhtmlDocument(
+        window, true, take,
+        [&]() -> TextWindow& {
+            forget();
+            pieces = read();
+            decoder.emplace(pieces, decodeDamaged);
+            return again.emplace(more);
+        },
+        anchors);
 }
 
 }  // namespace tomelet

@@ -2,10 +2,12 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
 #include <functional>
+#include <vector>
 
 // The text of one XHTML document of an EPUB book.
 
@@ -22,10 +24,19 @@ QString decodeXhtml(const QByteArray& bytes, bool* damaged = nullptr);
 // for the pieces joined; each piece is let go once decoded, and `pieces` is left empty.
 QString decodeXhtmlPieces(QList<QByteArray>& pieces, bool* damaged = nullptr);
 
+// Where an element with a wanted id starts in a document's text lines: the line it starts on (or
+// the first line after it, when its own line holds no text), counted from 0.
+struct XhtmlAnchor {
+    QString id;
+    qsizetype line = 0;
+    bool operator==(const XhtmlAnchor&) const = default;
+};
+
 struct XhtmlText {
     QStringList lines;
-    bool damaged = false;      // the markup does not hold together (see xhtmlToTextLines)
-    bool entitiesCut = false;  // damaged because its declared entities would expand past their budget
+    std::vector<XhtmlAnchor> anchors;  // the wanted ids found, in the document's order
+    bool damaged = false;              // the markup does not hold together (see xhtmlToTextLines)
+    bool entitiesCut = false;          // damaged because its declared entities would expand past their budget
 };
 
 // The text lines of an XHTML document, read as a markup book is (markupToTextLines: tags, comments,
@@ -59,17 +70,21 @@ struct XhtmlText {
 //   is read all the same.
 // Takes time linear in the length of the document, however deep its elements nest, and holds little
 // more than its text besides the document itself.
-XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks = true);
+// With `anchors` (and `breakAtBlocks`), the elements whose id (or "name", as old books write it)
+// is one of them are found: XhtmlText::anchors says on which line each starts.
+XhtmlText xhtmlToTextLines(QStringView xhtml, bool breakAtBlocks = true,
+                           const QSet<QString>* anchors = nullptr);
 
 // The text lines that xhtmlToTextLines (breaking at blocks) gives for the document that `read` gives
 // in pieces (ZipArchive::readPieces), decoded as decodeXhtmlPieces decodes them (`decodeDamaged` set
 // as it sets `damaged`). The pieces are decoded and converted one after another, and each is let go
 // once decoded: neither all the document's characters nor all its lines are held at once. The lines
-// are handed to `take` a few thousand at a time (XhtmlText::lines stays empty). A head that runs to
+// are handed to `take` a few thousand at a time (XhtmlText::lines stays empty); `anchors` as for
+// xhtmlToTextLines. A head that runs to
 // the end of the document means reading it again: `forget` is told to drop every line handed so
 // far, and `read` is asked for the pieces once more.
 XhtmlText xhtmlPiecesToTextLines(const std::function<QList<QByteArray>()>& read, bool* decodeDamaged,
                                  const std::function<void(QStringList&)>& take,
-                                 const std::function<void()>& forget);
+                                 const std::function<void()>& forget, const QSet<QString>* anchors = nullptr);
 
 }  // namespace tomelet

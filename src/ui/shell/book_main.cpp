@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QUrl>
 
+#include "core/contents/book_chapters.h"
 #include "core/opening/path_names.h"
 #include "core/shell/files.h"
 #include "core/shell/text_lines.h"
@@ -23,6 +24,7 @@
 #include "ui/base/reader_texts.h"
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"
+#include "ui/contents/contents_form.h"
 #include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
@@ -292,6 +294,31 @@ void BookMain::buildUi() {
             return isEnabled() && font && font->isEnabled();
         },
         *m_currentProcessLabel);
+    setUpContents();
+}
+
+// The book's chapters: a list beside the window, on F9 (or Ctrl+Shift+C) and in the pages' menu.
+void BookMain::setUpContents() {
+    m_contents = std::make_unique<ContentsForm>(m_book, chapterStoreDir(), this);
+    m_contents->setWindowFlag(Qt::Window);
+    connect(m_contents.get(), &ContentsForm::pageAsked, m_pages.get(), &BookPages::DisplayPages);
+    connect(m_opening.get(), &BookOpening::layOutBook, m_contents.get(), &ContentsForm::setBookFile);
+    m_contentsAction = new QAction(QStringLiteral("Contents..."), this);
+    m_contentsAction->setObjectName(QStringLiteral("contents"));
+    m_contentsAction->setShortcuts(
+        {QKeySequence(QString::fromLatin1(kContentsKey), QKeySequence::PortableText),
+         QKeySequence(QStringLiteral("Ctrl+Shift+C"), QKeySequence::PortableText)});
+    // Only in the main window, while its commands may act and a book is open.
+    m_contentsAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(m_contentsAction);
+    connect(m_contentsAction, &QAction::triggered, this, [this] {
+        const QAction* font = toolbarButton(ToolbarButton::ChangeFont);
+        if (!isEnabled() || !font || !font->isEnabled() || m_book.PageCount() == 0) return;
+        m_contents->showContents();
+    });
+    const QList<QAction*> menu = m_pageOptions->actions() + QList<QAction*>{m_contentsAction};
+    for (QPlainTextEdit* page : m_c.page)
+        if (auto* box = qobject_cast<PageBox*>(page)) box->setMenuActions(menu);
 }
 
 // ---- start-up and shutdown ----
@@ -423,6 +450,7 @@ void BookMain::closeEvent(QCloseEvent* event) {
         m_summaryForm->hide();
         m_bookListForm->hide();
         m_indexForm->hide();
+        m_contents->hide();
         SaveCurrentLayout();
         m_displayFont->SavePreferences();
         m_lastPlace->keep();
@@ -440,6 +468,7 @@ void BookMain::CloseCurrentBook(bool dontAsk) {
         return;
     m_lastPlace->keep();
     m_book.forgetPages();
+    m_contents->bookClosed();
     m_state.BookIsOpen = false;
     if (QAction* close = toolbarButton(ToolbarButton::Close)) close->setEnabled(false);
     ModifyUserInterface(ChangeWhat::ResetAfterClose, QString());

@@ -27,6 +27,7 @@ namespace tomelet {
 
 class BookListForm;
 class BookOpening;
+class ContentsForm;
 class Bookmarks;
 class DisplayFont;
 class IndexForm;
@@ -96,6 +97,7 @@ private:
     friend class BookMainParts;
 
     void buildUi();
+    void setUpContents();
 
     // Start-up and shutdown.
     void SetupGeneral();
@@ -168,6 +170,8 @@ private:
     std::unique_ptr<PageOptions> m_pageOptions;
     std::unique_ptr<LastPlace> m_lastPlace;
     std::unique_ptr<ReaderKeys> m_keys;
+    std::unique_ptr<ContentsForm> m_contents;
+    QAction* m_contentsAction = nullptr;
 
     // The fold between the pages, in twips of the inner area.
     double m_lineX1 = 0, m_lineX2 = 0, m_lineY1 = 0, m_lineY2 = 0;

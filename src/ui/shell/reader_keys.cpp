@@ -142,6 +142,9 @@ std::vector<std::pair<QString, QString>> readerKeyRows() {
          QStringLiteral("A larger display font, one point more (also Ctrl+=); the book is laid out again")},
         {QStringLiteral("Ctrl+-"), QStringLiteral("A smaller display font, one point less")},
         {QStringLiteral("Ctrl+0"), QStringLiteral("The display font's size at start-up")},
+        {QString::fromLatin1(kContentsKey),
+         QStringLiteral("The book's chapters, each with its page (also Ctrl+Shift+C and the pages' menu); "
+                        "Enter or a double click goes to one")},
         {QStringLiteral("F11"), QStringLiteral("Full screen on or off")},
         {QStringLiteral("Escape"), QStringLiteral("Leaves full screen")},
     };

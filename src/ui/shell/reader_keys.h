@@ -75,6 +75,9 @@ private:
     QTimer m_tellTimer;
 };
 
+// The key of the book's chapters (also Ctrl+Shift+C and the pages' context menu).
+inline constexpr const char* kContentsKey = "F9";
+
 // The keys above as the help and the README list them: the key and what it does.
 std::vector<std::pair<QString, QString>> readerKeyRows();
 
