@@ -29,6 +29,8 @@ class BookListForm;
 class BookOpening;
 class Bookmarks;
 class DisplayFont;
+class FindBar;
+class GoToBox;
 class IndexForm;
 class LastPlace;
 class OutsideRequests;
@@ -168,6 +170,9 @@ private:
     std::unique_ptr<PageOptions> m_pageOptions;
     std::unique_ptr<LastPlace> m_lastPlace;
     std::unique_ptr<ReaderKeys> m_keys;
+    // Panels over the window: destroyed before the book they show.
+    std::unique_ptr<FindBar> m_findBar;
+    std::unique_ptr<GoToBox> m_goToBox;
 
     // The fold between the pages, in twips of the inner area.
     double m_lineX1 = 0, m_lineX2 = 0, m_lineY1 = 0, m_lineY2 = 0;
