@@ -34,8 +34,9 @@ namespace {
 // their accents and in capitals.
 QString wrappedBook(int paragraphs) {
     static const QStringList words =
-        QString("the old prince walked to the window and looked out at the snow that lay on the road to the "
-                "village beyond the river")
+        QString(
+            "the old prince walked to the window and looked out at the snow that lay on the road to the "
+            "village beyond the river")
             .split(u' ');
     QStringList lines;
     for (int p = 0; p < paragraphs; ++p) {
@@ -123,7 +124,10 @@ QString simplified(const QString& text) { return text.simplified(); }
 
 // `text` as a match of it may read on a page: white space runs as one blank, any case, no accents.
 QString loose(const QString& text) {
-    return simplified(text).normalized(QString::NormalizationForm_D).remove(QRegularExpression("\\p{Mn}")).toLower();
+    return simplified(text)
+        .normalized(QString::NormalizationForm_D)
+        .remove(QRegularExpression("\\p{Mn}"))
+        .toLower();
 }
 
 // How often `query` (any case) stands on the pages of `book`, each page counted on its own, white
@@ -164,7 +168,8 @@ private slots:
         QTest::newRow("whole words") << "cafe" << false << true << true << 2;
         QTest::newRow("match case") << "cafe" << true << false << true << 2;
         QTest::newRow("accents kept") << "cafe" << false << false << false << 2;
-        QTest::newRow("accents kept, the accented word") << QString::fromUtf8("café") << false << false << false << 1;
+        QTest::newRow("accents kept, the accented word")
+            << QString::fromUtf8("café") << false << false << false << 1;
         QTest::newRow("capitals, case matched") << "CAFE" << true << true << true << 1;
         QTest::newRow("nothing") << "zebra" << false << false << true << 0;
     }
@@ -181,9 +186,11 @@ private slots:
         QVERIFY(!r.bar().wholeWordsBox()->isChecked());
         QVERIFY(r.bar().diacriticsBox()->isChecked());
         r.find(query);
-        for (auto [box, on] : {std::pair{r.bar().matchCaseBox(), matchCase}, {r.bar().wholeWordsBox(), wholeWords},
+        for (auto [box, on] : {std::pair{r.bar().matchCaseBox(), matchCase},
+                               {r.bar().wholeWordsBox(), wholeWords},
                                {r.bar().diacriticsBox(), ignoreDiacritics}})
-            if (box->isChecked() != on) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+            if (box->isChecked() != on)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
         QTRY_VERIFY(!r.bar().searching());
         QCOMPARE(r.bar().results().count(), qsizetype(count));
         const QAbstractItemModel* model = r.bar().matchList()->model();
@@ -250,7 +257,8 @@ private slots:
         QCOMPARE(matches.size(), size_t(3));
         QVERIFY(matches[0].page < matches[1].page && matches[1].page < matches[2].page);
         // From a spread between the first and the second match.
-        const int between = matches[0].page + 2 <= matches[1].page - 1 ? (matches[0].page + 2) | 1 : matches[1].page;
+        const int between =
+            matches[0].page + 2 <= matches[1].page - 1 ? (matches[0].page + 2) | 1 : matches[1].page;
         parts(*r.main).pages().DisplayPages(between);
         r.page(0)->setFocus();
         const struct {
@@ -348,8 +356,9 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             reached << QApplication::focusWidget();
         }
-        for (QWidget* w : {static_cast<QWidget*>(r.bar().matchCaseBox()), static_cast<QWidget*>(r.bar().wholeWordsBox()),
-                           static_cast<QWidget*>(r.bar().diacriticsBox()), static_cast<QWidget*>(r.bar().matchList())})
+        for (QWidget* w :
+             {static_cast<QWidget*>(r.bar().matchCaseBox()), static_cast<QWidget*>(r.bar().wholeWordsBox()),
+              static_cast<QWidget*>(r.bar().diacriticsBox()), static_cast<QWidget*>(r.bar().matchList())})
             QVERIFY2(reached.contains(w), qPrintable(w->objectName()));
         for (QWidget* w : {static_cast<QWidget*>(&r.bar()), static_cast<QWidget*>(r.bar().queryBox()),
                            static_cast<QWidget*>(r.bar().matchList()), static_cast<QWidget*>(&r.goTo()),

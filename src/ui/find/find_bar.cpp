@@ -93,9 +93,11 @@ void FindBar::buildUi() {
         button->setFocusPolicy(Qt::TabFocus);
         return button;
     };
-    m_previous = makeButton("FindPrevious", QStringLiteral("\u25B2"), QStringLiteral("Previous match (Shift+F3)"));
+    m_previous =
+        makeButton("FindPrevious", QStringLiteral("\u25B2"), QStringLiteral("Previous match (Shift+F3)"));
     m_next = makeButton("FindNext", QStringLiteral("\u25BC"), QStringLiteral("Next match (F3)"));
-    m_closeButton = makeButton("FindClose", QStringLiteral("\u2715"), QStringLiteral("Close the find bar (Escape)"));
+    m_closeButton =
+        makeButton("FindClose", QStringLiteral("\u2715"), QStringLiteral("Close the find bar (Escape)"));
     connect(m_previous, &QToolButton::clicked, this, [this] { findPrevious(); });
     connect(m_next, &QToolButton::clicked, this, [this] { findNext(); });
     connect(m_closeButton, &QToolButton::clicked, this, &FindBar::close);
@@ -110,7 +112,8 @@ void FindBar::buildUi() {
     };
     m_matchCase = makeOption("FindMatchCase", QStringLiteral("Match &case"), kept.matchCase);
     m_wholeWords = makeOption("FindWholeWords", QStringLiteral("&Whole words"), kept.wholeWords);
-    m_diacritics = makeOption("FindIgnoreDiacritics", QStringLiteral("Ignore &diacritics"), kept.ignoreDiacritics);
+    m_diacritics =
+        makeOption("FindIgnoreDiacritics", QStringLiteral("Ignore &diacritics"), kept.ignoreDiacritics);
 
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("FindCount"));
@@ -248,11 +251,13 @@ void FindBar::search() {
     }
     const auto& pages = m_book.Pages();
     const size_t count = std::min(pages.size(), size_t(m_book.PageCount()));
-    m_search = std::make_unique<BookSearch>(std::vector<QString>(pages.begin(), pages.begin() + qsizetype(count)),
-                                            m_searchedQuery, m_searchedOptions, m_generation);
+    m_search =
+        std::make_unique<BookSearch>(std::vector<QString>(pages.begin(), pages.begin() + qsizetype(count)),
+                                     m_searchedQuery, m_searchedOptions, m_generation);
     // Called on a search thread: one call waits in the window's queue at a time.
     m_search->setReadyCallback([this] {
-        if (!m_batchPosted.exchange(true)) QMetaObject::invokeMethod(this, &FindBar::takeBatch, Qt::QueuedConnection);
+        if (!m_batchPosted.exchange(true))
+            QMetaObject::invokeMethod(this, &FindBar::takeBatch, Qt::QueuedConnection);
     });
     updateCount();
     m_search->start();
@@ -287,8 +292,9 @@ void FindBar::updateCount() {
     } else if (m_results.count() == 0) {
         text = QStringLiteral("No matches");
     } else {
-        const QString all = m_results.count() == 1 ? QStringLiteral("1 match")
-                                                   : QStringLiteral("%1 matches").arg(locale.toString(m_results.count()));
+        const QString all = m_results.count() == 1
+                                ? QStringLiteral("1 match")
+                                : QStringLiteral("%1 matches").arg(locale.toString(m_results.count()));
         text = m_chosen >= 0 ? QStringLiteral("%1 of %2").arg(locale.toString(m_chosen + 1), all) : all;
     }
     m_count->setText(text);
@@ -316,8 +322,9 @@ void FindBar::step(bool forward) {
     }
     const int left = m_book.CurrentPage();
     MatchStep next;
-    const bool chosenOnSpread = m_chosen >= 0 && m_chosen < qsizetype(matches.size()) &&
-                                (matches[size_t(m_chosen)].page == left || matches[size_t(m_chosen)].page == left + 1);
+    const bool chosenOnSpread =
+        m_chosen >= 0 && m_chosen < qsizetype(matches.size()) &&
+        (matches[size_t(m_chosen)].page == left || matches[size_t(m_chosen)].page == left + 1);
     if (chosenOnSpread) {
         const FindMatch& at = matches[size_t(m_chosen)];
         next = forward ? nextMatch(matches, at.page, at.start) : previousMatch(matches, at.page, at.start);
@@ -422,10 +429,12 @@ void FindBar::keyPressEvent(QKeyEvent* event) {
 std::vector<std::pair<QString, QString>> findKeyRows() {
     return {
         {QStringLiteral("Ctrl+F"),
-         QStringLiteral("Find in the book: every match with its page and a line around it (Escape closes it)")},
+         QStringLiteral(
+             "Find in the book: every match with its page and a line around it (Escape closes it)")},
         {QStringLiteral("F3"), QStringLiteral("The next match (also Enter in the find box)")},
         {QStringLiteral("Shift+F3"), QStringLiteral("The match before (also Shift+Enter in the find box)")},
-        {QStringLiteral("Ctrl+G"), QStringLiteral("Go to a page: a page number or a share of the book (\"40%\")")},
+        {QStringLiteral("Ctrl+G"),
+         QStringLiteral("Go to a page: a page number or a share of the book (\"40%\")")},
     };
 }
 

@@ -85,8 +85,9 @@ void GoToBox::go() {
                                   .arg(m_box->text().trimmed(), locale.toString(answer.lastPage)));
             break;
         case GoToAnswer::NotANumber:
-            m_answer->setText(QStringLiteral("Type a page number (1 to %1) or a share of the book, such as 40%.")
-                                  .arg(locale.toString(m_book.PageCount())));
+            m_answer->setText(
+                QStringLiteral("Type a page number (1 to %1) or a share of the book, such as 40%.")
+                    .arg(locale.toString(m_book.PageCount())));
             break;
         case GoToAnswer::NoPages:
             m_answer->setText(QStringLiteral("No pages are laid out."));

@@ -62,7 +62,8 @@ QString pageColumnSample() { return QStringLiteral("p. 00000"); }
 
 }  // namespace
 
-void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     opt.text.clear();
@@ -71,7 +72,8 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
     const bool selected = option.state & QStyle::State_Selected;
-    const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+    const QPalette::ColorGroup group =
+        option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
     const QColor text = option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text);
     const QFontMetrics fm(option.font);
     QFont bold = option.font;
@@ -96,8 +98,8 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const int foundWidth = std::min(boldFm.horizontalAdvance(found), width);
     const int afterWidth = fm.horizontalAdvance(after);
     // The words before the match get what the match and some of the words after it leave.
-    const int beforeRoom =
-        std::max(0, std::min(fm.horizontalAdvance(before), std::max(width / 4, width - foundWidth - afterWidth)));
+    const int beforeRoom = std::max(
+        0, std::min(fm.horizontalAdvance(before), std::max(width / 4, width - foundWidth - afterWidth)));
     const QString beforeShown = fm.elidedText(before, Qt::ElideLeft, beforeRoom);
     int x = left;
     const auto draw = [&](const QString& piece, const QFont& font, int room) {
@@ -127,7 +129,8 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
 
 QSize MatchDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
     const QFontMetrics fm(option.font);
-    return {fm.horizontalAdvance(pageColumnSample()) + kGap + 40 * fm.averageCharWidth(), fm.height() + 2 * kPad};
+    return {fm.horizontalAdvance(pageColumnSample()) + kGap + 40 * fm.averageCharWidth(),
+            fm.height() + 2 * kPad};
 }
 
 }  // namespace tomelet
