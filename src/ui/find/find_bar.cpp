@@ -390,7 +390,9 @@ void FindBar::place() {
     QPlainTextEdit* left = m_pages[0];
     QPlainTextEdit* right = m_pages[1];
     if (!left || !right) return;
-    const int width = std::clamp(m_window.width() * 3 / 10, kNarrowest, std::max(kNarrowest, kWidest));
+    // Never narrower than its options need.
+    const int narrowest = std::max(kNarrowest, minimumSizeHint().width());
+    const int width = std::clamp(m_window.width() * 3 / 10, narrowest, std::max(narrowest, kWidest));
     const QRect pagesArea = left->geometry().united(right->geometry());
     const int x = m_onLeft ? pagesArea.left() : pagesArea.right() + 1 - width;
     setGeometry(std::max(0, x), pagesArea.top(), std::min(width, m_window.width()), pagesArea.height());
