@@ -2,7 +2,8 @@
 """Checks the folders of src/ against the floors they stand in, from their #include lines.
 
 Fails when the folders include each other in a cycle anywhere in src/, and when the ui folders
-leave their floors: ui/base at the bottom; shelf, notes, pages, index, opening and contents side by side above
+leave their floors: ui/base at the bottom; shelf, notes, pages, index, opening, contents and find side by
+side above
 it, none including another of them; ui/shell on top. The core library never includes the ui.
 Prints each offending include and exits with 1; exits with 0 when the tree keeps its floors.
 """
@@ -11,7 +12,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-SIDE_BY_SIDE = {"ui/shelf", "ui/notes", "ui/pages", "ui/index", "ui/opening", "ui/contents"}
+SIDE_BY_SIDE = {"ui/shelf", "ui/notes", "ui/pages", "ui/index", "ui/opening", "ui/contents", "ui/find"}
 FLOOR = {"ui/base": 0, **{folder: 1 for folder in SIDE_BY_SIDE}, "ui/shell": 2}
 
 

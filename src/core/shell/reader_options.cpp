@@ -23,6 +23,10 @@ QString keyOf(ReaderOptions::Option option) {
 
 const QString kPageColoursKey = QStringLiteral("pages/colours");
 
+const QString kFindMatchCaseKey = QStringLiteral("find/matchCase");
+const QString kFindWholeWordsKey = QStringLiteral("find/wholeWords");
+const QString kFindIgnoreDiacriticsKey = QStringLiteral("find/ignoreDiacritics");
+
 // The kept names of the page colours, in the order of ReaderOptions::PageColours.
 constexpr const char* kPageColourNames[] = {"day", "sepia", "night"};
 
@@ -70,6 +74,23 @@ void ReaderOptions::setPageColours(PageColours colours) {
     m_settings.setValue(kPageColoursKey, QString::fromLatin1(kPageColourNames[static_cast<size_t>(colours)]));
     m_settings.sync();
     emit pageColoursChanged(colours);
+}
+
+FindOptions ReaderOptions::findOptions() const {
+    const FindOptions defaults;
+    FindOptions options;
+    options.matchCase = m_settings.value(kFindMatchCaseKey, defaults.matchCase).toBool();
+    options.wholeWords = m_settings.value(kFindWholeWordsKey, defaults.wholeWords).toBool();
+    options.ignoreDiacritics = m_settings.value(kFindIgnoreDiacriticsKey, defaults.ignoreDiacritics).toBool();
+    return options;
+}
+
+void ReaderOptions::setFindOptions(const FindOptions& options) {
+    if (findOptions() == options) return;
+    m_settings.setValue(kFindMatchCaseKey, options.matchCase);
+    m_settings.setValue(kFindWholeWordsKey, options.wholeWords);
+    m_settings.setValue(kFindIgnoreDiacriticsKey, options.ignoreDiacritics);
+    m_settings.sync();
 }
 
 PagePlace ReaderOptions::lastPlace(const QString& bookPath) const {

@@ -4,6 +4,7 @@
 #include <QSettings>
 #include <QString>
 
+#include "core/find/find_folding.h"
 #include "core/shell/page_place.h"
 
 namespace tomelet {
@@ -41,6 +42,11 @@ public:
     PageColours pageColours() const;
     // Keeps `colours`, writes the settings file and tells `pageColoursChanged` when they changed.
     void setPageColours(PageColours colours);
+
+    // The find bar's choices: match case and whole words off, diacritics ignored, until changed.
+    FindOptions findOptions() const;
+    // Keeps `options` and writes the settings file.
+    void setFindOptions(const FindOptions& options);
 
     // Where the book at `bookPath` was when it was last closed (a count of characters of page text, as
     // a bookmark counts, with the mode of the pages it counts and its text position: see PagePlace);

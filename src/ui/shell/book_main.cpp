@@ -25,6 +25,8 @@
 #include "ui/base/twips.h"
 #include "ui/base/window_placement.h"
 #include "ui/contents/contents_form.h"
+#include "ui/find/find_bar.h"
+#include "ui/find/go_to_box.h"
 #include "ui/index/index_form.h"
 #include "ui/notes/bookmarks.h"
 #include "ui/notes/summary_form.h"
@@ -287,13 +289,20 @@ void BookMain::buildUi() {
             &IndexForm::LoadPreviousIndex);
     // The reader's own keys act where the toolbar's do: not while a form is up over the window or a
     // layout runs (the font button is enabled at every other time).
-    m_keys = std::make_unique<ReaderKeys>(
-        *this, *m_displayFont,
-        [this] {
-            const QAction* font = toolbarButton(ToolbarButton::ChangeFont);
-            return isEnabled() && font && font->isEnabled();
-        },
-        *m_currentProcessLabel);
+    const auto mayAct = [this] {
+        const QAction* font = toolbarButton(ToolbarButton::ChangeFont);
+        return isEnabled() && font && font->isEnabled();
+    };
+    m_keys = std::make_unique<ReaderKeys>(*this, *m_displayFont, mayAct, *m_currentProcessLabel);
+    // Find in the book and go to a page: panels over the pages, with keys that act as the others.
+    m_findBar = std::make_unique<FindBar>(m_book, std::array<QPlainTextEdit*, 2>{m_c.page[0], m_c.page[1]},
+                                          m_options, *this);
+    m_findBar->installKeys(mayAct);
+    m_findBar->setTell([this](const QString& text) { m_keys->tellBriefly(text); });
+    connect(m_findBar.get(), &FindBar::spreadAsked, m_pages.get(), &BookPages::DisplayPages);
+    m_goToBox = std::make_unique<GoToBox>(m_book, *this, *m_c.page[0]);
+    m_goToBox->installKeys(mayAct);
+    connect(m_goToBox.get(), &GoToBox::spreadAsked, m_pages.get(), &BookPages::DisplayPages);
     setUpContents();
 }
 
@@ -480,6 +489,7 @@ void BookMain::ModifyUserInterface(ChangeWhat changeWhat, const QString& incomin
         setWindowTitle(kProgramCaption + QStringLiteral(" - ") + m_captionName);
     } else if (changeWhat == ChangeWhat::ResetAfterClose) {
         m_pages->clearDisplay();
+        m_findBar->bookClosed();
         m_captionName.clear();
         setWindowTitle(kProgramCaption);
         EnableButtons();

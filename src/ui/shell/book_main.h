@@ -30,6 +30,8 @@ class BookOpening;
 class ContentsForm;
 class Bookmarks;
 class DisplayFont;
+class FindBar;
+class GoToBox;
 class IndexForm;
 class LastPlace;
 class OutsideRequests;
@@ -172,6 +174,9 @@ private:
     std::unique_ptr<ReaderKeys> m_keys;
     std::unique_ptr<ContentsForm> m_contents;
     QAction* m_contentsAction = nullptr;
+    // Panels over the window: destroyed before the book they show.
+    std::unique_ptr<FindBar> m_findBar;
+    std::unique_ptr<GoToBox> m_goToBox;
 
     // The fold between the pages, in twips of the inner area.
     double m_lineX1 = 0, m_lineX2 = 0, m_lineY1 = 0, m_lineY2 = 0;

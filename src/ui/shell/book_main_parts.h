@@ -28,6 +28,8 @@ public:
     DisplayFont& displayFont() const { return *m_main.m_displayFont; }
     PageOptions& pageOptions() const { return *m_main.m_pageOptions; }
     OutsideRequests& outsideRequests() const { return *m_main.m_outsideRequests; }
+    FindBar& findBar() const { return *m_main.m_findBar; }
+    GoToBox& goToBox() const { return *m_main.m_goToBox; }
 
     // The toolbar button of `key` ("open", "close", ...), nullptr before the toolbar is set up.
     QAction* toolbarButton(const QString& key) const { return m_main.toolbarButton(key); }

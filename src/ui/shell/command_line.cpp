@@ -9,6 +9,7 @@
 
 #include "core/opening/book_formats.h"
 #include "ui/base/reader_texts.h"
+#include "ui/find/find_bar.h"
 #include "ui/pages/page_options.h"
 #include "ui/shell/book_main.h"
 #include "ui/shell/reader_keys.h"
@@ -66,6 +67,7 @@ std::vector<HelpRow> pageOptionRows() {
 std::vector<HelpRow> readerRows() {
     std::vector<HelpRow> rows;
     for (const auto& [key, does] : readerKeyRows()) rows.push_back({key, does});
+    for (const auto& [key, does] : findKeyRows()) rows.push_back({key, does});
     return rows;
 }
 

@@ -51,6 +51,8 @@ public:
     // Tells, for a few seconds, that the bookmark was placed. The status line is left alone while it
     // says something else (a step of opening a book).
     void tellBookmarkPlaced();
+    // Tells `text` for a few seconds, as the bookmark's word is told.
+    void tellBriefly(const QString& text) { tell(text); }
 
     QAction* fullScreenAction() const { return m_fullScreen; }
     QAction* largerAction() const { return m_larger; }

@@ -27,6 +27,22 @@ TEST(ReaderOptions, EveryOptionIsOffUntilTurnedOnAndKeptInTheSettingsFile) {
     EXPECT_TRUE(readBytes(path).contains("justifyLines=true"));
 }
 
+// The find bar's options start as a reader without them finds (diacritics ignored, the rest off),
+// and each is kept on its own for the next start.
+TEST(ReaderOptions, KeepsTheFindOptions) {
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/tomelet/tomelet.conf";
+    EXPECT_EQ(ReaderOptions(path).findOptions(), FindOptions{});
+    EXPECT_TRUE(ReaderOptions(path).findOptions().ignoreDiacritics);
+    const FindOptions cases[] = {
+        {true, false, true}, {false, true, true}, {false, false, false}, {true, true, false}};
+    for (const FindOptions& kept : cases) {
+        ReaderOptions(path).setFindOptions(kept);
+        EXPECT_EQ(ReaderOptions(path).findOptions(), kept);
+    }
+    EXPECT_TRUE(readBytes(path).contains("ignoreDiacritics=false"));
+}
+
 TEST(ReaderOptions, TellsAChangeOnlyWhenThereIsOne) {
     QTemporaryDir dir;
     ReaderOptions options(dir.path() + "/tomelet.conf");

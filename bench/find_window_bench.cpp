@@ -1,0 +1,57 @@
+// Find in the book in the real window: "the" on a laid-out War and Peace, from Enter in the find box
+// to every match listed (the rows handed to the list batch by batch as the search finds them) and the
+// first match after the spread on display shown selected on its page.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+
+#include "core/pages/open_book.h"
+#include "core/shell/text_decoding.h"
+#include "silent_prompts.h"
+#include "ui/find/find_bar.h"
+#include "ui/pages/book_pages.h"
+#include "ui/shell/book_main_parts.h"
+
+namespace tomelet::bench {
+namespace {
+
+void BM_FindInWindow(benchmark::State& state) {
+    SilentPrompts prompts;
+    BookMain main(prompts);
+    main.resize(1000, 720);
+    main.show();
+    parts(main).SizeAndPosition();
+    QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"));
+    if (!file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("War and Peace is missing: the shared corpus is not at " TOMELET_CORPUS_DIR);
+        return;
+    }
+    parts(main).RTFPage().setText(decodeText(file.readAll()));
+    parts(main).state().BookIsOpen = true;
+    parts(main).pages().LoadPageArray();
+    FindBar& bar = parts(main).findBar();
+    bar.open();
+    QCoreApplication::processEvents();
+    qsizetype count = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bar.queryBox()->setText(QString());
+        parts(main).pages().DisplayPages(1);
+        QCoreApplication::processEvents();
+        bar.queryBox()->setText(QStringLiteral("the"));
+        state.ResumeTiming();
+        bar.findNext();
+        while (bar.searching() || bar.chosen() < 0) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The list painted with its rows.
+        QCoreApplication::processEvents();
+        count = bar.results().count();
+    }
+    state.counters["matches"] = double(count);
+    state.counters["pages"] = parts(main).book().PageCount();
+}
+BENCHMARK(BM_FindInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+
+}  // namespace
+}  // namespace tomelet::bench
