@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "book_loading_bench.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/text_decoding.h"
@@ -595,6 +596,7 @@ int main(int argc, char** argv) {
     bool hugeParagraph = false;
     bool windowOnly = false;
     bool joinedOnly = false;
+    std::vector<int> loadingSizes;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -620,6 +622,14 @@ int main(int argc, char** argv) {
             indexOnly = true;
         } else if (arg == "--window-only") {
             windowOnly = true;
+        } else if (arg.rfind("--loading-only", 0) == 0) {
+            // --loading-only or --loading-only=100,1024: the sizes in MB of the generated books.
+            const std::string sizes = arg.size() > 15 ? arg.substr(15) : "100,1024";
+            for (size_t at = 0; at < sizes.size();) {
+                const size_t comma = std::min(sizes.find(',', at), sizes.size());
+                loadingSizes.push_back(std::max(1, std::stoi(sizes.substr(at, comma - at))));
+                at = comma + 1;
+            }
         } else if (arg == "--joined-only") {
             joinedOnly = true;
         } else {
@@ -633,6 +643,10 @@ int main(int argc, char** argv) {
     }
     if (windowOnly) {
         windowLayoutReport(g_bookPath, rounds);
+        return 0;
+    }
+    if (!loadingSizes.empty()) {
+        bookLoadingReport(g_bookPath, loadingSizes);
         return 0;
     }
     if (joinedOnly) {

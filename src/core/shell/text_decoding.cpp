@@ -121,12 +121,11 @@ std::uint64_t eightBytesAt(const unsigned char* bytes) {
     return word;
 }
 
-// True when all eight bytes of `word` are ASCII above CR (0x0E to 0x7F): no line break, nothing to
-// decode.
-bool plainAscii(std::uint64_t word) {
-    const std::uint64_t below0E = (word - kEveryByte * 0x0E) & ~word & kHighBits;
-    return ((word & kHighBits) | below0E) == 0;
-}
+// True when the eight bytes of `word` are ASCII.
+bool asciiWord(std::uint64_t word) { return (word & kHighBits) == 0; }
+
+// True when one of the eight ASCII bytes of `word` is below 0x0E: it may be a CR or an LF.
+bool mayHoldLineBreak(std::uint64_t word) { return ((word - kEveryByte * 0x0E) & ~word & kHighBits) != 0; }
 
 // Whether the byte at `i` is a line break that does not read as CR LF: a CR without LF after it or
 // an LF without CR before it. (CR and LF are never part of a UTF-8 sequence, good or bad.)
@@ -140,10 +139,14 @@ Utf8Count countUtf8(const char* data, qsizetype size) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     Utf8Count count;
     for (qsizetype i = 0; i < size;) {
-        if (i + 8 <= size && plainAscii(eightBytesAt(bytes + i))) {
-            count.units += 8;
-            i += 8;
-            continue;
+        if (i + 8 <= size) {
+            if (const std::uint64_t word = eightBytesAt(bytes + i); asciiWord(word)) {
+                if (mayHoldLineBreak(word))
+                    for (int k = 0; k < 8; ++k) count.loneBreaks += loneBreakAt(bytes, i + k, size);
+                count.units += 8;
+                i += 8;
+                continue;
+            }
         }
         const int length = utf8Sequence(bytes, i, size);
         if (length < 0) {
@@ -185,10 +188,22 @@ bool decodeUtf8Into(const char* data, qsizetype size, char16_t* out, const std::
         const qsizetype blockEnd = std::min(size, i + kStopCheckBytes);
         while (i < blockEnd) {
             if (i + 8 <= size) {
-                if (const std::uint64_t word = eightBytesAt(bytes + i); plainAscii(word)) {
-                    for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
-                    out += 8;
-                    i += 8;
+                if (const std::uint64_t word = eightBytesAt(bytes + i); asciiWord(word)) {
+                    if (!mayHoldLineBreak(word)) {
+                        for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
+                        out += 8;
+                        i += 8;
+                        continue;
+                    }
+                    // The LF of a CR LF may lie past the word: then the word ends a byte later.
+                    for (const qsizetype end = i + 8; i < end;) {
+                        if (bytes[i] == '\r' || bytes[i] == '\n') {
+                            writeLineBreak(bytes, i, size, out);
+                        } else {
+                            *out++ = bytes[i];
+                            ++i;
+                        }
+                    }
                     continue;
                 }
             }
@@ -507,8 +522,10 @@ QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop) {
         normaliseLineBreaks(text);
         return text;
     }
-    if (size >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE) return decodeUtf16Normalised(data + 2, size - 2, true, stop);
-    if (size >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF) return decodeUtf16Normalised(data + 2, size - 2, false, stop);
+    if (size >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
+        return decodeUtf16Normalised(data + 2, size - 2, true, stop);
+    if (size >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
+        return decodeUtf16Normalised(data + 2, size - 2, false, stop);
     if (bool littleEndian = false; looksLikeUtf16(data, size, littleEndian))
         return decodeUtf16Normalised(data, size, littleEndian, stop);
     if (stopped(stop)) return {};

@@ -403,7 +403,8 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
         {"a CR at either end", Frame::Unmarked, "\r"},
         {"controls around CR", Frame::Unmarked, "\t\x0b\x0c\r\x0e\x7f\n\x01"},
         {"NUL", Frame::Unmarked, QByteArray("a\0\r\n", 4)},
-        {"UTF-8 of two, three and four bytes", Frame::Unmarked, "\xc3\xa9\r\xe2\x82\xac\n\xf0\x9f\x98\x80\r\n"},
+        {"UTF-8 of two, three and four bytes", Frame::Unmarked,
+         "\xc3\xa9\r\xe2\x82\xac\n\xf0\x9f\x98\x80\r\n"},
         {"a U+FEFF inside", Frame::Unmarked, "a\xef\xbb\xbf\r"},
         {"one bad byte: CP1252", Frame::Unmarked, "\xc3\xa9\r\xe9\n\x80\x93"},
         {"rare damage in UTF-8", Frame::Unmarked, e9 + "\xe2\x82\r\n\xed\xa0\x80\n" + e9},
@@ -412,7 +413,8 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
         {"UTF-8 mark twice", Frame::Utf8Mark, "\xef\xbb\xbf\n"},
         {"UTF-8 mark, then damage", Frame::Utf8Mark, "a\xff\r\xc3\n"},
         {"UTF-16 LE breaks", Frame::Utf16LeMark, QByteArray("\r\0\n\0\r\0a\0\n\0\n\0\r\0", 14)},
-        {"UTF-16 LE surrogates", Frame::Utf16LeMark, QByteArray("\x3d\xd8\x00\xde\x3d\xd8\r\0\x00\xde\n\0", 12)},
+        {"UTF-16 LE surrogates", Frame::Utf16LeMark,
+         QByteArray("\x3d\xd8\x00\xde\x3d\xd8\r\0\x00\xde\n\0", 12)},
         {"UTF-16 LE odd byte", Frame::Utf16LeMark, QByteArray("\r\0\r", 3)},
         {"UTF-16 BE breaks", Frame::Utf16BeMark, QByteArray("\0\r\0\n\0\n\0\r\0\r", 10)},
         {"unmarked UTF-16", Frame::Utf16LeUnmarked, QByteArray("a\0\r\0\n\0\n\0b\0\r\0", 12)},
@@ -423,8 +425,8 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
         const bool utf16 = c.frame == Frame::Utf16LeMark || c.frame == Frame::Utf16BeMark ||
                            c.frame == Frame::Utf16LeUnmarked;
         const qsizetype markBytes = c.frame == Frame::Unmarked || c.frame == Frame::Utf16LeUnmarked ? 0
-                                    : c.frame == Frame::Utf8Mark                                   ? 3
-                                                                                                   : 2;
+                                    : c.frame == Frame::Utf8Mark                                    ? 3
+                                                                                                    : 2;
         std::vector<qsizetype> befores;
         for (qsizetype n = 0; n <= 9; ++n) befores.push_back(n);
         for (qsizetype n = -3; n <= 2; ++n) befores.push_back((kBlock - markBytes) / (utf16 ? 2 : 1) + n - 1);
@@ -433,9 +435,9 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
                 const QByteArray bytes = framed(c.frame, c.body, before, after);
                 const QString expected = decodeTextInSteps(bytes);
                 const QString text = decodeText(bytes);
-                ASSERT_TRUE(text == expected) << c.what << ", " << before << " before, " << after << " after: "
-                                              << escaped(text.right(40)) << " for "
-                                              << escaped(expected.right(40));
+                ASSERT_TRUE(text == expected)
+                    << c.what << ", " << before << " before, " << after
+                    << " after: " << escaped(text.right(40)) << " for " << escaped(expected.right(40));
             }
         }
     }
@@ -453,8 +455,9 @@ TEST(DecodeTextInOnePass, StopsWhenAskedTo) {
 
 TEST(CorpusBooks, DecodeInOnePassAsInSteps) {
     SKIP_WITHOUT_CORPUS();
-    for (const char* name : {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg2000-don-quijote.iso-8859-1.txt",
-                             "pg24264-hong-lou-meng.zh.txt", "pg17989-monte-cristo-tome1.fr.txt"}) {
+    for (const char* name :
+         {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg2000-don-quijote.iso-8859-1.txt",
+          "pg24264-hong-lou-meng.zh.txt", "pg17989-monte-cristo-tome1.fr.txt"}) {
         const QByteArray bytes = corpusBook(name);
         ASSERT_FALSE(bytes.isEmpty()) << name;
         // As the file is, with its mark taken off, and with every line break a lone LF or a lone CR.
