@@ -214,17 +214,20 @@ bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     // keeps the hourglass and takes a close; the toolbar stays as the opening set it.
     BookTextRead read;
     std::atomic<bool> stop{false};
-    QEventLoop waiting;
-    std::thread reader([&read, &stop, &waiting, path, kind = FileKindValue(fileType)] {
+    std::atomic<bool> done{false};
+    std::thread reader([&read, &stop, &done, path, kind = FileKindValue(fileType)] {
         read = readBookText(path, kind, &stop);
-        QMetaObject::invokeMethod(&waiting, &QEventLoop::quit, Qt::QueuedConnection);
+        done.store(true, std::memory_order_release);
     });
-    // The program's end leaves every event loop; a close that comes by another road is seen here.
+    // The window's thread looks every few milliseconds whether the reading is over, or the program
+    // ended meanwhile (its end leaves every event loop; a close that comes by another road is seen
+    // here). Nothing of Qt's is called from the reading thread.
+    QEventLoop waiting;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &waiting, [&] {
-        if (m_shell.hasEnded()) waiting.quit();
+        if (done.load(std::memory_order_acquire) || m_shell.hasEnded()) waiting.quit();
     });
-    watch.start(20);
+    watch.start(2);
     waiting.exec();
     watch.stop();
     // Ended while reading: the reading stops at its next step and the book is not opened.
