@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench_timing.h"
+#include "book_loading_bench.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/text_decoding.h"
@@ -667,6 +668,7 @@ int main(int argc, char** argv) {
     bool windowOnly = false;
     bool joinedOnly = false;
     bool wordWidthsOnly = false;
+    std::vector<int> loadingSizes;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -694,6 +696,14 @@ int main(int argc, char** argv) {
             windowOnly = true;
         } else if (arg == "--word-widths-only") {
             wordWidthsOnly = true;
+        } else if (arg.rfind("--loading-only", 0) == 0) {
+            // --loading-only or --loading-only=100,1024: the sizes in MB of the generated books.
+            const std::string sizes = arg.size() > 15 ? arg.substr(15) : "100,1024";
+            for (size_t at = 0; at < sizes.size();) {
+                const size_t comma = std::min(sizes.find(',', at), sizes.size());
+                loadingSizes.push_back(std::max(1, std::stoi(sizes.substr(at, comma - at))));
+                at = comma + 1;
+            }
         } else if (arg == "--joined-only") {
             joinedOnly = true;
         } else {
@@ -711,6 +721,10 @@ int main(int argc, char** argv) {
     }
     if (wordWidthsOnly) {
         wordWidthReport(g_bookPath, rounds);
+        return 0;
+    }
+    if (!loadingSizes.empty()) {
+        bookLoadingReport(g_bookPath, loadingSizes);
         return 0;
     }
     if (joinedOnly) {

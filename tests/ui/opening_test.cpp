@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <source_location>
@@ -593,6 +594,59 @@ private slots:
 
     // Events run on the way from the chosen file to its pages (the message after a copy, the loading):
     // no toolbar command may start then, a second opening above all.
+    // A book is read in a thread of its own: while it is, the window's events run (a timer beats),
+    // the hourglass stays up and no toolbar command is enabled; the text is then the file's, decoded.
+    void theWindowRunsWhileABookIsRead() {
+        ProgramDir dir;
+        QByteArray bytes;
+        while (bytes.size() < (16 << 20)) bytes += "A line of a long book, caf\xc3\xa9 cr\xc3\xa8me.\n";
+        QDir().mkpath(dir.path() + "books");
+        dir.write("books/big.txt", bytes);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        auto* label = main->findChild<QLabel*>("CurrentProcessLabel");
+        QVERIFY(label);
+        int beats = 0;
+        bool hourglass = true;
+        QString enabled;
+        QTimer beat;
+        beat.setInterval(0);
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            if (label->text() != "Opening Book") return;
+            ++beats;
+            hourglass &=
+                QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            enabled += enabledToolbarKeys(*main);
+        });
+        beat.start();
+        browse(*main, m_prompts, dir.path() + "books/big.txt");
+        beat.stop();
+        QVERIFY2(beats >= 3, qPrintable(QString::number(beats)));
+        QVERIFY(hourglass);
+        QCOMPARE(enabled, QString());
+        QVERIFY(parts(*main).state().BookIsOpen);
+        QVERIFY(parts(*main).book().text() == decodeText(bytes));
+        QVERIFY(parts(*main).book().PageCount() > 2);
+    }
+
+    // The window closed while a book is read: the reading ends, nothing is opened and the reader
+    // ends as after any close, whichever of the two was done first.
+    void aCloseWhileABookIsReadEndsTheReading() {
+        ProgramDir dir;
+        QByteArray bytes;
+        while (bytes.size() < (16 << 20)) bytes += "Another line of a long book.\r\n";
+        QDir().mkpath(dir.path() + "books");
+        dir.write("books/big.txt", bytes);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        parts(*main).book().setText("held");
+        QTimer::singleShot(0, main.get(), [&] { main->close(); });
+        QVERIFY(!parts(*main).opening().SuccessfullyOpenedFile(dir.path() + "books/big.txt", PlainTextKind));
+        QVERIFY(main->hasEnded());
+        QCOMPARE(parts(*main).book().text(), QString("held"));
+        QVERIFY(!parts(*main).state().BookIsOpen);
+    }
+
     void noCommandStartsInTheMiddleOfAnOpening() {
         ProgramDir dir;
         QDir().mkpath(dir.path() + "elsewhere");

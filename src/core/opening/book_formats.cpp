@@ -185,7 +185,7 @@ QStringList bookMimeTypes() {
     return types;
 }
 
-BookTextRead readBookText(const QString& path, FileKindValue kind) {
+BookTextRead readBookText(const QString& path, FileKindValue kind, const std::atomic<bool>* stop) {
     BookTextRead read;
     // A file far beyond any book would take many times its size in memory: it is not read at all.
     if (bookFileTooLarge(path)) {
@@ -194,9 +194,13 @@ BookTextRead readBookText(const QString& path, FileKindValue kind) {
     }
     // Only a regular file is read: a FIFO would block the window, a device would never end.
     const std::optional<QByteArray> bytes = readRegularFile(path);
-    if (!bytes) return read;
+    if (!bytes || (stop && stop->load())) return read;
     if (kind == PlainTextKind) {
-        read.text = decodeText(*bytes);
+        read.text = decodeText(*bytes, stop);
+        if (stop && stop->load()) {
+            read.text.clear();
+            return read;
+        }
         read.outcome = BookTextRead::Outcome::Loaded;
         return read;
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <vector>
 
 #include "core/opening/book_conversion.h"
@@ -80,8 +81,9 @@ struct BookTextRead {
 
 // Reads the text of the book file `path` as `kind`: plain text through the text decoding (byte-order
 // mark, else UTF-8 when valid, else CP1252), rich text through the RTF reader. Only a regular file is
-// read.
-BookTextRead readBookText(const QString& path, FileKindValue kind);
+// read. Runs in any thread. When `stop` is given and turns true (another thread sets it) the reading
+// ends early as Failed.
+BookTextRead readBookText(const QString& path, FileKindValue kind, const std::atomic<bool>* stop = nullptr);
 
 // The converters of the table's markup and EPUB books, in the shape every converter has.
 BookConversion ConvertFromHTML(const QString& OldFileName, const QString& NewFileName);

@@ -5,7 +5,10 @@
 namespace tomelet {
 
 OpenBook::LoadResult OpenBook::load(const QString& path, FileKindValue kind) {
-    BookTextRead read = readBookText(path, kind);
+    return take(readBookText(path, kind));
+}
+
+OpenBook::LoadResult OpenBook::take(BookTextRead read) {
     switch (read.outcome) {
         case BookTextRead::Outcome::Loaded:
             m_text = std::move(read.text);

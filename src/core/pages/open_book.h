@@ -9,6 +9,8 @@
 
 namespace tomelet {
 
+struct BookTextRead;
+
 // The open book as the reader holds it between layouts: the text read from its file, the text its
 // pages were last made of, the pages themselves with their count, and the spread on display. Views
 // follow it through its signals; the pages flow fills it.
@@ -24,6 +26,9 @@ public:
     };
     // Reads `path` as `kind` (readBookText) into the book's text. On failure keeps the text it held.
     LoadResult load(const QString& path, FileKindValue kind);
+    // Takes in what a reading of the book's file came to (readBookText, which may have run in another
+    // thread): its text when it loaded. On failure keeps the text it held.
+    LoadResult take(BookTextRead read);
     // load() answered as "loaded or not".
     bool loadFile(const QString& path, FileKindValue kind) { return load(path, kind) == LoadResult::Loaded; }
     // The book's text: every layout starts from it. A layout keeps in it the text with its line-feed

@@ -1,6 +1,9 @@
 #include "core/shell/text_decoding.h"
 
 #include <QStringDecoder>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "core/shell/code_pages.h"
 
@@ -105,22 +108,218 @@ int utf8Sequence(const unsigned char* bytes, qsizetype i, qsizetype size) {
 struct Utf8Count {
     qsizetype badSequences = 0;
     qsizetype multiByteCharacters = 0;
+    qsizetype units = 0;       // UTF-16 units of the text read as UTF-8, each bad sequence one U+FFFD
+    qsizetype loneBreaks = 0;  // lone CR and lone LF bytes: each takes one unit more as CR LF
 };
+
+constexpr std::uint64_t kEveryByte = 0x0101010101010101ULL;
+constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+
+std::uint64_t eightBytesAt(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+
+// True when the eight bytes of `word` are ASCII.
+bool asciiWord(std::uint64_t word) { return (word & kHighBits) == 0; }
+
+// True when one of the eight ASCII bytes of `word` is below 0x0E: it may be a CR or an LF.
+bool mayHoldLineBreak(std::uint64_t word) { return ((word - kEveryByte * 0x0E) & ~word & kHighBits) != 0; }
+
+// Whether the byte at `i` is a line break that does not read as CR LF: a CR without LF after it or
+// an LF without CR before it. (CR and LF are never part of a UTF-8 sequence, good or bad.)
+bool loneBreakAt(const unsigned char* bytes, qsizetype i, qsizetype size) {
+    if (bytes[i] == '\r') return i + 1 >= size || bytes[i + 1] != '\n';
+    if (bytes[i] == '\n') return i == 0 || bytes[i - 1] != '\r';
+    return false;
+}
 
 Utf8Count countUtf8(const char* data, qsizetype size) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
     Utf8Count count;
     for (qsizetype i = 0; i < size;) {
+        if (i + 8 <= size) {
+            if (const std::uint64_t word = eightBytesAt(bytes + i); asciiWord(word)) {
+                if (mayHoldLineBreak(word))
+                    for (int k = 0; k < 8; ++k) count.loneBreaks += loneBreakAt(bytes, i + k, size);
+                count.units += 8;
+                i += 8;
+                continue;
+            }
+        }
         const int length = utf8Sequence(bytes, i, size);
         if (length < 0) {
             ++count.badSequences;
+            ++count.units;
             i -= length;
         } else {
             count.multiByteCharacters += length > 1;
+            count.units += length == 4 ? 2 : 1;
+            count.loneBreaks += length == 1 && loneBreakAt(bytes, i, size);
             i += length;
         }
     }
     return count;
+}
+
+// How often the decoding loops below look at `stop`: every this many bytes.
+constexpr qsizetype kStopCheckBytes = qsizetype(1) << 20;
+
+bool stopped(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// Writes CR LF for the line break at `bytes[i]` (a CR or an LF) and steps past it, and past the LF
+// of a CR LF.
+void writeLineBreak(const unsigned char* bytes, qsizetype& i, qsizetype size, char16_t*& out) {
+    *out++ = u'\r';
+    *out++ = u'\n';
+    if (bytes[i] == '\r' && i + 1 < size && bytes[i + 1] == '\n') ++i;
+    ++i;
+}
+
+// UTF-8 (each bad sequence, see utf8Sequence, as one U+FFFD; a U+FEFF kept wherever it stands) with
+// every line break as CR LF, in one pass into `out`, which has room for `count.units +
+// count.loneBreaks` units. False when `stop` turned true first.
+bool decodeUtf8Into(const char* data, qsizetype size, char16_t* out, const std::atomic<bool>* stop) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        if (stopped(stop)) return false;
+        const qsizetype blockEnd = std::min(size, i + kStopCheckBytes);
+        while (i < blockEnd) {
+            if (i + 8 <= size) {
+                if (const std::uint64_t word = eightBytesAt(bytes + i); asciiWord(word)) {
+                    if (!mayHoldLineBreak(word)) {
+                        for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
+                        out += 8;
+                        i += 8;
+                        continue;
+                    }
+                    // The LF of a CR LF may lie past the word: then the word ends a byte later.
+                    for (const qsizetype end = i + 8; i < end;) {
+                        if (bytes[i] == '\r' || bytes[i] == '\n') {
+                            writeLineBreak(bytes, i, size, out);
+                        } else {
+                            *out++ = bytes[i];
+                            ++i;
+                        }
+                    }
+                    continue;
+                }
+            }
+            const unsigned char lead = bytes[i];
+            if (lead < 0x80) {
+                if (lead == '\r' || lead == '\n') {
+                    writeLineBreak(bytes, i, size, out);
+                } else {
+                    *out++ = lead;
+                    ++i;
+                }
+                continue;
+            }
+            const int length = utf8Sequence(bytes, i, size);
+            if (length < 0) {
+                *out++ = kReplacement;
+                i -= length;
+                continue;
+            }
+            char32_t c = length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+            for (int k = 1; k < length; ++k) c = (c << 6) | (bytes[i + k] & 0x3F);
+            if (c >= 0x10000) {
+                *out++ = QChar::highSurrogate(c);
+                *out++ = QChar::lowSurrogate(c);
+            } else {
+                *out++ = static_cast<char16_t>(c);
+            }
+            i += length;
+        }
+    }
+    return true;
+}
+
+// CP1252 with every line break as CR LF, in one pass into `out`, which has room for `size +
+// loneBreaks` units. False when `stop` turned true first.
+bool decodeCp1252Into(const char* data, qsizetype size, char16_t* out, const std::atomic<bool>* stop) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    qsizetype i = 0;
+    while (i < size) {
+        if (stopped(stop)) return false;
+        const qsizetype blockEnd = std::min(size, i + kStopCheckBytes);
+        while (i < blockEnd) {
+            const unsigned char byte = bytes[i];
+            if (byte == '\r' || byte == '\n') {
+                writeLineBreak(bytes, i, size, out);
+            } else {
+                *out++ = cp1252ToUnicode(byte);
+                ++i;
+            }
+        }
+    }
+    return true;
+}
+
+// UTF-16 from its bytes (a lone surrogate or an odd byte at the end as U+FFFD) with every line
+// break as CR LF, in one pass. Empty with `stop` turned true.
+QString decodeUtf16Normalised(const char* data, qsizetype size, bool littleEndian,
+                              const std::atomic<bool>* stop) {
+    const auto unitAt = [&](qsizetype i) {
+        const auto first = static_cast<unsigned char>(data[i]);
+        const auto second = static_cast<unsigned char>(data[i + 1]);
+        return static_cast<char16_t>(littleEndian ? (first | (second << 8)) : ((first << 8) | second));
+    };
+    // Every unit gives one (a surrogate pair two, a lone surrogate one U+FFFD), an odd byte one more;
+    // CR and LF are never surrogates, so the lone ones are those of the units.
+    const qsizetype units = size / 2;
+    qsizetype loneBreaks = 0;
+    for (qsizetype u = 0; u < units; ++u) {
+        const char16_t unit = unitAt(2 * u);
+        if (unit == u'\r')
+            loneBreaks += u + 1 >= units || unitAt(2 * u + 2) != u'\n';
+        else if (unit == u'\n')
+            loneBreaks += u == 0 || unitAt(2 * u - 2) != u'\r';
+    }
+    if (stopped(stop)) return {};
+    QString text(units + (size % 2) + loneBreaks, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(text.data());
+    qsizetype i = 0;
+    qsizetype nextCheck = 0;
+    while (i + 1 < size) {
+        if (i >= nextCheck) {
+            if (stopped(stop)) return {};
+            nextCheck = i + kStopCheckBytes;
+        }
+        const char16_t unit = unitAt(i);
+        i += 2;
+        if (unit == u'\r' || unit == u'\n') {
+            *out++ = u'\r';
+            *out++ = u'\n';
+            if (unit == u'\r' && i + 1 < size && unitAt(i) == u'\n') i += 2;
+        } else if (QChar::isHighSurrogate(unit)) {
+            if (i + 1 < size && QChar::isLowSurrogate(unitAt(i))) {
+                *out++ = unit;
+                *out++ = unitAt(i);
+                i += 2;
+            } else {
+                *out++ = kReplacement;
+            }
+        } else if (QChar::isLowSurrogate(unit)) {
+            *out++ = kReplacement;
+        } else {
+            *out++ = unit;
+        }
+    }
+    if (i < size) *out++ = kReplacement;
+    text.resize(out - reinterpret_cast<char16_t*>(text.data()));
+    return text;
+}
+
+// A text of `units` units written by `write` (into room for exactly that many). Empty when `write`
+// answers false (stopped).
+template <typename Write>
+QString writtenText(qsizetype units, Write write) {
+    QString text(units, Qt::Uninitialized);
+    if (!write(reinterpret_cast<char16_t*>(text.data()))) return {};
+    return text;
 }
 
 // UTF-8 with each bad sequence (see utf8Sequence) as one U+FFFD.
@@ -280,7 +479,7 @@ QByteArray encodeTextLines(const QStringList& lines) {
     return bytes;
 }
 
-QString decodeText(const QByteArray& bytes) {
+QString decodeTextInSteps(const QByteArray& bytes) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
@@ -302,6 +501,39 @@ QString decodeText(const QByteArray& bytes) {
     }
     normaliseLineBreaks(text);
     return text;
+}
+
+QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop) {
+    const char* data = bytes.constData();
+    const qsizetype size = bytes.size();
+    const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
+    // The encoding is chosen as decodeTextInSteps chooses it; the text is then decoded with its line
+    // breaks as CR LF in one pass into a string of its exact size, counted while choosing.
+    const auto utf8 = [&](const char* from, const Utf8Count& count) {
+        return writtenText(count.units + count.loneBreaks, [&](char16_t* out) {
+            return decodeUtf8Into(from, data + size - from, out, stop);
+        });
+    };
+    if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
+        const Utf8Count count = countUtf8(data + 3, size - 3);
+        if (count.badSequences == 0) return utf8(data + 3, count);
+        // Damage in a marked UTF-8 file is replaced as Qt's decoder replaces it.
+        QString text = fromUtf8(data + 3, size - 3);
+        normaliseLineBreaks(text);
+        return text;
+    }
+    if (size >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
+        return decodeUtf16Normalised(data + 2, size - 2, true, stop);
+    if (size >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
+        return decodeUtf16Normalised(data + 2, size - 2, false, stop);
+    if (bool littleEndian = false; looksLikeUtf16(data, size, littleEndian))
+        return decodeUtf16Normalised(data, size, littleEndian, stop);
+    if (stopped(stop)) return {};
+    const Utf8Count count = countUtf8(data, size);
+    if (count.badSequences == 0 || isMostlyUtf8(count, size)) return utf8(data, count);
+    // CR and LF are the same bytes in CP1252, so the lone ones counted are its own.
+    return writtenText(size + count.loneBreaks,
+                       [&](char16_t* out) { return decodeCp1252Into(data, size, out, stop); });
 }
 
 }  // namespace tomelet

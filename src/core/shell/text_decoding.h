@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 
 namespace tomelet {
 
@@ -16,8 +17,14 @@ namespace tomelet {
 // - CP1252 otherwise (Latin-1 text reads the same, and the bytes 0x80-0x9F get their CP1252
 //   meaning: 0x80 is the euro sign).
 // Malformed parts of a file that has a mark become U+FFFD. Every line break (CR LF, lone LF, lone
-// CR) comes out as CR LF.
-QString decodeText(const QByteArray& bytes);
+// CR) comes out as CR LF. The bytes are decoded and their line breaks rewritten in one pass.
+// When `stop` is given and turns true (another thread sets it), the decoding ends early and gives
+// an empty text.
+QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop = nullptr);
+
+// The same text as decodeText, decoded in steps: first the whole text, then its line breaks
+// rewritten (normaliseLineBreaks). The one-pass decoding is checked against it.
+QString decodeTextInSteps(const QByteArray& bytes);
 
 // True when `bytes` are well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF,
 // no sequence cut short at the end).

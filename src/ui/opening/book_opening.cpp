@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "core/opening/book_file_size.h"
 #include "core/opening/book_formats.h"
@@ -135,7 +139,9 @@ void BookOpening::LoadChosenBook(const QString& chosenPath) {
     }
     const WaitCursor hourglass;
     m_shell.UpdateProcessLabel(QStringLiteral("Opening Book"));
-    if (SuccessfullyOpenedFile(state.CurrentFile, state.FileKind)) {
+    const bool opened = SuccessfullyOpenedFile(state.CurrentFile, state.FileKind);
+    if (m_shell.hasEnded()) return;
+    if (opened) {
         m_shell.DisableButtons();
         emit bookTextLoaded();
         const BookEntry* book = state.BookIsListed ? state.bookAt(state.CurrentBookNumber) : nullptr;
@@ -204,8 +210,31 @@ void BookOpening::tellTooLarge(const QString& path) {
 }
 
 bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
-    QCoreApplication::processEvents();
-    const OpenBook::LoadResult loaded = m_book.load(path, FileKindValue(fileType));
+    // The file is read and decoded in a thread of its own while the window goes on: it repaints,
+    // keeps the hourglass and takes a close; the toolbar stays as the opening set it.
+    BookTextRead read;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    std::thread reader([&read, &stop, &done, path, kind = FileKindValue(fileType)] {
+        read = readBookText(path, kind, &stop);
+        done.store(true, std::memory_order_release);
+    });
+    // The window's thread looks every few milliseconds whether the reading is over, or the program
+    // ended meanwhile (its end leaves every event loop; a close that comes by another road is seen
+    // here). Nothing of Qt's is called from the reading thread.
+    QEventLoop waiting;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &waiting, [&] {
+        if (done.load(std::memory_order_acquire) || m_shell.hasEnded()) waiting.quit();
+    });
+    watch.start(2);
+    waiting.exec();
+    watch.stop();
+    // Ended while reading: the reading stops at its next step and the book is not opened.
+    if (m_shell.hasEnded()) stop = true;
+    reader.join();
+    if (m_shell.hasEnded()) return false;
+    const OpenBook::LoadResult loaded = m_book.take(std::move(read));
     // A file that has grown past the limit since it was chosen, or a text that did in its conversion.
     if (loaded == OpenBook::LoadResult::TooLarge) tellTooLarge(path);
     if (loaded != OpenBook::LoadResult::Loaded) return false;

@@ -47,7 +47,8 @@ public:
     // and the file stays where it is. A move whose original cannot be deleted answers 1.
     int OfferCopyMove(const QString& currentPath, QString& newPath);
     // Reads `path` as `fileType` into the open book's text; true when it loaded. A file too large to
-    // be a book is refused with a message; any other failure says nothing.
+    // be a book is refused with a message; any other failure says nothing. The reading runs in a
+    // thread of its own while events run; when the program ends meanwhile, nothing is loaded.
     bool SuccessfullyOpenedFile(const QString& path, int fileType);
 
     MoveCopyForm& moveCopyForm() { return *m_moveCopyForm; }

@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <atomic>
 #include <string_view>
+#include <vector>
 
 #include "core/corpus.h"
 #include "core/shell/code_pages.h"
@@ -352,6 +354,121 @@ TEST(CorpusBooks, LatinOneAndChineseTextsKeepTheirCharacters) {
     EXPECT_TRUE(text.contains(QString::fromUtf16(u"\u7D05\u6A13\u5922")));
     // The file starts with an empty line, then chapter 1.
     EXPECT_TRUE(text.startsWith(QString::fromUtf16(u"\r\n\u7B2C\u4E00\u56DE")));
+}
+
+}  // namespace
+}  // namespace tomelet
+
+namespace tomelet {
+namespace {
+
+// How a case of the one-pass decoding is framed: its mark, and the unit of the ASCII padding that
+// moves it across the decoder's word and block borders.
+enum class Frame { Unmarked, Utf8Mark, Utf16LeMark, Utf16BeMark, Utf16LeUnmarked };
+
+QByteArray padding(Frame frame, qsizetype characters) {
+    switch (frame) {
+        case Frame::Utf16LeMark:
+        case Frame::Utf16LeUnmarked:
+            return QByteArray("x\0", 2).repeated(characters);
+        case Frame::Utf16BeMark:
+            return QByteArray("\0x", 2).repeated(characters);
+        case Frame::Unmarked:
+        case Frame::Utf8Mark:
+            break;
+    }
+    return QByteArray("x").repeated(characters);
+}
+
+QByteArray framed(Frame frame, const QByteArray& body, qsizetype before, qsizetype after) {
+    static const char* const marks[] = {"", "\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", ""};
+    return QByteArray(marks[static_cast<int>(frame)]) + padding(frame, before) + body + padding(frame, after);
+}
+
+// The one pass gives the very text of the decoding in steps (the whole text, then its line breaks),
+// wherever a case falls against the eight-byte words and the blocks between looks at the stop flag:
+// line breaks split over those borders, marks, damaged UTF-8 read as CP1252 or with U+FFFD.
+TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
+    const QByteArray e9 = QByteArray("\xc3\xa9").repeated(200);
+    const struct {
+        const char* what;
+        Frame frame;
+        QByteArray body;
+    } cases[] = {
+        {"CR LF", Frame::Unmarked, "a\r\nb"},
+        {"lone CR", Frame::Unmarked, "a\rb"},
+        {"lone LF", Frame::Unmarked, "a\nb"},
+        {"CR CR LF and LF CR", Frame::Unmarked, "\r\r\n\n\r"},
+        {"a break at either end", Frame::Unmarked, "\n"},
+        {"a CR at either end", Frame::Unmarked, "\r"},
+        {"controls around CR", Frame::Unmarked, "\t\x0b\x0c\r\x0e\x7f\n\x01"},
+        {"NUL", Frame::Unmarked, QByteArray("a\0\r\n", 4)},
+        {"UTF-8 of two, three and four bytes", Frame::Unmarked,
+         "\xc3\xa9\r\xe2\x82\xac\n\xf0\x9f\x98\x80\r\n"},
+        {"a U+FEFF inside", Frame::Unmarked, "a\xef\xbb\xbf\r"},
+        {"one bad byte: CP1252", Frame::Unmarked, "\xc3\xa9\r\xe9\n\x80\x93"},
+        {"rare damage in UTF-8", Frame::Unmarked, e9 + "\xe2\x82\r\n\xed\xa0\x80\n" + e9},
+        {"damage at the very end", Frame::Unmarked, e9 + "\xf0\x9f\x98"},
+        {"UTF-8 mark, CR LF split", Frame::Utf8Mark, "\xc3\xa9\r\n\r"},
+        {"UTF-8 mark twice", Frame::Utf8Mark, "\xef\xbb\xbf\n"},
+        {"UTF-8 mark, then damage", Frame::Utf8Mark, "a\xff\r\xc3\n"},
+        {"UTF-16 LE breaks", Frame::Utf16LeMark, QByteArray("\r\0\n\0\r\0a\0\n\0\n\0\r\0", 14)},
+        {"UTF-16 LE surrogates", Frame::Utf16LeMark,
+         QByteArray("\x3d\xd8\x00\xde\x3d\xd8\r\0\x00\xde\n\0", 12)},
+        {"UTF-16 LE odd byte", Frame::Utf16LeMark, QByteArray("\r\0\r", 3)},
+        {"UTF-16 BE breaks", Frame::Utf16BeMark, QByteArray("\0\r\0\n\0\n\0\r\0\r", 10)},
+        {"unmarked UTF-16", Frame::Utf16LeUnmarked, QByteArray("a\0\r\0\n\0\n\0b\0\r\0", 12)},
+    };
+    // Around the first word borders, and around the end of the first block (1 MiB of bytes).
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    for (const auto& c : cases) {
+        const bool utf16 = c.frame == Frame::Utf16LeMark || c.frame == Frame::Utf16BeMark ||
+                           c.frame == Frame::Utf16LeUnmarked;
+        const qsizetype markBytes = c.frame == Frame::Unmarked || c.frame == Frame::Utf16LeUnmarked ? 0
+                                    : c.frame == Frame::Utf8Mark                                    ? 3
+                                                                                                    : 2;
+        std::vector<qsizetype> befores;
+        for (qsizetype n = 0; n <= 9; ++n) befores.push_back(n);
+        for (qsizetype n = -3; n <= 2; ++n) befores.push_back((kBlock - markBytes) / (utf16 ? 2 : 1) + n - 1);
+        for (const qsizetype before : befores) {
+            for (const qsizetype after : {0, 1, 7}) {
+                const QByteArray bytes = framed(c.frame, c.body, before, after);
+                const QString expected = decodeTextInSteps(bytes);
+                const QString text = decodeText(bytes);
+                ASSERT_TRUE(text == expected)
+                    << c.what << ", " << before << " before, " << after
+                    << " after: " << escaped(text.right(40)) << " for " << escaped(expected.right(40));
+            }
+        }
+    }
+}
+
+TEST(DecodeTextInOnePass, StopsWhenAskedTo) {
+    std::atomic<bool> stop{true};
+    for (const QByteArray& bytes : {QByteArray("a\nb"), QByteArray("\xff\xfe\n\0", 4), QByteArray("\xe9\n"),
+                                    QByteArray("\xef\xbb\xbf\n")}) {
+        EXPECT_TRUE(decodeText(bytes, &stop).isEmpty()) << escaped(QString::fromLatin1(bytes));
+    }
+    std::atomic<bool> go{false};
+    EXPECT_EQ(escaped(decodeText("a\nb", &go)), "a<000D><000A>b");
+}
+
+TEST(CorpusBooks, DecodeInOnePassAsInSteps) {
+    SKIP_WITHOUT_CORPUS();
+    for (const char* name :
+         {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg2000-don-quijote.iso-8859-1.txt",
+          "pg24264-hong-lou-meng.zh.txt", "pg17989-monte-cristo-tome1.fr.txt"}) {
+        const QByteArray bytes = corpusBook(name);
+        ASSERT_FALSE(bytes.isEmpty()) << name;
+        // As the file is, with its mark taken off, and with every line break a lone LF or a lone CR.
+        QByteArray lf = withoutUtf8Mark(bytes);
+        lf.replace("\r\n", "\n");
+        QByteArray cr = lf;
+        cr.replace('\n', '\r');
+        for (const QByteArray& form : {bytes, withoutUtf8Mark(bytes), lf, cr}) {
+            EXPECT_TRUE(decodeText(form) == decodeTextInSteps(form)) << name;
+        }
+    }
 }
 
 }  // namespace
