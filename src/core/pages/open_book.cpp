@@ -9,6 +9,7 @@ OpenBook::LoadResult OpenBook::load(const QString& path, FileKindValue kind) {
     switch (read.outcome) {
         case BookTextRead::Outcome::Loaded:
             m_text = std::move(read.text);
+            m_language.clear();
             return LoadResult::Loaded;
         case BookTextRead::Outcome::TooLarge:
             return LoadResult::TooLarge;
