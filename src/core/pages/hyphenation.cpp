@@ -83,7 +83,8 @@ QString Hyphenator::dictionaryPath(const QString& language, const QString& direc
     const QDir dir(directory);
     QStringList names;
     if (!region.isEmpty()) names << QStringLiteral("hyph_%1_%2.dic").arg(lang, region);
-    names << QStringLiteral("hyph_%1.dic").arg(lang) << QStringLiteral("hyph_%1_%2.dic").arg(lang, lang.toUpper());
+    names << QStringLiteral("hyph_%1.dic").arg(lang)
+          << QStringLiteral("hyph_%1_%2.dic").arg(lang, lang.toUpper());
     for (const QString& name : names)
         if (QFile::exists(dir.filePath(name))) return dir.filePath(name);
     const QStringList regions =
@@ -150,8 +151,8 @@ std::vector<qsizetype> Hyphenator::breaksOf(QStringView word) const {
     char** rep = nullptr;
     int* pos = nullptr;
     int* cut = nullptr;
-    const int failed = hnj_hyphen_hyphenate3(m_dict->dict, bytes.constData(), int(bytes.size()), hyphens.data(),
-                                             nullptr, &rep, &pos, &cut, 2, 3, 2, 2);
+    const int failed = hnj_hyphen_hyphenate3(m_dict->dict, bytes.constData(), int(bytes.size()),
+                                             hyphens.data(), nullptr, &rep, &pos, &cut, 2, 3, 2, 2);
     if (!failed) {
         for (qsizetype b = 0; b + 1 < bytes.size(); ++b) {
             // A non-standard break (one that changes the letters, "Schiffahrt") is left out.
@@ -195,7 +196,8 @@ void hyphenateSlice(const QString& text, qsizetype begin, qsizetype end, const H
         const qsizetype start = i;
         while (i < end && isWordChar(data[i])) ++i;
         if (i - start < kShortest) continue;
-        if ((start > 0 && blocksBreaks(data[start - 1])) || (i < text.size() && blocksBreaks(data[i]))) continue;
+        if ((start > 0 && blocksBreaks(data[start - 1])) || (i < text.size() && blocksBreaks(data[i])))
+            continue;
         const QStringView word(data + start, i - start);
         auto found = known.constFind(word);
         if (found == known.constEnd()) {
@@ -219,8 +221,8 @@ HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) 
     if (!hyphenator.isValid() || text.isEmpty()) return {text, {}};
     // Slices end at a blank or line break, so that no word is cut; each is hyphenated on a thread.
     constexpr qsizetype kSliceAtLeast = 1 << 16;
-    const int threads =
-        static_cast<int>(std::clamp<qsizetype>(text.size() / kSliceAtLeast, 1, std::max(1, QThread::idealThreadCount())));
+    const int threads = static_cast<int>(
+        std::clamp<qsizetype>(text.size() / kSliceAtLeast, 1, std::max(1, QThread::idealThreadCount())));
     std::vector<qsizetype> bounds{0};
     for (int t = 1; t < threads; ++t) {
         qsizetype at = std::max(bounds.back(), text.size() * t / threads);
@@ -302,8 +304,10 @@ const CommonWords kCommonWords[] = {
     {"en", {"the", "and", "of", "to", "that", "was", "he", "his", "with", "is", "it", "for", "had", "you"}},
     {"fr", {"le", "les", "et", "des", "est", "une", "il", "dans", "pas", "qui", "du", "au", "elle", "vous"}},
     {"es", {"el", "los", "las", "y", "del", "que", "se", "por", "con", "su", "lo", "una", "como", "al"}},
-    {"de", {"der", "die", "und", "das", "ist", "nicht", "ich", "sie", "zu", "den", "mit", "von", "ein", "sich"}},
-    {"it", {"il", "di", "che", "è", "gli", "non", "per", "della", "una", "sono", "nel", "alla", "ha", "anche"}},
+    {"de",
+     {"der", "die", "und", "das", "ist", "nicht", "ich", "sie", "zu", "den", "mit", "von", "ein", "sich"}},
+    {"it",
+     {"il", "di", "che", "è", "gli", "non", "per", "della", "una", "sono", "nel", "alla", "ha", "anche"}},
     {"pt", {"o", "os", "do", "da", "em", "não", "um", "uma", "ao", "dos", "mais", "foi", "na", "ele"}},
     {"nl", {"het", "een", "en", "van", "ik", "niet", "dat", "zijn", "op", "te", "er", "maar", "hij", "aan"}},
 };
@@ -363,7 +367,9 @@ QString guessedLanguage(QStringView text) {
         }
     }
     if (letters > 0 && (han + kana + hangul) * 3 > letters)
-        return hangul > han + kana ? QStringLiteral("ko") : kana * 5 > han ? QStringLiteral("ja") : QStringLiteral("zh");
+        return hangul > han + kana ? QStringLiteral("ko")
+               : kana * 5 > han    ? QStringLiteral("ja")
+                                   : QStringLiteral("zh");
     size_t best = 0;
     for (size_t l = 1; l < score.size(); ++l)
         if (score[l] > score[best]) best = l;
@@ -377,7 +383,8 @@ QString guessedLanguage(QStringView text) {
 
 QString hyphenationLanguage(QStringView text, const QString& declared, const QLocale& locale) {
     const QString stated = languageAndRegion(declared).first;
-    if (!stated.isEmpty() && stated != u"und") return writtenWithoutHyphens(stated) ? QString() : declared.trimmed();
+    if (!stated.isEmpty() && stated != u"und")
+        return writtenWithoutHyphens(stated) ? QString() : declared.trimmed();
     const QString guessed = guessedLanguage(text);
     if (!guessed.isEmpty()) return writtenWithoutHyphens(guessed) ? QString() : guessed;
     const QString own = languageAndRegion(locale.name()).first;

@@ -31,7 +31,8 @@ struct LaidOutText {
         return hyphenated && hyphens ? hyphens->hyphenatedOffset(joinedAt) : joinedAt;
     }
     qsizetype ownOffset(qsizetype laidOutOffset) const {
-        const qsizetype joinedAt = hyphenated && hyphens ? hyphens->originalOffset(laidOutOffset) : laidOutOffset;
+        const qsizetype joinedAt =
+            hyphenated && hyphens ? hyphens->originalOffset(laidOutOffset) : laidOutOffset;
         return joined && map ? map->originalOffset(joinedAt) : joinedAt;
     }
 };

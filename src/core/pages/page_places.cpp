@@ -156,7 +156,8 @@ bool isModeOf(const PagePlace& place, const LaidOutText& laidOut) {
 
 std::optional<PageTarget> pageTargetFor(const PagePlace& place, const LaidOutText& laidOut, bool byText) {
     if (place.count <= 0) return PageTarget();
-    if (isModeOf(place, laidOut) && !(byText && place.textPosition >= 0)) return PageTarget::ofCount(place.count);
+    if (isModeOf(place, laidOut) && !(byText && place.textPosition >= 0))
+        return PageTarget::ofCount(place.count);
     if (place.textPosition < 0) return std::nullopt;
     const qsizetype position = laidOut.laidOutOffset(place.textPosition);
     return PageTarget::ofTextPosition(std::clamp<qsizetype>(position, 0, laidOut.length));

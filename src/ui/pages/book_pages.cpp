@@ -184,9 +184,11 @@ void BookPages::LoadPageArray() {
                 text = m_book.laidOutText().own;
                 if (text.size() != before) m_book.setText(text);
             }
-            if (const std::shared_ptr<const HyphenatedText> hyphenated = m_hyphenation.of(text, m_book.language())) {
+            if (const std::shared_ptr<const HyphenatedText> hyphenated =
+                    m_hyphenation.of(text, m_book.language())) {
                 m_book.laidOutText().hyphenated = true;
-                m_book.laidOutText().hyphens = std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map);
+                m_book.laidOutText().hyphens =
+                    std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map);
                 m_book.laidOutText().language = m_hyphenation.language();
                 text = hyphenated->text;
             }
@@ -351,16 +353,17 @@ void BookPages::hyphenationSwitched() {
             hyphenates() || laidOut.hyphenated ? m_hyphenation.of(before, m_book.language()) : nullptr;
         if (!hyphenated || hyphenated->map.isIdentity()) {
             laidOut.hyphenated = hyphenates() && hyphenated;
-            laidOut.hyphens = laidOut.hyphenated ? std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map)
-                                                 : nullptr;
+            laidOut.hyphens = laidOut.hyphenated
+                                  ? std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map)
+                                  : nullptr;
             return;
         }
         // Not a step of the layout the user asked for by size or font: the spread shown stays in view,
         // found by its first words in the new pages.
         const int current = m_book.CurrentPage();
         if (current > 0 && m_openAt.count <= 0)
-            m_openAt = withTextOf(pagePlaceOf(bookmarkTotal(m_book.Pages(), current), m_book.Pages(), laidOut),
-                                  laidOut.own);
+            m_openAt = withTextOf(
+                pagePlaceOf(bookmarkTotal(m_book.Pages(), current), m_book.Pages(), laidOut), laidOut.own);
     }
     LoadPageArray();
 }

@@ -6,10 +6,10 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QRegularExpression>
-#include <QTextDocumentFragment>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>

@@ -18,8 +18,8 @@ namespace tomelet {
 class PageBox;
 
 // The reader's page options as the user reaches them: a checkable action for each (joined wrapped
-// lines, justified lines, hyphenated words, opening where a book was left), offered by the pages' context menu and
-// bound to a key that works wherever the focus is in the main window, and a submenu of the page
+// lines, justified lines, hyphenated words, opening where a book was left), offered by the pages' context
+// menu and bound to a key that works wherever the focus is in the main window, and a submenu of the page
 // colours (Day, Sepia, Night) with a key that moves on to the next. An action shows its option's
 // state and turns it on or off; the options themselves live in ReaderOptions, and each action follows
 // its option whoever changes it. Justified lines and the colours are applied here: the page boxes

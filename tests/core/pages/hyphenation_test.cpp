@@ -75,7 +75,8 @@ TEST(Hyphenator, BreaksWordsByTheirLanguagesPatterns) {
 }
 
 TEST(Hyphenator, NoneForLanguagesWithoutPatternsOrHyphens) {
-    for (const char* language : {"zh", "zh-Hant-TW", "ja", "ko", "xx", "", "C", "../../etc/passwd", "en/../fr"}) {
+    for (const char* language :
+         {"zh", "zh-Hant-TW", "ja", "ko", "xx", "", "C", "../../etc/passwd", "en/../fr"}) {
         EXPECT_FALSE(Hyphenator(QString::fromUtf8(language)).isValid()) << language;
         EXPECT_TRUE(Hyphenator::dictionaryPath(QString::fromUtf8(language)).isEmpty()) << language;
     }
@@ -121,7 +122,8 @@ void expectHyphenatedTextOf(const QString& text, const HyphenatedText& h) {
         ASSERT_EQ(h.text[h.map.hyphenatedOffset(o)], text[o]) << o;
         ASSERT_EQ(h.map.originalOffset(h.map.hyphenatedOffset(o)), o) << o;
     }
-    for (const qsizetype at : h.map.insertions()) ASSERT_EQ(h.text[h.map.hyphenatedOffset(at) - 1], QChar(kSoftHyphen));
+    for (const qsizetype at : h.map.insertions())
+        ASSERT_EQ(h.text[h.map.hyphenatedOffset(at) - 1], QChar(kSoftHyphen));
 }
 
 TEST(HyphenateText, ALongTextIsHyphenatedOnThreadsAsAShortOneIs) {
@@ -141,16 +143,20 @@ TEST(HyphenateText, ALongTextIsHyphenatedOnThreadsAsAShortOneIs) {
 // ---- the language ----
 
 TEST(HyphenationLanguage, DeclaredElseGuessedElseTheLocales) {
-    const QString english = QString("It was the best of times, and he had his hat with him for the day that "
-                                    "was to come. ")
+    const QString english = QString(
+                                "It was the best of times, and he had his hat with him for the day that "
+                                "was to come. ")
                                 .repeated(20);
-    const QString french = QString("Il est dans la maison et elle est au jardin, qui les attend pas du tout. ")
-                               .repeated(20);
+    const QString french =
+        QString("Il est dans la maison et elle est au jardin, qui les attend pas du tout. ").repeated(20);
     const QString spanish =
-        QString("El hombre y los niños se fueron por el camino con su perro, como lo hacían al alba. ").repeated(20);
+        QString("El hombre y los niños se fueron por el camino con su perro, como lo hacían al alba. ")
+            .repeated(20);
     const QString german =
-        QString("Der Mann und die Frau sind nicht zu Hause, sie ist mit den Kindern von der Stadt. ").repeated(20);
-    const QString chinese = QString::fromUtf8("第一回　甄士隱夢幻識通靈　賈雨村風塵懷閨秀。此開卷第一回也。").repeated(20);
+        QString("Der Mann und die Frau sind nicht zu Hause, sie ist mit den Kindern von der Stadt. ")
+            .repeated(20);
+    const QString chinese =
+        QString::fromUtf8("第一回　甄士隱夢幻識通靈　賈雨村風塵懷閨秀。此開卷第一回也。").repeated(20);
     const QString numbers = QString("1 2 3 4 5 6 7 8 9 10 ").repeated(20);
     const QLocale german_de(QLocale::German, QLocale::Germany);
     struct Case {
@@ -171,7 +177,8 @@ TEST(HyphenationLanguage, DeclaredElseGuessedElseTheLocales) {
         {numbers, "", QLocale::c(), ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(hyphenationLanguage(c.text, QString::fromUtf8(c.declared), c.locale), QString::fromUtf8(c.language))
+        EXPECT_EQ(hyphenationLanguage(c.text, QString::fromUtf8(c.declared), c.locale),
+                  QString::fromUtf8(c.language))
             << c.text.left(30).toStdString() << " declared " << c.declared;
 }
 
@@ -181,10 +188,8 @@ TEST(HyphenationLanguageCorpus, EachBookIsGuessedInItsLanguage) {
         const char* file;
         const char* language;
     } cases[] = {
-        {"pg2600-war-and-peace.txt", "en"},
-        {"pg2701-moby-dick.txt", "en"},
-        {"pg17989-monte-cristo-tome1.fr.txt", "fr"},
-        {"pg2000-don-quijote.iso-8859-1.txt", "es"},
+        {"pg2600-war-and-peace.txt", "en"},          {"pg2701-moby-dick.txt", "en"},
+        {"pg17989-monte-cristo-tome1.fr.txt", "fr"}, {"pg2000-don-quijote.iso-8859-1.txt", "es"},
         {"pg24264-hong-lou-meng.zh.txt", "zh"},
     };
     for (const Case& c : cases) {
@@ -194,7 +199,8 @@ TEST(HyphenationLanguageCorpus, EachBookIsGuessedInItsLanguage) {
         EXPECT_EQ(guessedLanguage(text), QString::fromLatin1(c.language)) << c.file;
         // The Chinese book is not hyphenated whatever the user's locale.
         if (QString::fromLatin1(c.language) == u"zh") {
-            EXPECT_EQ(hyphenationLanguage(text, {}, QLocale(QLocale::English, QLocale::UnitedStates)), QString());
+            EXPECT_EQ(hyphenationLanguage(text, {}, QLocale(QLocale::English, QLocale::UnitedStates)),
+                      QString());
         }
     }
 }
@@ -225,8 +231,9 @@ Pages layOut(QString text, int width, int linesPerPage, const PageTarget& target
 
 // A hard-wrapped book of long words that hyphenate: lines of up to 64 characters.
 QString wrappedBook(int paragraphs) {
-    const QStringList words = {"remarkable", "hyphenation", "together", "the", "considerably",
-                               "wandering", "of", "travellers", "extraordinary", "and", "particularly"};
+    const QStringList words = {"remarkable",    "hyphenation", "together",    "the",
+                               "considerably",  "wandering",   "of",          "travellers",
+                               "extraordinary", "and",         "particularly"};
     QStringList lines;
     for (int p = 0; p < paragraphs; ++p) {
         QString line;
@@ -283,8 +290,8 @@ TEST(HyphenatedPlaces, ABookmarkIsItsCountInItsModeAndItsTextInTheOthers) {
             // Its first words are the book's own: no soft hyphen in them.
             EXPECT_FALSE(place.words.contains(kShy));
             for (const Mode& read : modes) {
-                const std::string what = std::string(placed.name) + " read " + read.name + ", spread " +
-                                         std::to_string(left);
+                const std::string what =
+                    std::string(placed.name) + " read " + read.name + ", spread " + std::to_string(left);
                 const std::optional<PageTarget> target = pageTargetFor(place, read.laidOut);
                 ASSERT_TRUE(target.has_value()) << what;
                 if (&read == &placed) {
@@ -294,7 +301,8 @@ TEST(HyphenatedPlaces, ABookmarkIsItsCountInItsModeAndItsTextInTheOthers) {
                 const Pages turned = layOut(read.text, width, lines, *target);
                 ASSERT_GT(turned.target, 0) << what;
                 QString spread = turned.pages[size_t(turned.target - 1)];
-                if (size_t(turned.target) < turned.pages.size()) spread += turned.pages[size_t(turned.target)];
+                if (size_t(turned.target) < turned.pages.size())
+                    spread += turned.pages[size_t(turned.target)];
                 spread = withoutSoftHyphens(spread).simplified();
                 // Its first word at least: the words after it may run over to the next spread.
                 const QString first = place.words.section(u' ', 0, 0);
@@ -323,7 +331,8 @@ TEST(HyphenatedPlaces, FoundByLayingOutHyphenatedPagesUpToIt) {
         ASSERT_GE(position, 0);
         // Back in the book's own text, the first word of page `page` + 1.
         const QString page1 = withoutSoftHyphens(whole.pages[size_t(page)]).simplified();
-        EXPECT_TRUE(page1.startsWith(wordsAt(own, h.map.originalOffset(position)).section(u' ', 0, 0))) << page;
+        EXPECT_TRUE(page1.startsWith(wordsAt(own, h.map.originalOffset(position)).section(u' ', 0, 0)))
+            << page;
     }
 }
 
