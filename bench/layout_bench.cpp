@@ -25,6 +25,7 @@
 
 #include "bench_timing.h"
 #include "book_loading_bench.h"
+#include "core/pages/hyphenation.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
 #include "core/shell/text_decoding.h"
@@ -588,6 +589,49 @@ void reportHugeParagraph(const QString& path) {
     std::fflush(stdout);
 }
 
+// Hyphenating the book (its language guessed, as the reader guesses it) against the threaded layout
+// of it: what "Hyphenate Words" adds to a layout. Goal: at most a tenth of the layout's time.
+void reportHyphenation(const QString& path, int rounds) {
+    Setup setup = makeSetup(path, 0);
+    const QString language = hyphenationLanguage(setup.text);
+    Clock::time_point start = Clock::now();
+    const std::shared_ptr<const Hyphenator> hyphenator = Hyphenator::forLanguage(language);
+    const double load = millisecondsSince(start);
+    if (!hyphenator->isValid()) {
+        std::printf("Hyphenation: no patterns for \"%s\"\n\n", qPrintable(language));
+        return;
+    }
+    std::vector<double> hyphenating;
+    std::vector<double> plainLayout;
+    std::vector<double> hyphenatedLayout;
+    HyphenatedText hyphenated;
+    int pageCounts[2] = {0, 0};
+    for (int round = 0; round < std::max(rounds, 3); ++round) {
+        start = Clock::now();
+        hyphenated = hyphenateText(setup.text, *hyphenator);
+        hyphenating.push_back(millisecondsSince(start));
+        for (int side = 0; side < 2; ++side) {
+            Setup run = setup;
+            if (side == 1) run.text = hyphenated.text;
+            std::vector<QString> pages;
+            start = Clock::now();
+            TimingHooks hooks(start);
+            pageCounts[side] = measuredThreadedRun(run, pages, hooks);
+            (side == 0 ? plainLayout : hyphenatedLayout).push_back(millisecondsSince(start));
+        }
+    }
+    const double cost = median(hyphenating);
+    std::printf(
+        "Hyphenation (%s, %s, loaded in %.1f ms): %zu soft hyphens; hyphenating median %.1f ms; threaded "
+        "layout median %.1f ms (%d pages), of the hyphenated text %.1f ms (%d pages)\n",
+        qPrintable(language), qPrintable(hyphenator->dictionary().section(u'/', -1)), load,
+        hyphenated.map.insertions().size(), cost, median(plainLayout), pageCounts[0],
+        median(hyphenatedLayout), pageCounts[1]);
+    std::printf("ratio of medians, hyphenating / threaded layout: %.3f (goal 0.10 or less)\n\n",
+                cost / median(plainLayout));
+    std::fflush(stdout);
+}
+
 // One run of one side on a prefix of the book, for instruction counts under callgrind.
 int runOnce(const QString& path, qsizetype prefix, bool engineOnly) {
     const Setup setup = makeSetup(path, prefix);
@@ -669,6 +713,7 @@ int main(int argc, char** argv) {
     bool joinedOnly = false;
     bool wordWidthsOnly = false;
     std::vector<int> loadingSizes;
+    bool hyphenationOnly = false;
     std::vector<char*> rest{argv[0]};
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -706,6 +751,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--joined-only") {
             joinedOnly = true;
+        } else if (arg == "--hyphenation-only") {
+            hyphenationOnly = true;
         } else {
             rest.push_back(argv[i]);
         }
@@ -727,6 +774,10 @@ int main(int argc, char** argv) {
         bookLoadingReport(g_bookPath, loadingSizes);
         return 0;
     }
+    if (hyphenationOnly) {
+        reportHyphenation(g_bookPath, rounds);
+        return 0;
+    }
     if (joinedOnly) {
         joinedLinesReport(g_bookPath, rounds, g_lineWidth);
         return 0;
@@ -734,6 +785,7 @@ int main(int argc, char** argv) {
     if (!skipReport) {
         report(g_bookPath, rounds);
         wordWidthReport(g_bookPath, rounds);
+        reportHyphenation(g_bookPath, rounds);
         joinedLinesReport(g_bookPath, rounds, g_lineWidth);
         indexReport(g_bookPath, rounds);
         windowLayoutReport(g_bookPath, rounds);

@@ -3,12 +3,14 @@
 
 # Building and running the reader: compiler, CMake, Qt (with Qt Network, for the local socket a second
 # reader hands its file over on), libzip (the ZIP archives of EPUB and FB2 books), libmobi (Kindle
-# books), md4c (Markdown books), and fonts for its pages (DejaVu for European scripts, Droid Sans
+# books), md4c (Markdown books), libhyphen with the hyphenation patterns of the corpus's languages
+# (English, French, Spanish, German), and fonts for its pages (DejaVu for European scripts, Droid Sans
 # Fallback for Chinese books).
 TOMELET_RUN_PACKAGES=(
   cmake make g++
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libqt6network6
   libzip-dev libmobi-dev libmd4c-dev
+  libhyphen-dev hyphen-en-us hyphen-fr hyphen-es hyphen-de
   fonts-dejavu-core fonts-droid-fallback
 )
 

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <vector>
 
+#include "core/pages/hyphenation.h"
 #include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "support/corpus.h"
@@ -444,6 +445,7 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<QSize>("pageSize");
         QTest::addColumn<bool>("justified");
+        QTest::addColumn<bool>("hyphenated");
 
         const QSize small(236, 330);
         const QSize large(472, 655);
@@ -454,18 +456,27 @@ private slots:
                  {designFamily(), QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans Mono")}) {
                 for (const QSize& size : {small, large})
                     QTest::addRow("%s, %s, %dx%d", name, qPrintable(family), size.width(), size.height())
-                        << QString(name) << family << size << false;
+                        << QString(name) << family << size << false << false;
             }
         }
         // Justified pages and measuring box: the same lines.
         for (const char* name : {"pg2600-war-and-peace.txt", "pg24264-hong-lou-meng.zh.txt"})
             QTest::addRow("%s, DejaVu Serif, justified, %dx%d", name, small.width(), small.height())
-                << QString(name) << QStringLiteral("DejaVu Serif") << small << true;
+                << QString(name) << QStringLiteral("DejaVu Serif") << small << true << false;
+        // Hyphenated text, ragged and justified: a line broken at a soft hyphen shows a hyphen, and
+        // the measuring box breaks there as the pages do.
+        for (const char* name : {"pg2600-war-and-peace.txt", "pg17989-monte-cristo-tome1.fr.txt",
+                                 "pg2000-don-quijote.iso-8859-1.txt"})
+            for (const bool justified : {false, true})
+                for (const QSize& size : {small, large})
+                    QTest::addRow("%s, DejaVu Serif, hyphenated%s, %dx%d", name,
+                                  justified ? ", justified" : "", size.width(), size.height())
+                        << QString(name) << QStringLiteral("DejaVu Serif") << size << justified << true;
         // A height a little over a half line more than a whole number of lines (7 to 10 pixels of a
         // 13-pixel line): round(height / line height) - 4 lines would leave the shown box too little
         // room for a page whose body ends at a line break.
         QTest::newRow("pg17989-monte-cristo-tome1.fr.txt, design face, 472x657 (rounded budget too large)")
-            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657) << false;
+            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657) << false << false;
     }
 
     void pagesFitVisibleBoxes() {
@@ -474,6 +485,7 @@ private slots:
         QFETCH(QString, family);
         QFETCH(QSize, pageSize);
         QFETCH(bool, justified);
+        QFETCH(bool, hyphenated);
 
         const QFont upright = makeFont(family, 8.25);
         const QFont italic = makeFont(family, 8.25, true);
@@ -492,8 +504,16 @@ private slots:
         auto measuring = visiblePage(italic, pageSize);
         measuring->setJustified(justified);
         TextLayoutBox box = pageMeasuringBox(*measuring, *page);
-        const Layout layout = layOut(box, corpusBook(bookName), linesPerPage);
+        QString text = corpusBook(bookName);
+        if (hyphenated) {
+            const std::shared_ptr<const Hyphenator> hyphenator =
+                Hyphenator::forLanguage(guessedLanguage(text));
+            QVERIFY(hyphenator->isValid());
+            text = hyphenateText(text, *hyphenator).text;
+        }
+        const Layout layout = layOut(box, text, linesPerPage);
         QVERIFY(layout.pages.size() > 100);
+        int brokenAtSoftHyphens = 0;
 
         // Below a page's last line there is at least its margin: no line is cut, none reaches into it.
         const int margin = qRound(page->document()->documentMargin());
@@ -531,8 +551,13 @@ private slots:
                 QVERIFY(body.startsWith(u"\r\n"));
                 body = body.mid(2);
             }
+            // A page whose last line broke at a soft hyphen ends inside a word.
+            if (body.endsWith(QChar(kSoftHyphen))) ++brokenAtSoftHyphens;
             joined += body;
         }
+        // The measuring box breaks at soft hyphens, as the pages do (on the small page, whose box is
+        // narrower than the books' wrapped lines).
+        if (hyphenated && pageSize.width() < 300) QVERIFY(brokenAtSoftHyphens > 0);
         const QString overflow = QStringLiteral("%1 of %2 pages need scrolling, the first %3")
                                      .arg(overflowing)
                                      .arg(layout.pages.size())

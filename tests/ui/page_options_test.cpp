@@ -49,11 +49,12 @@ namespace {
 
 using Option = ReaderOptions::Option;
 
-const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "openWhereLeftOff"};
-const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+L"};
+const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "hyphenateWords", "openWhereLeftOff"};
+const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+H", "Ctrl+Shift+L"};
 // The key that moves on to the next page colours.
 const QString kColoursKey = QStringLiteral("Ctrl+Shift+N");
-const Option kOptions[] = {Option::JoinWrappedLines, Option::JustifyLines, Option::OpenWhereLeftOff};
+const Option kOptions[] = {Option::JoinWrappedLines, Option::JustifyLines, Option::HyphenateWords,
+                           Option::OpenWhereLeftOff};
 
 // Paragraphs of many words each, a line break only where a paragraph ends.
 QString paragraphs(int count) {
@@ -352,7 +353,7 @@ private slots:
         for (const auto& [key, does] : pageOptionShortcuts()) listed << key;
         QCOMPARE(listed, kOptionKeys + QStringList{kColoursKey});
         QList<QKeySequence> mine;
-        QList<QAction*> keyed = parts(*r.main).pageOptions().actions().mid(0, 3);
+        QList<QAction*> keyed = parts(*r.main).pageOptions().actions().mid(0, kOptionKeys.size());
         keyed << parts(*r.main).pageOptions().nextColoursAction();
         for (QAction* action : keyed) {
             QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);

@@ -27,7 +27,10 @@ char32_t codePointAt(QStringView text, qsizetype at) {
     return u;
 }
 
-bool isWordCharacter(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_'; }
+// A soft hyphen stands inside a word: "gether" is no whole word of "to" U+00AD "gether".
+bool isWordCharacter(char32_t c) {
+    return QChar::isLetterOrNumber(c) || QChar::isMark(c) || c == u'_' || c == 0x00AD;
+}
 
 // Scripts written without blanks between words: every character of them is a word boundary.
 bool isWrittenWithoutBlanks(char32_t c) {

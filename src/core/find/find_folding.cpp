@@ -57,6 +57,12 @@ struct FindFolding::Table {
                 entry[u] = kSpace | u' ';
                 continue;
             }
+            // A soft hyphen (in a book's text or put in by hyphenation) shows nothing inside a
+            // word: it is left out, so that a word is found whether hyphenated or not.
+            if (u == 0x00AD) {
+                entry[u] = kMany | std::uint32_t(many.size());
+                continue;
+            }
             parts.clear();
             decompose(u, dropMarks, parts);
             std::u16string units;

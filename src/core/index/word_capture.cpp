@@ -11,7 +11,8 @@ bool keepsAtEnd(char32_t c) { return QChar::isLetterOrNumber(c) || QChar::isMark
 }  // namespace
 
 QString capturedWord(const QString& selection) {
-    QString word = trimBlanks(selection);
+    // A soft hyphen of a hyphenated page is no part of the word.
+    QString word = trimBlanks(QString(selection).remove(QChar(0x00AD)));
     qsizetype end = word.size();
     while (end > 0) {
         // The last character, a surrogate pair read as one.

@@ -12,6 +12,7 @@ OpenBook::LoadResult OpenBook::take(BookTextRead read) {
     switch (read.outcome) {
         case BookTextRead::Outcome::Loaded:
             m_text = std::move(read.text);
+            m_language.clear();
             return LoadResult::Loaded;
         case BookTextRead::Outcome::TooLarge:
             return LoadResult::TooLarge;

@@ -36,6 +36,10 @@ public:
     const QString& text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
 
+    // The language the book says it is written in (an EPUB's dc:language), "" when it says none.
+    const QString& language() const { return m_language; }
+    void setLanguage(const QString& language) { m_language = language; }
+
     // The text the pages were made of: the book's own, or its joined text.
     const LaidOutText& laidOutText() const { return m_laidOut; }
     LaidOutText& laidOutText() { return m_laidOut; }
@@ -75,6 +79,7 @@ signals:
 
 private:
     QString m_text;
+    QString m_language;
     LaidOutText m_laidOut;
     std::vector<QString> m_pages;
     int m_pageCount = 0;

@@ -82,8 +82,8 @@ PagePlace pagePlaceOf(qint64 count, const std::vector<QString>& pages, const Lai
     if (count <= 0) return place;
     place.count = count;
     place.joined = laidOut.joined;
-    const qsizetype position = textStartOfPageCount(pages, count, laidOut.length);
-    place.textPosition = laidOut.joined && laidOut.map ? laidOut.map->originalOffset(position) : position;
+    place.hyphenated = laidOut.hyphenated;
+    place.textPosition = laidOut.ownOffset(textStartOfPageCount(pages, count, laidOut.length));
     return place;
 }
 
@@ -150,13 +150,16 @@ bool isTextOf(const PagePlace& place, const QString& text) {
     return place.textSize == text.size() && place.textDigest == textDigestOf(text);
 }
 
+bool isModeOf(const PagePlace& place, const LaidOutText& laidOut) {
+    return place.joined == laidOut.joined && place.hyphenated == laidOut.hyphenated;
+}
+
 std::optional<PageTarget> pageTargetFor(const PagePlace& place, const LaidOutText& laidOut, bool byText) {
     if (place.count <= 0) return PageTarget();
-    if (place.joined == laidOut.joined && !(byText && place.textPosition >= 0))
+    if (isModeOf(place, laidOut) && !(byText && place.textPosition >= 0))
         return PageTarget::ofCount(place.count);
     if (place.textPosition < 0) return std::nullopt;
-    const qsizetype position =
-        laidOut.joined && laidOut.map ? laidOut.map->joinedOffset(place.textPosition) : place.textPosition;
+    const qsizetype position = laidOut.laidOutOffset(place.textPosition);
     return PageTarget::ofTextPosition(std::clamp<qsizetype>(position, 0, laidOut.length));
 }
 

@@ -20,15 +20,16 @@ namespace tomelet {
 // lengths of pages 1 to currentPage. Pages beyond the last count as absent; currentPage < 1 gives 0.
 qint64 bookmarkTotal(const std::vector<QString>& pages, qint64 currentPage);
 
-// ---- a count of page characters in either mode of "Join wrapped lines" ----
+// ---- a count of page characters in any mode of "Join wrapped lines" and "Hyphenate words" ----
 //
 // A count of page characters stands for the page on which the running total of page lengths reaches
 // it. In the same mode that is what the count means, and it is used as it is: a bookmark placed and
 // read with the option off is exactly what the preference file says. In the other mode the pages
 // hold other text (a joined line of a paragraph is shorter than its wrapped lines with their line
-// breaks, and pages hold more of it), so the count goes through the text: to the offset in the text
-// the counted pages were made of, through the joining's offset map, to the page of the other layout
-// that holds that offset.
+// breaks, and pages hold more of it; hyphenated pages hold their soft hyphens and break inside
+// words), so the count goes through the text: to the offset in the text the counted pages were made
+// of, through the joining's and the hyphenation's offset maps, to the page of the other layout that
+// holds that offset.
 
 // The offset in the text laid out into `pages` of the character on which `count` characters of page
 // text are reached: a count that ends in a page's leading line break, gap or footer stands for the
@@ -68,6 +69,9 @@ inline constexpr qsizetype kPlaceWordsLength = 80;
 // them: the start of the occurrence nearest to `near`; -1 when they are not in it.
 // Only whole words match (a blank, a line break or the text's end on either side).
 qsizetype findWords(const QString& text, const QString& words, qsizetype near);
+
+// Whether `place` counts pages of the mode of `laidOut`: joined or not, hyphenated or not.
+bool isModeOf(const PagePlace& place, const LaidOutText& laidOut);
 
 // The one mapping of a count of page characters between the two modes, for a bookmark and for the
 // place a book was left at: what a layout of `laidOut` turns to for `place`. A place of the layout's

@@ -8,8 +8,8 @@ namespace tomelet {
 
 // A place in a book kept as a count of characters of page text, as a bookmark counts them (from page
 // 1 up to and including the left-hand page of a spread), with what it takes to find the same text in
-// pages of another layout or of the other mode of "Join wrapped lines", and to tell whether the book's
-// text is still the one the place was kept in.
+// pages of another layout or of another mode ("Join wrapped lines", "Hyphenate words"), and to tell whether
+// the book's text is still the one the place was kept in.
 struct PagePlace {
     qint64 count = 0;     // characters of page text; 0 for none
     bool joined = false;  // the pages it counts were made of the joined text
@@ -21,6 +21,7 @@ struct PagePlace {
     qint64 textSize = -1;
     QByteArray textDigest{};
     QString words{};
+    bool hyphenated = false;  // the pages it counts were made of hyphenated text
 
     bool operator==(const PagePlace&) const = default;
 };

@@ -15,6 +15,8 @@ QString keyOf(ReaderOptions::Option option) {
             return QStringLiteral("pages/joinWrappedLines");
         case ReaderOptions::Option::JustifyLines:
             return QStringLiteral("pages/justifyLines");
+        case ReaderOptions::Option::HyphenateWords:
+            return QStringLiteral("pages/hyphenateWords");
         case ReaderOptions::Option::OpenWhereLeftOff:
             return QStringLiteral("books/openWhereLeftOff");
     }
@@ -116,6 +118,7 @@ PagePlace ReaderOptions::placeIn(const QString& group, const QString& bookPath) 
     place.count = m_settings.value(group + QStringLiteral("/count"), 0).toLongLong(&ok);
     if (!ok || place.count <= 0) return PagePlace();
     place.joined = m_settings.value(group + QStringLiteral("/joined"), false).toBool();
+    place.hyphenated = m_settings.value(group + QStringLiteral("/hyphenated"), false).toBool();
     // The first word of the place's page; an older reader kept the page's last character instead.
     const QString start = m_settings.contains(group + QStringLiteral("/textStart"))
                               ? QStringLiteral("/textStart")
@@ -136,6 +139,11 @@ void ReaderOptions::keepPlaceIn(const QString& group, const QString& bookPath, c
         m_settings.setValue(group + QStringLiteral("/path"), bookPath);
         m_settings.setValue(group + QStringLiteral("/count"), place.count);
         m_settings.setValue(group + QStringLiteral("/joined"), place.joined);
+        // Kept only for a place in hyphenated pages: one of unhyphenated pages reads as before.
+        if (place.hyphenated)
+            m_settings.setValue(group + QStringLiteral("/hyphenated"), true);
+        else
+            m_settings.remove(group + QStringLiteral("/hyphenated"));
         m_settings.remove(group + QStringLiteral("/textPosition"));
         m_settings.setValue(group + QStringLiteral("/textStart"), place.textPosition);
         const auto keep = [&](const char* key, const QVariant& value, bool known) {

@@ -19,6 +19,7 @@ public:
     enum class Option {
         JoinWrappedLines,  // the line breaks inside a paragraph of a hard-wrapped text become blanks
         JustifyLines,      // both edges of a page's lines straight
+        HyphenateWords,    // long words may break at a line's end, with a hyphen, in the book's language
         OpenWhereLeftOff,  // a book opened again shows the spread it showed when it was closed
     };
 

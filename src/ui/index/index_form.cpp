@@ -17,6 +17,7 @@
 #include "core/index/page_word_search.h"
 #include "core/index/search_slices.h"
 #include "core/index/word_capture.h"
+#include "core/pages/hyphenation.h"
 #include "core/pages/open_book.h"
 #include "core/shelf/pref_lines.h"
 #include "core/shelf/shelf_files.h"
@@ -209,7 +210,11 @@ void IndexForm::setListButtonsEnabled(bool enabled) {
 std::vector<QString> IndexForm::currentPages() const {
     const std::vector<QString>& pages = m_openBook.Pages();
     const size_t count = std::min(static_cast<size_t>(std::max(m_openBook.PageCount(), 0)), pages.size());
-    return std::vector<QString>(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<QString> current(pages.begin(), pages.begin() + static_cast<std::ptrdiff_t>(count));
+    // Hyphenated pages are searched as the book's own words: without the soft hyphens put in.
+    if (m_openBook.laidOutText().hyphenated)
+        for (QString& page : current) page = withoutSoftHyphens(page);
+    return current;
 }
 
 void IndexForm::newBookLoaded() { emptyLists(); }

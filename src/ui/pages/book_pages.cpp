@@ -177,6 +177,22 @@ void BookPages::LoadPageArray() {
         } else {
             m_book.laidOutText().own = textAsLaidOut(text);
         }
+        if (hyphenates()) {
+            // As with the joining, the book keeps its own text; the pages are made of it (or of its
+            // joined text) with soft hyphens put in.
+            if (!join) {
+                text = m_book.laidOutText().own;
+                if (text.size() != before) m_book.setText(text);
+            }
+            if (const std::shared_ptr<const HyphenatedText> hyphenated =
+                    m_hyphenation.of(text, m_book.language())) {
+                m_book.laidOutText().hyphenated = true;
+                m_book.laidOutText().hyphens =
+                    std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map);
+                m_book.laidOutText().language = m_hyphenation.language();
+                text = hyphenated->text;
+            }
+        }
         m_book.laidOutText().length = text.size();
         TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
         // The place the book was left at, when it is to open there, else its bookmark (or page 1).
@@ -216,7 +232,7 @@ void BookPages::LoadPageArray() {
         const bool finished = engine.run(text, state.LinesPerPage, spaces, place, hooks);
         if (m_shell.hasEnded()) break;
         m_book.laidOutText().length = text.size();
-        if (!join && text.size() != before) m_book.setText(text);
+        if (!join && !m_book.laidOutText().hyphenated && text.size() != before) m_book.setText(text);
         if (!finished) continue;
 
         if (m_book.PageCount() <= 2) {
@@ -246,6 +262,10 @@ bool BookPages::joinsLines() const {
            m_shell.state().FileKind == PlainTextKind;
 }
 
+bool BookPages::hyphenates() const {
+    return m_options && m_options->isOn(ReaderOptions::Option::HyphenateWords);
+}
+
 std::shared_ptr<const JoinedText> BookPages::joinedTextOf(const QString& text) {
     const bool same = m_joined && m_joinSource.size() == text.size() &&
                       (m_joinSource.constData() == text.constData() || m_joinSource == text);
@@ -259,7 +279,7 @@ std::shared_ptr<const JoinedText> BookPages::joinedTextOf(const QString& text) {
 std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage,
                                                    const QString& spaces, bool byText) {
     if (place.count <= 0) return PageTarget();
-    const bool throughText = byText || place.joined != m_book.laidOutText().joined;
+    const bool throughText = byText || !isModeOf(place, m_book.laidOutText());
     if (throughText && place.textPosition >= 0 && !isTextOf(place, m_book.laidOutText().own)) {
         // The book's text is not the one the place was kept in: its position says nothing any more,
         // the words it began with are looked for, nearest to where they stood.
@@ -275,7 +295,7 @@ std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& bo
             QStringLiteral("its bookmark was placed, and the words the bookmark stood at are not in "
                            "it any more: it opens where the bookmark's count of page characters "
                            "falls."));
-        place = PagePlace{place.count, place.joined, -1};
+        place = PagePlace{place.count, place.joined, -1, -1, {}, {}, place.hyphenated};
     }
     if (const std::optional<PageTarget> target = pageTargetFor(place, m_book.laidOutText(), byText))
         return *target;
@@ -288,10 +308,18 @@ std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& bo
         joined = joinedTextOf(own);
         own = joined->text;
     }
+    std::shared_ptr<const HyphenatedText> hyphenated;
+    if (place.hyphenated) {
+        // Made apart from the layout's own, which stays as it is.
+        HyphenationCache hyphenation;
+        hyphenated = hyphenation.of(own, m_book.language());
+        if (hyphenated) own = hyphenated->text;
+    }
     SearchHooks hooks([this] { return m_layoutAgain || m_shell.hasEnded(); });
-    const qsizetype position = textPositionByLayout(box, own, linesPerPage, spaces, place.count, hooks);
+    qsizetype position = textPositionByLayout(box, own, linesPerPage, spaces, place.count, hooks);
     // Stopped: this layout starts over or ends, and the count stands in meanwhile.
     if (position < 0) return PageTarget::ofCount(place.count);
+    if (hyphenated) position = hyphenated->map.originalOffset(position);
     place.textPosition = joined ? joined->map.originalOffset(position) : position;
     place = withTextOf(place, m_book.laidOutText().own);
     return pageTargetFor(place, m_book.laidOutText()).value_or(PageTarget::ofCount(place.count));
@@ -312,6 +340,32 @@ PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QStri
     // A text position found (or found again in a changed text) is kept for the next layouts.
     if (place != known) m_bookmarks.keepBookmarkPlace(book, place);
     return target;
+}
+
+void BookPages::hyphenationSwitched() {
+    if (!m_shell.state().BookIsOpen || m_shell.hasEnded()) return;
+    LaidOutText& laidOut = m_book.laidOutText();
+    if (!m_book.layoutRunning()) {
+        // A text that gets no soft hyphen (no patterns for its language, no long words) is its own
+        // hyphenated text: its pages stay as they are.
+        const QString& before = laidOut.joined && m_joined ? m_joined->text : laidOut.own;
+        const std::shared_ptr<const HyphenatedText> hyphenated =
+            hyphenates() || laidOut.hyphenated ? m_hyphenation.of(before, m_book.language()) : nullptr;
+        if (!hyphenated || hyphenated->map.isIdentity()) {
+            laidOut.hyphenated = hyphenates() && hyphenated;
+            laidOut.hyphens = laidOut.hyphenated
+                                  ? std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map)
+                                  : nullptr;
+            return;
+        }
+        // Not a step of the layout the user asked for by size or font: the spread shown stays in view,
+        // found by its first words in the new pages.
+        const int current = m_book.CurrentPage();
+        if (current > 0 && m_openAt.count <= 0)
+            m_openAt = withTextOf(
+                pagePlaceOf(bookmarkTotal(m_book.Pages(), current), m_book.Pages(), laidOut), laidOut.own);
+    }
+    LoadPageArray();
 }
 
 void BookPages::joiningSwitched() {
@@ -382,6 +436,7 @@ void BookPages::clearDisplay() {
     m_book.laidOutText() = LaidOutText();
     m_joinSource.clear();
     m_joined.reset();
+    m_hyphenation.clear();
     m_c.pageLabel->hide();
     setPageLabelText();
     for (QPlainTextEdit* page : m_c.page) page->clear();

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/pages/hyphenation.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/page_layout.h"
 #include "core/shell/page_place.h"
@@ -98,10 +99,17 @@ private:
     // bookmark its count, with a word to the user.
     std::optional<PageTarget> targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage,
                                             const QString& spaces, bool byText);
+    // "Hyphenate words" was turned on or off: the open book is laid out again.
+public:
+    void hyphenationSwitched();
+
+private:
     // Tells that the open book's text has changed `since` (the rest of the sentence).
     void tellTextChanged(const QString& since);
     // Whether the open book's pages are made of its joined text.
     bool joinsLines() const;
+    // Whether the open book's pages are hyphenated (when its language has patterns).
+    bool hyphenates() const;
     // The joined text of `text` (the book's text), joined once for as long as the text stays.
     std::shared_ptr<const JoinedText> joinedTextOf(const QString& text);
     // What the layout turns to for the listed book's bookmark, its text position found first through
@@ -115,6 +123,7 @@ private:
     const ReaderOptions* m_options = nullptr;
     QString m_joinSource;
     std::shared_ptr<const JoinedText> m_joined;
+    HyphenationCache m_hyphenation;
     bool m_layoutAgain = false;
     PagePlace m_openAt;
     // Spreads put on display so far: tells DisplayPages whether another was shown while events ran.

@@ -4,13 +4,17 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
 #include <cmath>
+
+#include "core/pages/hyphenation.h"
 
 namespace tomelet {
 
@@ -165,5 +169,11 @@ void PageBox::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
 bool PageBox::canInsertFromMimeData(const QMimeData*) const { return false; }
 
 void PageBox::insertFromMimeData(const QMimeData*) {}
+
+QMimeData* PageBox::createMimeDataFromSelection() const {
+    auto* data = new QMimeData;
+    data->setText(withoutSoftHyphens(textCursor().selection().toPlainText()));
+    return data;
+}
 
 }  // namespace tomelet

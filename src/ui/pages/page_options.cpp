@@ -29,6 +29,9 @@ constexpr PageOptionSpec kPageOptions[] = {
      "Join Wrapped Lines: a paragraph's lines run on, as in a printed book", "Ctrl+Shift+J"},
     {ReaderOptions::Option::JustifyLines, "justifyLines", "J&ustified Lines",
      "Justified Lines: both edges of the lines straight", "Ctrl+J"},
+    {ReaderOptions::Option::HyphenateWords, "hyphenateWords", "&Hyphenate Words",
+     "Hyphenate Words: long words break at a line's end, with a hyphen, in the book's language",
+     "Ctrl+Shift+H"},
     {ReaderOptions::Option::OpenWhereLeftOff, "openWhereLeftOff", "Open Where I &Left Off",
      "Open Where I Left Off: a book opens again at the spread it showed when it was closed", "Ctrl+Shift+L"},
 };

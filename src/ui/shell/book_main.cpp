@@ -258,6 +258,7 @@ void BookMain::buildUi() {
     // Joined or wrapped lines: the open book is laid out again, as after a font change.
     connect(&m_options, &ReaderOptions::changed, this, [this](ReaderOptions::Option option, bool) {
         if (option == ReaderOptions::Option::JoinWrappedLines) m_pages->joiningSwitched();
+        if (option == ReaderOptions::Option::HyphenateWords) m_pages->hyphenationSwitched();
     });
     m_bookListForm = std::make_unique<BookListForm>(*m_shell);
     m_summaryForm = std::make_unique<SummaryForm>(*m_shell, *m_bookListForm);
