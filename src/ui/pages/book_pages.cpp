@@ -1,5 +1,7 @@
 #include "ui/pages/book_pages.h"
 
+#include <algorithm>
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -115,6 +117,10 @@ BookPages::BookPages(ReaderShell& shell, OpenBook& book, BookmarkPlaces& bookmar
     connect(m_c.pageSlider, &PageSlider::mouseMove, this, &BookPages::PageSliderMouseMove);
     connect(m_c.pageSlider, &PageSlider::mouseUp, this, &BookPages::PageSliderMouseUp);
     connect(m_c.pageSlider, &PageSlider::keyDown, this, &BookPages::PageSliderKeyDown);
+    connect(m_c.pageSlider, &PageSlider::pageRequested, this, [this](int page) {
+        const int count = m_book.PageCount();
+        if (count > 0) goToSpread(leftHandPage(std::clamp(page, 1, count)));
+    });
 }
 
 // ---- layout ----
