@@ -5,9 +5,9 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
-#include <QContextMenuEvent>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -576,7 +576,8 @@ private slots:
             value->setCurrentValue(c.set);
             QCOMPARE(parts(*r.main).book().CurrentPage(), c.shown);
             QCOMPARE(value->currentValue().toInt(), c.shown);
-            QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("Page %1 of %2").arg(c.shown).arg(pageCount));
+            QCOMPARE(iface->text(QAccessible::Name),
+                     QStringLiteral("Page %1 of %2").arg(c.shown).arg(pageCount));
         }
         // Something that is no number moves nothing.
         value->setCurrentValue(QStringLiteral("seven"));

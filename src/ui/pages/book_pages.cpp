@@ -1,7 +1,5 @@
 #include "ui/pages/book_pages.h"
 
-#include <algorithm>
-
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -9,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 #include "core/notes/bookmark.h"

@@ -178,7 +178,6 @@ public:
             new ShownChildrenWatch(*page, &isMenu);
     }
 
-
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
         // No editable text, however it is asked for.
