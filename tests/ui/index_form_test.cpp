@@ -515,6 +515,54 @@ private slots:
         QCOMPARE(shelf.storedWords(), QStringList({"Ahab", "whale"}));
     }
 
+    // The keyboard alone: a list reached by Tab chooses the row it is on (the entry's pages shown, as a
+    // click shows them); the form's opening chooses nothing; Return presses the focused button.
+    void theKeyboardChoosesEntriesAndPressesButtons() {
+        IndexShelf shelf({"whale", "Ahab", "Starbuck"});
+        auto main = startOnIndex(m_prompts);
+        QVERIFY(main);
+        IndexForm& form = parts(*main).indexForm();
+        QVERIFY(form.indexList()->selectedItems().isEmpty());
+        QCOMPARE(form.pageList()->count(), 0);
+        form.activateWindow();
+        QApplication::setActiveWindow(&form);
+        form.command(IndexForm::CloseCommand)->setFocus();
+        QTest::keyClick(form.command(IndexForm::CloseCommand), Qt::Key_Tab);
+        QVERIFY(form.indexList()->hasFocus());
+        QCOMPARE(form.indexList()->selectedItems().size(), 1);
+        QCOMPARE(form.indexList()->currentRow(), 0);
+        const QString first = expectedEntry(*main, "Ahab");
+        QCOMPARE(form.indexList()->currentItem()->text(), first);
+        QCOMPARE(form.pageList()->count(), qsizetype(entryPageList(first).size()));
+        QVERIFY(form.command(IndexForm::RemoveSelectionCommand)->isEnabled());
+        // On to the pages: the first page is chosen too; Shift+Tab back keeps the entry chosen.
+        QTest::keyClick(form.indexList(), Qt::Key_Down);
+        QCOMPARE(form.indexList()->currentItem()->text(), expectedEntry(*main, "Starbuck"));
+        QTest::keyClick(form.indexList(), Qt::Key_Tab);
+        QVERIFY(form.pageList()->hasFocus());
+        QCOMPARE(form.pageList()->selectedItems().size(), 1);
+        QCOMPARE(form.pageList()->currentRow(), 0);
+        QTest::keyClick(form.pageList(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(form.indexList()->currentItem()->text(), expectedEntry(*main, "Starbuck"));
+        QVERIFY(form.indexList()->currentItem()->isSelected());
+
+        // Return (and the keypad's Enter) on a button presses it; on a disabled one nothing happens.
+        QPushButton* remove = form.command(IndexForm::RemoveSelectionCommand);
+        remove->setFocus();
+        QTest::keyClick(remove, Qt::Key_Return);
+        QCOMPARE(form.entries(), QStringList({expectedEntry(*main, "Ahab"), expectedEntry(*main, "whale")}));
+        QVERIFY(!remove->isEnabled());
+        QTest::keyClick(remove, Qt::Key_Return);
+        QCOMPARE(form.entries().size(), 2);
+        // Return with a modifier is no press.
+        QPushButton* close = form.command(IndexForm::CloseCommand);
+        close->setFocus();
+        QTest::keyClick(close, Qt::Key_Return, Qt::ControlModifier);
+        QVERIFY(form.isVisible());
+        QTest::keyClick(close, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(!form.isVisible());
+    }
+
     void removeAll_data() {
         QTest::addColumn<QStringList>("words");
         QTest::addColumn<int>("answer");  // -1 none asked, 0 No, 1 Yes

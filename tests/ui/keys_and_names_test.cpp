@@ -5,10 +5,12 @@
 #include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -542,6 +544,120 @@ private slots:
              {"Page2", "Button0", "Button1", "Button2", "Button3", "Button4", "Button5", "Button6", "RTFPage",
               "WidthTestLabel", "HeightTestLabel", "GotoLabel0", "GotoLabel1"})
             QVERIFY2(!findNode(nodes, hidden), hidden);
+    }
+
+    // The page strip is a slider whose value is the page on display; a value set through it shows the
+    // spread holding that page, kept to the book's pages, as a click on the strip would.
+    void theSliderOffersThePageOnDisplayAsItsValue() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        const int pageCount = parts(*r.main).book().PageCount();
+        QVERIFY(pageCount > 8);
+        parts(*r.main).pages().DisplayPages(3);
+        auto* slider = r.main->findChild<QWidget*>("PageSlider");
+        QVERIFY(slider);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(slider);
+        QVERIFY(iface);
+        QAccessibleValueInterface* value = iface->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 3);
+        QCOMPARE(value->minimumValue().toInt(), 1);
+        QCOMPARE(value->maximumValue().toInt(), pageCount);
+
+        const int lastLeft = pageCount % 2 == 1 ? pageCount : pageCount - 1;
+        const struct {
+            int set;
+            int shown;
+        } cases[] = {
+            {6, 5}, {7, 7}, {1, 1}, {pageCount, lastLeft}, {pageCount + 50, lastLeft}, {0, 1}, {-4, 1},
+        };
+        for (const auto& c : cases) {
+            parts(*r.main).pages().DisplayPages(3);
+            value->setCurrentValue(c.set);
+            QCOMPARE(parts(*r.main).book().CurrentPage(), c.shown);
+            QCOMPARE(value->currentValue().toInt(), c.shown);
+            QCOMPARE(iface->text(QAccessible::Name),
+                     QStringLiteral("Page %1 of %2").arg(c.shown).arg(pageCount));
+        }
+        // Something that is no number moves nothing.
+        value->setCurrentValue(QStringLiteral("seven"));
+        QCOMPARE(parts(*r.main).book().CurrentPage(), 1);
+
+        // The keys of the strip move its value as they turn the spread.
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Right);
+        QCOMPARE(value->currentValue().toInt(), 3);
+        QTest::keyClick(slider, Qt::Key_End);
+        QCOMPARE(value->currentValue().toInt(), lastLeft);
+    }
+
+    // The pages' context menu is in the tree while it is shown, a window of the program as every popup
+    // is, and leaves it when it closes.
+    void thePagesContextMenuIsInTheTreeWhileShown() {
+        Reader r(m_prompts, Book::Listed);
+        QVERIFY(r.main);
+        for (const char* name : {"Page0", "Page1"}) {
+            auto* page = r.main->findChild<QPlainTextEdit*>(name);
+            QVERIFY2(page, name);
+            const auto menuNode = [](const QList<Node>& nodes) -> const Node* {
+                for (const Node& node : nodes)
+                    if (qobject_cast<QMenu*>(node.iface->object())) return &node;
+                return nullptr;
+            };
+            const auto programTree = [] {
+                QList<Node> nodes;
+                walk(QAccessible::queryAccessibleInterface(qApp), nullptr, false, nodes);
+                return nodes;
+            };
+            QList<Node> nodes = programTree();
+            QVERIFY(!menuNode(nodes));
+            QVERIFY(findNode(nodes, "BookMain"));
+
+            page->setFocus();
+            const QPoint at = page->viewport()->rect().center();
+            QContextMenuEvent event(QContextMenuEvent::Keyboard, at, page->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(page->viewport(), &event);
+            QTRY_VERIFY(qobject_cast<QMenu*>(QApplication::activePopupWidget()));
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+
+            nodes = programTree();
+            const Node* shown = menuNode(nodes);
+            QVERIFY2(shown, name);
+            QCOMPARE(shown->iface->object(), menu);
+            QCOMPARE(shown->parent->object(), qApp);
+            QCOMPARE(shown->parent->role(), QAccessible::Application);
+            QVERIFY(findNode(nodes, "BookMain"));
+            // Found from the page, and the page found from it, as a screen reader goes both ways.
+            QCOMPARE(shown->iface->parent(), shown->parent);
+            const int index = shown->parent->indexOfChild(shown->iface);
+            QVERIFY(index >= 0);
+            QCOMPARE(shown->parent->child(index), shown->iface);
+            QCOMPARE(shown->iface->role(), QAccessible::PopupMenu);
+            QVERIFY(!shown->iface->state().invisible);
+            QStringList items;
+            for (int i = 0; i < shown->iface->childCount(); ++i)
+                items << shown->iface->child(i)->text(QAccessible::Name);
+            for (const char* item : {"Join Wrapped Lines", "Justified Lines", "Page Colours"})
+                QVERIFY2(items.contains(QString::fromLatin1(item)), qPrintable(items.join('|')));
+
+            QTest::keyClick(menu, Qt::Key_Escape);
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QVERIFY(!menuNode(programTree()));
+        }
+    }
+
+    void theSliderHasAnEmptyRangeWithoutABook() {
+        Reader r(m_prompts, Book::None);
+        QVERIFY(r.main);
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(r.widget("PageSlider"));
+        QVERIFY(iface && iface->valueInterface());
+        QCOMPARE(iface->valueInterface()->maximumValue().toInt(), 0);
+        QCOMPARE(iface->valueInterface()->minimumValue().toInt(), 0);
+        // Setting it opens nothing and shows nothing.
+        const int before = parts(*r.main).book().CurrentPage();
+        iface->valueInterface()->setCurrentValue(3);
+        QCOMPARE(parts(*r.main).book().CurrentPage(), before);
+        QVERIFY(!r.widget("PageSlider")->isVisible());
     }
 
     // A page is text to read, select and copy, for assistive technology as for the keyboard: it offers

@@ -422,15 +422,21 @@ private slots:
 
     void okIsEnabledOnceAnOptionIsChosen_data() {
         QTest::addColumn<int>("option");
-        QTest::addColumn<bool>("byKeys");
-        QTest::newRow("move, clicked") << 0 << false;
-        QTest::newRow("copy, clicked") << 1 << false;
-        QTest::newRow("leave, clicked") << 2 << false;
-        QTest::newRow("copy, by arrow and space") << 1 << true;
+        // Keys pressed from the first option, focused by Tab: Down, Up, Left, Right, Space; none: a click.
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("move, clicked") << 0 << "";
+        QTest::newRow("copy, clicked") << 1 << "";
+        QTest::newRow("leave, clicked") << 2 << "";
+        QTest::newRow("copy, by arrow and space") << 1 << "DS";
+        QTest::newRow("copy, by arrow") << 1 << "D";
+        QTest::newRow("leave, by right arrows") << 2 << "RR";
+        QTest::newRow("leave, past the last") << 2 << "DDD";
+        QTest::newRow("move, up at the first") << 0 << "U";
+        QTest::newRow("move, down and back") << 0 << "DL";
     }
     void okIsEnabledOnceAnOptionIsChosen() {
         QFETCH(int, option);
-        QFETCH(bool, byKeys);
+        QFETCH(QString, keys);
         Setting s;
         const QString path = s.outside("Story.txt", kStory);
         auto main = startReader(m_prompts);
@@ -442,15 +448,26 @@ private slots:
             QTest::mouseClick(ok, Qt::LeftButton);
             QVERIFY(form.isVisible());
             QCOMPARE(form.chosenOption(), -1);
-            if (byKeys) {
+            if (!keys.isEmpty()) {
                 form.windowHandle()->requestActivate();
                 QVERIFY(
                     QTest::qWaitFor([&] { return QGuiApplication::focusWindow() == form.windowHandle(); }));
                 form.moveCopyOption(0)->setFocus(Qt::TabFocusReason);
-                for (int i = 0; i < option; ++i) QTest::keyClick(form.moveCopyOption(i), Qt::Key_Down);
-                QVERIFY(form.moveCopyOption(option)->hasFocus());
+                // Focus alone chooses nothing.
                 QCOMPARE(form.chosenOption(), -1);
-                QTest::keyClick(form.moveCopyOption(option), Qt::Key_Space);
+                QVERIFY(!ok->isEnabled());
+                for (QChar key : keys) {
+                    const Qt::Key code = key == 'D'   ? Qt::Key_Down
+                                         : key == 'U' ? Qt::Key_Up
+                                         : key == 'L' ? Qt::Key_Left
+                                         : key == 'R' ? Qt::Key_Right
+                                                      : Qt::Key_Space;
+                    QTest::keyClick(QApplication::focusWidget(), code);
+                    // Each arrow chooses the option it lands on, which takes the focus.
+                    QVERIFY(form.chosenOption() >= 0);
+                    QVERIFY(form.moveCopyOption(form.chosenOption())->hasFocus());
+                }
+                QVERIFY(form.moveCopyOption(option)->hasFocus());
             } else {
                 // Far down the option's box, on its last line of text.
                 WrappingOption* chosen = form.moveCopyOption(option);

@@ -112,6 +112,7 @@ void IndexForm::buildUi() {
     connect(m_pageList, &QListWidget::itemDoubleClicked, this, &IndexForm::PageListDblClick);
     // Return (or Enter) on a page number does what a double-click does.
     m_pageList->installEventFilter(this);
+    m_indexList->installEventFilter(this);
     widenPageColumn();
 
     const char* captions[] = {"Add",  "Remove Selection", "Remove All", "Update Selection", "Update All",
@@ -122,6 +123,8 @@ void IndexForm::buildUi() {
         button->setAutoDefault(false);
         place(button, kFirstButtonLeft + kButtonStep * i, kButtonTop, kButtonWidth, kButtonHeight);
         connect(button, &QPushButton::clicked, this, [this, i] { CommandClick(i); });
+        // Return presses the button the keyboard is on, as Space does.
+        button->installEventFilter(this);
         m_command[static_cast<size_t>(i)] = button;
     }
     setSelectionButtonsEnabled(false);
@@ -171,6 +174,13 @@ void IndexForm::setEntries(const QStringList& entries) {
     m_indexList->blockSignals(false);
     // The page list belonged to a selected entry, and none is selected now.
     m_pageList->clear();
+}
+
+void IndexForm::selectFirstEntry(QListWidget& list) {
+    if (list.count() == 0 || !list.selectedItems().isEmpty()) return;
+    // The row Qt made current without choosing it, or else the first.
+    const int row = list.currentRow() >= 0 ? list.currentRow() : 0;
+    list.setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
 }
 
 void IndexForm::insertEntry(const QString& entry) {
@@ -560,6 +570,26 @@ void IndexForm::reject() { CommandClick(CloseCommand); }
 // ---- a page number chosen with the keyboard, a word double-clicked on a page ----
 
 bool IndexForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn && (watched == m_indexList || watched == m_pageList)) {
+        // Reached by the keyboard (Tab, Shift+Tab, a mnemonic), a list chooses the row it is on, or its
+        // first: a row the keyboard is on and that is not chosen is read out as "not selected", and
+        // Return would go nowhere. A click chooses its own row; the form's opening leaves both as they
+        // are.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+            reason == Qt::ShortcutFocusReason)
+            selectFirstEntry(*static_cast<QListWidget*>(watched));
+    }
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        const auto command = std::find(m_command.begin(), m_command.end(), watched);
+        if (command != m_command.end() && plain &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if ((*command)->isEnabled()) (*command)->click();
+            return true;
+        }
+    }
     if (watched == m_pageList && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {

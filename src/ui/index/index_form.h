@@ -115,6 +115,8 @@ private:
     void setListButtonsEnabled(bool enabled);
     // Update All works on the list, or pages are being laid out.
     bool listBusy() const;
+    // Chooses the row the list is on, or its first, when none is chosen.
+    void selectFirstEntry(QListWidget& list);
     // The pages of the current layout, as far as they are made.
     std::vector<QString> currentPages() const;
     // A layout has begun: the pages are being made and cannot be searched until it ends.

@@ -1,5 +1,8 @@
 #include "ui/opening/move_copy_form.h"
 
+#include <QKeyEvent>
+#include <algorithm>
+
 #include "ui/base/dialog_window.h"
 #include "ui/base/modal_form.h"
 #include "ui/base/reader_shell.h"
@@ -68,6 +71,7 @@ void MoveCopyForm::buildUi() {
         connect(option, &QRadioButton::toggled, this, [this, i](bool checked) {
             if (checked) MoveCopyOptionClick(i);
         });
+        option->installEventFilter(this);
         m_option[static_cast<size_t>(i)] = option;
     }
 
@@ -117,6 +121,35 @@ void MoveCopyForm::MoveCopyOptionClick(int) {
 }
 
 void MoveCopyForm::OKButtonClick() { hide(); }
+
+bool MoveCopyForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & ~Qt::KeypadModifier) return QDialog::eventFilter(watched, event);
+    int step = 0;
+    switch (key->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Left:
+            step = -1;
+            break;
+        case Qt::Key_Down:
+        case Qt::Key_Right:
+            step = 1;
+            break;
+        default:
+            return QDialog::eventFilter(watched, event);
+    }
+    const auto at = std::find(m_option.begin(), m_option.end(), watched);
+    if (at == m_option.end()) return QDialog::eventFilter(watched, event);
+    // An arrow key chooses an option as it moves to it (the buttons' own arrows only move the focus
+    // while none is chosen, which leaves OK off); at either end it chooses the option it is on.
+    const int from = int(at - m_option.begin());
+    const int to = std::clamp(from + step, int(MoveOption), int(LeaveOption));
+    WrappingOption* option = m_option[static_cast<size_t>(to)];
+    option->setFocus(Qt::TabFocusReason);
+    option->setChecked(true);
+    return true;
+}
 
 void MoveCopyForm::reject() {
     prepare();

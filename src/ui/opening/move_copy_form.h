@@ -46,6 +46,9 @@ public:
     // The close box and Escape: whatever option was marked is dropped.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildUi();
 

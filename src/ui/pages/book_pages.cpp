@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QWheelEvent>
+#include <algorithm>
 #include <functional>
 
 #include "core/notes/bookmark.h"
@@ -115,6 +116,10 @@ BookPages::BookPages(ReaderShell& shell, OpenBook& book, BookmarkPlaces& bookmar
     connect(m_c.pageSlider, &PageSlider::mouseMove, this, &BookPages::PageSliderMouseMove);
     connect(m_c.pageSlider, &PageSlider::mouseUp, this, &BookPages::PageSliderMouseUp);
     connect(m_c.pageSlider, &PageSlider::keyDown, this, &BookPages::PageSliderKeyDown);
+    connect(m_c.pageSlider, &PageSlider::pageRequested, this, [this](int page) {
+        const int count = m_book.PageCount();
+        if (count > 0) goToSpread(leftHandPage(std::clamp(page, 1, count)));
+    });
 }
 
 // ---- layout ----

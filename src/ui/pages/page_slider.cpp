@@ -1,5 +1,6 @@
 #include "ui/pages/page_slider.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -23,6 +24,13 @@ void PageSlider::setMarker(double start, double end) {
 }
 
 void PageSlider::setPagePosition(int currentPage, int pageCount) {
+    const bool moved = currentPage != m_currentPage || pageCount != m_pageCount;
+    m_currentPage = currentPage;
+    m_pageCount = pageCount;
+    if (moved && QAccessible::isActive()) {
+        QAccessibleValueChangeEvent change(this, currentPage);
+        QAccessible::updateAccessibility(&change);
+    }
     const QString name = QStringLiteral("Page %1 of %2").arg(currentPage).arg(pageCount);
     if (name != accessibleName()) setAccessibleName(name);
 }

@@ -15,12 +15,17 @@ public:
     void setMarker(double start, double end);
     // The spread on display, for assistive technology: the strip is named "Page 7 of 240".
     void setPagePosition(int currentPage, int pageCount);
+    int currentPage() const { return m_currentPage; }
+    int pageCount() const { return m_pageCount; }
 
 signals:
     void mouseDown(Qt::MouseButton button, QPoint pos);
     void mouseMove(Qt::MouseButtons buttons, QPoint pos);
     void mouseUp(Qt::MouseButton button, QPoint pos);
     void keyDown(int keyCode);
+    // Assistive technology set the strip to a page: the spread holding it is to be shown, as a click
+    // on the strip would show it.
+    void pageRequested(int page);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -32,6 +37,8 @@ protected:
 private:
     double m_markerStart = -1;
     double m_markerEnd = -1;
+    int m_currentPage = 0;
+    int m_pageCount = 0;
 };
 
 // Key codes of the keys the strip handles.

@@ -1,14 +1,18 @@
 #include "ui/shell/accessible_controls.h"
 
 #include <QAccessible>
+#include <QAccessibleObject>
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QChildEvent>
 #include <QEvent>
 #include <QFrame>
+#include <QMenu>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
 #include <QWidget>
+#include <QWindow>
 
 #include "ui/pages/page_box.h"
 #include "ui/pages/page_slider.h"
@@ -26,19 +30,23 @@ const char kWatchName[] = "tomelet_shown_children_watch";
 // bus drops the one this Qt sends.)
 class ShownChildrenWatch final : public QObject {
 public:
-    explicit ShownChildrenWatch(QWidget& parent) : QObject(&parent), m_parent(parent) {
+    // Watches the children counts() takes: by default every child widget.
+    explicit ShownChildrenWatch(QWidget& parent, bool (*counts)(const QObject*) = &isWidget)
+        : QObject(&parent), m_parent(parent), m_counts(counts) {
         setObjectName(QString::fromLatin1(kWatchName));
         parent.installEventFilter(this);
         for (QObject* child : parent.children())
-            if (child->isWidgetType()) child->installEventFilter(this);
+            if (m_counts(child)) child->installEventFilter(this);
     }
+
+    static bool isWidget(const QObject* object) { return object->isWidgetType(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &m_parent) {
             if (event->type() == QEvent::ChildAdded) {
                 QObject* child = static_cast<QChildEvent*>(event)->child();
-                if (child->isWidgetType()) child->installEventFilter(this);
+                if (m_counts(child)) child->installEventFilter(this);
             }
         } else if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) {
             QAccessibleEvent change(watched, event->type() == QEvent::ShowToParent
@@ -51,6 +59,54 @@ protected:
 
 private:
     QWidget& m_parent;
+    bool (*m_counts)(const QObject*);
+};
+
+bool isMenu(const QObject* object) { return qobject_cast<const QMenu*>(object) != nullptr; }
+
+// The program: its windows, and a menu popped up over them while it is shown (the toolkit's own list
+// leaves every popup out, so that a context menu, which names the program its parent, was found by
+// no one who looked for it from the program down).
+class ReaderApplicationAccessible final : public QAccessibleObject {
+public:
+    ReaderApplicationAccessible() : QAccessibleObject(qApp) {}
+
+    QWindow* window() const override { return nullptr; }
+    int childCount() const override { return int(topLevels().size()); }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(topLevels().indexOf(child->object())) : -1;
+    }
+    QAccessibleInterface* parent() const override { return nullptr; }
+    QAccessibleInterface* child(int index) const override {
+        const QObjectList all = topLevels();
+        if (index < 0 || index >= all.size()) return nullptr;
+        return QAccessible::queryAccessibleInterface(all.at(index));
+    }
+    QAccessibleInterface* focusChild() const override {
+        QWindow* window = QGuiApplication::focusWindow();
+        return window ? window->accessibleRoot() : nullptr;
+    }
+    QString text(QAccessible::Text t) const override {
+        if (t == QAccessible::Name) return QGuiApplication::applicationName();
+        if (t == QAccessible::Description) return QGuiApplication::applicationVersion();
+        return QString();
+    }
+    QAccessible::Role role() const override { return QAccessible::Application; }
+    QAccessible::State state() const override { return QAccessible::State(); }
+
+private:
+    static QObjectList topLevels() {
+        QObjectList list;
+        for (QWindow* window : QGuiApplication::topLevelWindows()) {
+            if (window->type() == Qt::Desktop) continue;
+            if (window->type() == Qt::Popup && !window->isVisible()) continue;
+            QAccessibleInterface* root = window->accessibleRoot();
+            if (!root || !root->object()) continue;
+            if (window->type() == Qt::Popup && !isMenu(root->object())) continue;
+            list.append(root->object());
+        }
+        return list;
+    }
 };
 
 // A container whose accessible children are the child widgets on display: a hidden child is no part of
@@ -117,7 +173,10 @@ public:
 // text as the box gives it (a line end is one character).
 class PageTextAccessible final : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit PageTextAccessible(PageBox* page) : QAccessibleWidget(page, QAccessible::EditableText) {}
+    explicit PageTextAccessible(PageBox* page) : QAccessibleWidget(page, QAccessible::EditableText) {
+        if (!page->findChild<QObject*>(QString::fromLatin1(kWatchName), Qt::FindDirectChildrenOnly))
+            new ShownChildrenWatch(*page, &isMenu);
+    }
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -217,11 +276,40 @@ private:
     PageBox* page() const { return static_cast<PageBox*>(widget()); }
 };
 
+// The page strip: a slider whose value is the page on display, from the first page to the last. Setting
+// it shows the spread holding that page, by the same way, with the same checks, as a click on the strip.
+class PageSliderAccessible final : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit PageSliderAccessible(PageSlider* slider) : QAccessibleWidget(slider, QAccessible::Slider) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::ValueInterface) return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QVariant currentValue() const override { return slider()->currentPage(); }
+    void setCurrentValue(const QVariant& value) override {
+        bool ok = false;
+        const int page = value.toInt(&ok);
+        if (ok) emit slider()->pageRequested(page);
+    }
+    // No book laid out: the range is empty (0 to 0).
+    QVariant maximumValue() const override { return slider()->pageCount(); }
+    QVariant minimumValue() const override { return slider()->pageCount() > 0 ? 1 : 0; }
+    // A step turns a spread.
+    QVariant minimumStepSize() const override { return 2; }
+
+private:
+    PageSlider* slider() const { return static_cast<PageSlider*>(widget()); }
+};
+
 bool isClass(const QString& className, const QMetaObject& metaObject) {
     return className == QLatin1StringView(metaObject.className());
 }
 
 QAccessibleInterface* readerControls(const QString& className, QObject* object) {
+    if (object && object == qApp && isClass(className, QApplication::staticMetaObject))
+        return new ReaderApplicationAccessible;
     if (!object || !object->isWidgetType()) return nullptr;
     auto* widget = static_cast<QWidget*>(object);
     if (isClass(className, BookMain::staticMetaObject))
@@ -237,7 +325,7 @@ QAccessibleInterface* readerControls(const QString& className, QObject* object) 
     if (isClass(className, PageBox::staticMetaObject))
         return new PageTextAccessible(static_cast<PageBox*>(widget));
     if (isClass(className, PageSlider::staticMetaObject))
-        return new QAccessibleWidget(widget, QAccessible::Slider);
+        return new PageSliderAccessible(static_cast<PageSlider*>(widget));
     return nullptr;
 }
 
@@ -246,6 +334,12 @@ QAccessibleInterface* readerControls(const QString& className, QObject* object) 
 void installAccessibleControls() {
     static const bool installed = [] {
         QAccessible::installFactory(&readerControls);
+        // The program's own entry may be made already, by the toolkit: it is made again, as above.
+        if (QAccessible::isActive()) {
+            QAccessibleInterface* program = QAccessible::queryAccessibleInterface(qApp);
+            if (program && !dynamic_cast<ReaderApplicationAccessible*>(program))
+                QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(program));
+        }
         return true;
     }();
     (void)installed;
