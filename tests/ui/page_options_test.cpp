@@ -49,11 +49,13 @@ namespace {
 
 using Option = ReaderOptions::Option;
 
-const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "openWhereLeftOff"};
-const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+L"};
+const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "openWhereLeftOff",
+                                  "keepPlaceOnNewLayout"};
+const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+L", "Ctrl+Shift+K"};
 // The key that moves on to the next page colours.
 const QString kColoursKey = QStringLiteral("Ctrl+Shift+N");
-const Option kOptions[] = {Option::JoinWrappedLines, Option::JustifyLines, Option::OpenWhereLeftOff};
+const Option kOptions[] = {Option::JoinWrappedLines, Option::JustifyLines, Option::OpenWhereLeftOff,
+                           Option::KeepPlaceOnNewLayout};
 
 // Paragraphs of many words each, a line break only where a paragraph ends.
 QString paragraphs(int count) {
@@ -277,6 +279,7 @@ private slots:
         QVERIFY(r.options().isOn(Option::JustifyLines));
         QVERIFY(!r.options().isOn(Option::JoinWrappedLines));
         QVERIFY(!r.options().isOn(Option::OpenWhereLeftOff));
+        QVERIFY(!r.options().isOn(Option::KeepPlaceOnNewLayout));
         for (int i : {0, 1, 2}) QVERIFY(r.page(i)->isJustified());
 
         menu = contextMenuOf(r.page(0));
@@ -352,7 +355,7 @@ private slots:
         for (const auto& [key, does] : pageOptionShortcuts()) listed << key;
         QCOMPARE(listed, kOptionKeys + QStringList{kColoursKey});
         QList<QKeySequence> mine;
-        QList<QAction*> keyed = parts(*r.main).pageOptions().actions().mid(0, 3);
+        QList<QAction*> keyed = parts(*r.main).pageOptions().actions().mid(0, kOptionNames.size());
         keyed << parts(*r.main).pageOptions().nextColoursAction();
         for (QAction* action : keyed) {
             QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);

@@ -17,6 +17,8 @@ QString keyOf(ReaderOptions::Option option) {
             return QStringLiteral("pages/justifyLines");
         case ReaderOptions::Option::OpenWhereLeftOff:
             return QStringLiteral("books/openWhereLeftOff");
+        case ReaderOptions::Option::KeepPlaceOnNewLayout:
+            return QStringLiteral("pages/keepPlaceOnNewLayout");
     }
     return QString();
 }

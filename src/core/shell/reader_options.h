@@ -16,9 +16,10 @@ class ReaderOptions : public QObject {
     Q_OBJECT
 public:
     enum class Option {
-        JoinWrappedLines,  // the line breaks inside a paragraph of a hard-wrapped text become blanks
-        JustifyLines,      // both edges of a page's lines straight
-        OpenWhereLeftOff,  // a book opened again shows the spread it showed when it was closed
+        JoinWrappedLines,      // the line breaks inside a paragraph of a hard-wrapped text become blanks
+        JustifyLines,          // both edges of a page's lines straight
+        OpenWhereLeftOff,      // a book opened again shows the spread it showed when it was closed
+        KeepPlaceOnNewLayout,  // a resize or a font change shows the spread holding the text shown before
     };
 
     // The colours of the two pages: Day is black text on white pages (the default), Sepia dark brown

@@ -31,6 +31,8 @@ constexpr PageOptionSpec kPageOptions[] = {
      "Justified Lines: both edges of the lines straight", "Ctrl+J"},
     {ReaderOptions::Option::OpenWhereLeftOff, "openWhereLeftOff", "Open Where I &Left Off",
      "Open Where I Left Off: a book opens again at the spread it showed when it was closed", "Ctrl+Shift+L"},
+    {ReaderOptions::Option::KeepPlaceOnNewLayout, "keepPlaceOnNewLayout", "&Keep My Place on a New Layout",
+     "Keep My Place on a New Layout: a resize or a font change keeps the text on display", "Ctrl+Shift+K"},
 };
 
 struct PageColoursSpec {

@@ -18,9 +18,9 @@ namespace tomelet {
 class PageBox;
 
 // The reader's page options as the user reaches them: a checkable action for each (joined wrapped
-// lines, justified lines, opening where a book was left), offered by the pages' context menu and
-// bound to a key that works wherever the focus is in the main window, and a submenu of the page
-// colours (Day, Sepia, Night) with a key that moves on to the next. An action shows its option's
+// lines, justified lines, opening where a book was left, keeping the place on a new layout), offered by the
+// pages' context menu and bound to a key that works wherever the focus is in the main window, and a submenu
+// of the page colours (Day, Sepia, Night) with a key that moves on to the next. An action shows its option's
 // state and turns it on or off; the options themselves live in ReaderOptions, and each action follows
 // its option whoever changes it. Justified lines and the colours are applied here: the page boxes
 // and the measuring box are justified and coloured alike.
@@ -33,7 +33,7 @@ public:
                 QObject* parent = nullptr);
 
     QAction* action(ReaderOptions::Option option) const;
-    // The actions in the menu's order: the three options, then the page colours' submenu.
+    // The actions in the menu's order: the four options, then the page colours' submenu.
     QList<QAction*> actions() const;
     // The submenu's choice of `colours`, and its action that moves on to the next colours (Day,
     // Sepia, Night, Day again), which has a key of its own.
@@ -46,7 +46,7 @@ private:
 
     ReaderOptions& m_options;
     std::array<PageBox*, 3> m_boxes;
-    std::array<QAction*, 3> m_actions{};
+    std::array<QAction*, 4> m_actions{};
     QMenu* m_coloursMenu = nullptr;
     std::array<QAction*, 3> m_colourActions{};
     QAction* m_nextColours = nullptr;

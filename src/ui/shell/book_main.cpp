@@ -274,7 +274,7 @@ void BookMain::buildUi() {
     m_displayFont->apply(designFace(), kDesignFontSize);
     m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
     m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, m_book);
-    connect(m_displayFont.get(), &DisplayFont::layOutAgain, m_pages.get(), &BookPages::LoadPageArray);
+    connect(m_displayFont.get(), &DisplayFont::layOutAgain, m_pages.get(), &BookPages::layOutAnew);
     connect(m_opening.get(), &BookOpening::bookTextLoaded, m_indexForm.get(), &IndexForm::newBookLoaded);
     // A book opens where it was left (with "Open where I left off" on), else at its bookmark.
     connect(m_opening.get(), &BookOpening::layOutBook, this, [this](const QString& path) {
