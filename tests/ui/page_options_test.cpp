@@ -262,8 +262,8 @@ private slots:
             QStringList names;
             for (QAction* action : menu->actions())
                 if (!action->isSeparator()) names << action->objectName();
-            QCOMPARE(names,
-                     QStringList({"edit-copy", "select-all"}) + kOptionNames + QStringList{"pageColours"});
+            QCOMPARE(names, (QStringList({"edit-copy", "select-all"}) + kOptionNames +
+                             QStringList{"pageColours", "lineSpacing"}));
             for (int k = 0; k < kOptionNames.size(); ++k) {
                 QAction* action = menuAction(menu, kOptionNames[k]);
                 QVERIFY(action->isCheckable() && !action->isChecked() && action->isEnabled());

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 #include <iterator>
 
 namespace tomelet {
@@ -24,6 +25,7 @@ QString keyOf(ReaderOptions::Option option) {
 }
 
 const QString kPageColoursKey = QStringLiteral("pages/colours");
+const QString kLineSpacingKey = QStringLiteral("pages/lineSpacing");
 
 // The kept names of the page colours, in the order of ReaderOptions::PageColours.
 constexpr const char* kPageColourNames[] = {"day", "sepia", "night"};
@@ -72,6 +74,24 @@ void ReaderOptions::setPageColours(PageColours colours) {
     m_settings.setValue(kPageColoursKey, QString::fromLatin1(kPageColourNames[static_cast<size_t>(colours)]));
     m_settings.sync();
     emit pageColoursChanged(colours);
+}
+
+int ReaderOptions::lineSpacing() const {
+    bool ok = false;
+    const int kept = m_settings.value(kLineSpacingKey, 100).toInt(&ok);
+    if (ok)
+        for (const int spacing : kLineSpacings)
+            if (kept == spacing) return kept;
+    return 100;
+}
+
+void ReaderOptions::setLineSpacing(int percent) {
+    if (std::find(std::begin(kLineSpacings), std::end(kLineSpacings), percent) == std::end(kLineSpacings) ||
+        lineSpacing() == percent)
+        return;
+    m_settings.setValue(kLineSpacingKey, percent);
+    m_settings.sync();
+    emit lineSpacingChanged(percent);
 }
 
 PagePlace ReaderOptions::lastPlace(const QString& bookPath) const {

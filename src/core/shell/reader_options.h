@@ -43,6 +43,15 @@ public:
     // Keeps `colours`, writes the settings file and tells `pageColoursChanged` when they changed.
     void setPageColours(PageColours colours);
 
+    // The line spacings the pages offer, in hundredths of a line: 100 (single, the default), 115,
+    // 130 and 150.
+    static constexpr int kLineSpacings[] = {100, 115, 130, 150};
+    // 100 when none is kept (or the kept value is not one of kLineSpacings).
+    int lineSpacing() const;
+    // Keeps `percent` (one of kLineSpacings; another is not kept), writes the settings file and tells
+    // `lineSpacingChanged` when it changed.
+    void setLineSpacing(int percent);
+
     // Where the book at `bookPath` was when it was last closed (a count of characters of page text, as
     // a bookmark counts, with the mode of the pages it counts and its text position: see PagePlace);
     // a count of 0 when none is kept.
@@ -62,6 +71,7 @@ public:
 signals:
     void changed(ReaderOptions::Option option, bool on);
     void pageColoursChanged(ReaderOptions::PageColours colours);
+    void lineSpacingChanged(int percent);
 
 private:
     PagePlace placeIn(const QString& group, const QString& bookPath) const;

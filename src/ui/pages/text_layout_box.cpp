@@ -11,6 +11,11 @@ TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOpti
                              qreal documentMargin)
     : LineBox(std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin)) {}
 
+TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option,
+                             qreal documentMargin, qreal lineSpacing)
+    : LineBox(std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin, lineSpacing)) {
+}
+
 QTextOption TextLayoutBox::plainTextOption() { return TextLayoutLineBreaker::plainTextOption(); }
 
 qreal TextLayoutBox::emptyLineRoom(const QFont& font) { return TextLayoutLineBreaker::emptyLineRoom(font); }

@@ -18,6 +18,9 @@ public:
     TextLayoutBox(const QFont& font, qreal lineWidth);
     // For an edit whose document has the text option `option` and the margin `documentMargin`.
     TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin);
+    // For an edit whose lines also stand `lineSpacing` times their room apart (see PageBox).
+    TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
+                  qreal lineSpacing);
 
     // The text option a QPlainTextEdit's document lays its blocks out with.
     static QTextOption plainTextOption();
