@@ -266,8 +266,8 @@ private slots:
     }
 
     // A bookmark placed in one mode of War and Peace lands, in the other, on the spread that shows
-    // the words its left-hand page ended with: after the switch (which lays the book out again and
-    // turns to the bookmark, as a font change does) and after a restart in the other mode. Read in
+    // the words its left-hand page ended with: after the switch (which lays the book out again at
+    // the spread on display, the bookmark's) and after a restart in the other mode. Read in
     // the mode it was placed in it is the spread it was placed on.
     void warAndPeaceBookmarksLandOnTheSameTextInTheOtherMode_data() {
         QTest::addColumn<QSize>("size");
@@ -354,6 +354,9 @@ private slots:
         book.shelf.dir.write("BK0.PRF", crlf(bookPrfLines("The Book", book.shelf.bookPath(0), "BK0.PRF",
                                                           QString("BookMark = %1").arg(total + 1))));
         book.options().set(Option::JoinWrappedLines, false);
+        // The switch keeps the place on display; opened again, the book turns to the file's bookmark.
+        QVERIFY2(spreadShows(book.book().Pages(), book.book().CurrentPage(), words), qPrintable(words));
+        book.open();
         QCOMPARE(book.book().CurrentPage(), left);
     }
 
@@ -390,6 +393,79 @@ private slots:
         QVERIFY(book.main);
         book.open();
         QCOMPARE(book.book().CurrentPage(), left);
+    }
+
+    // "Keep my place on a new layout": with it on, a resize and a font change lay the book out again at
+    // the spread that holds the first words of the spread shown before, for a listed book and one
+    // browsed; with it off they show page 1. Switching the joining keeps the place either way. The
+    // index follows the new pages, and no preference file changes but for the font kept in Book.prf.
+    void aNewLayoutKeepsThePlace_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("keep");
+        QTest::addColumn<bool>("listed");
+        for (const char* change : {"resize", "font", "joining"})
+            for (const bool keep : {true, false})
+                for (const bool listed : {true, false})
+                    QTest::addRow("%s, %s, %s", change, keep ? "kept" : "not kept",
+                                  listed ? "listed" : "browsed")
+                        << QString(change) << keep << listed;
+    }
+    void aNewLayoutKeepsThePlace() {
+        QFETCH(QString, change);
+        QFETCH(bool, keep);
+        QFETCH(bool, listed);
+        const QString text = wrappedBook(600);
+        ListedBook book(m_prompts, text, QSize(1000, 700), {"Prince Andrew"});
+        QVERIFY(book.main);
+        book.shelf.dir.write("books/loose.txt", text.toUtf8());
+        book.options().set(Option::KeepPlaceOnNewLayout, keep);
+        if (listed) {
+            book.open();
+        } else {
+            m_prompts.answerOpenFile(book.shelf.dir.path() + "books/loose.txt");
+            onShelf(*book.main,
+                    [](BookListForm& form) { QTest::mouseClick(form.titleButton(2), Qt::LeftButton); });
+            QVERIFY(book.state().BookIsOpen && !book.state().BookIsListed);
+        }
+        const QByteArray prf = book.shelf.dir.read("BK0.PRF");
+        const QByteArray list = book.shelf.dir.read("Book.prf");
+        book.clickSlider(60);
+        const int left = book.book().CurrentPage();
+        QVERIFY(left > 1);
+        const QString words = firstWords(book.book().Pages(), left);
+        const std::vector<QString> before(book.book().Pages().begin(),
+                                          book.book().Pages().begin() + book.book().PageCount());
+
+        if (change == "resize") {
+            book.main->resize(760, 520);
+        } else if (change == "font") {
+            QTest::keySequence(book.main->findChild<QWidget*>("Page0"), QKeySequence("Ctrl++"));
+        } else {
+            book.options().set(Option::JoinWrappedLines, true);
+        }
+        QTRY_VERIFY(!book.book().layoutRunning());
+        QCoreApplication::processEvents();
+        const std::vector<QString> pages(book.book().Pages().begin(),
+                                         book.book().Pages().begin() + book.book().PageCount());
+        QVERIFY2(pages != before, "laid out as before: the test shows nothing");
+        const int landed = book.book().CurrentPage();
+        QCOMPARE(book.label(), QString("%1 of %2").arg(landed).arg(book.book().PageCount()));
+        if (keep || change == "joining") {
+            QVERIFY2(landed != 1 && landed % 2 == 1, qPrintable(QString::number(landed)));
+            QVERIFY2(
+                spreadShows(pages, landed, words),
+                qPrintable(QString("\"%1\" of spread %2 not on spread %3").arg(words).arg(left).arg(landed)));
+        } else {
+            QCOMPARE(landed, 1);
+        }
+        if (listed) {
+            IndexForm& index = parts(*book.main).indexForm();
+            QTRY_COMPARE(index.indexList()->count(), 1);
+            QTRY_COMPARE(index.indexList()->item(0)->text(), expectedEntry(book.book(), "Prince Andrew"));
+        }
+        QCOMPARE(book.shelf.dir.read("BK0.PRF"), prf);
+        // The font is kept in Book.prf, as the font form keeps it.
+        if (change != "font") QCOMPARE(book.shelf.dir.read("Book.prf"), list);
     }
 
     // The last place of War and Peace, left in one window size and mode of the joining, opens in

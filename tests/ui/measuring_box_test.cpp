@@ -1,7 +1,7 @@
 // The measuring box on QTextLayout against a real QPlainTextEdit: small cases step by step, whole
 // page layouts of real books compared page by page, and the invariant that every page made fits the
 // visible page box it is shown in, inside the box's margin: in a page box alone and in the reader's
-// window at the sizes and in the fonts it has been checked in.
+// window at the sizes and in the fonts it has been checked in, in every line spacing.
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
 #include <QFontDatabase>
@@ -16,6 +16,7 @@
 #include "core/pages/hyphenation.h"
 #include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
+#include "core/shell/reader_options.h"
 #include "support/corpus.h"
 #include "support/layout_hooks.h"
 #include "support/plain_text_edit_box.h"
@@ -446,6 +447,7 @@ private slots:
         QTest::addColumn<QSize>("pageSize");
         QTest::addColumn<bool>("justified");
         QTest::addColumn<bool>("hyphenated");
+        QTest::addColumn<int>("spacing");
 
         const QSize small(236, 330);
         const QSize large(472, 655);
@@ -456,13 +458,13 @@ private slots:
                  {designFamily(), QStringLiteral("DejaVu Serif"), QStringLiteral("DejaVu Sans Mono")}) {
                 for (const QSize& size : {small, large})
                     QTest::addRow("%s, %s, %dx%d", name, qPrintable(family), size.width(), size.height())
-                        << QString(name) << family << size << false << false;
+                        << QString(name) << family << size << false << false << 100;
             }
         }
         // Justified pages and measuring box: the same lines.
         for (const char* name : {"pg2600-war-and-peace.txt", "pg24264-hong-lou-meng.zh.txt"})
             QTest::addRow("%s, DejaVu Serif, justified, %dx%d", name, small.width(), small.height())
-                << QString(name) << QStringLiteral("DejaVu Serif") << small << true << false;
+                << QString(name) << QStringLiteral("DejaVu Serif") << small << true << false << 100;
         // Hyphenated text, ragged and justified: a line broken at a soft hyphen shows a hyphen, and
         // the measuring box breaks there as the pages do.
         for (const char* name : {"pg2600-war-and-peace.txt", "pg17989-monte-cristo-tome1.fr.txt",
@@ -471,12 +473,14 @@ private slots:
                 for (const QSize& size : {small, large})
                     QTest::addRow("%s, DejaVu Serif, hyphenated%s, %dx%d", name,
                                   justified ? ", justified" : "", size.width(), size.height())
-                        << QString(name) << QStringLiteral("DejaVu Serif") << size << justified << true;
+                        << QString(name) << QStringLiteral("DejaVu Serif") << size << justified << true
+                        << 100;
         // A height a little over a half line more than a whole number of lines (7 to 10 pixels of a
         // 13-pixel line): round(height / line height) - 4 lines would leave the shown box too little
         // room for a page whose body ends at a line break.
         QTest::newRow("pg17989-monte-cristo-tome1.fr.txt, design face, 472x657 (rounded budget too large)")
-            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657) << false << false;
+            << "pg17989-monte-cristo-tome1.fr.txt" << designFamily() << QSize(472, 657) << false << false
+            << 100;
     }
 
     void pagesFitVisibleBoxes() {
@@ -486,11 +490,13 @@ private slots:
         QFETCH(QSize, pageSize);
         QFETCH(bool, justified);
         QFETCH(bool, hyphenated);
+        QFETCH(int, spacing);
 
         const QFont upright = makeFont(family, 8.25);
         const QFont italic = makeFont(family, 8.25, true);
         auto page = visiblePage(upright, pageSize);
         page->setJustified(justified);
+        page->setLineSpacing(spacing);
         page->show();
         QVERIFY(QTest::qWaitForWindowExposed(page.get()));
         const int linesPerPage = pageLineBudget(*page, labelLineHeight(upright));
@@ -503,6 +509,7 @@ private slots:
         // The hidden measuring box as the reader has it: the same size, in italic.
         auto measuring = visiblePage(italic, pageSize);
         measuring->setJustified(justified);
+        measuring->setLineSpacing(spacing);
         TextLayoutBox box = pageMeasuringBox(*measuring, *page);
         QString text = corpusBook(bookName);
         if (hyphenated) {
@@ -575,14 +582,15 @@ private slots:
         QCOMPARE(padding.toString(), QStringLiteral("\r\n").repeated(padding.size() / 2));
     }
 
-    // The reader's own window at the window sizes and in the fonts the pages have been checked in
-    // (its designed size, maximised on a 1600 x 1000 screen, its smallest size, odd widths, and the
-    // page sizes above), on English and Chinese text: no page the window lays out reaches into the
-    // bottom margin of its box, so no last line is cut.
+    // The reader's own window at the window sizes and in the fonts the pages have been checked in, in
+    // every line spacing (its designed size, maximised on a 1600 x 1000 screen, its smallest size, odd
+    // widths, and the page sizes above), on English and Chinese text: no page the window lays out reaches
+    // into the bottom margin of its box, so no last line is cut.
     void pagesFitTheWindow_data() {
         QTest::addColumn<QSize>("window");
         QTest::addColumn<QString>("family");
         QTest::addColumn<qreal>("pointSize");
+        QTest::addColumn<int>("spacing");
         const QSize sizes[] = {QSize(toPixels(kDesignWidth), toPixels(kDesignHeight)),
                                QSize(1600, 1000),
                                QSize(toPixels(5500), toPixels(3500)),
@@ -593,10 +601,12 @@ private slots:
         const std::pair<QString, qreal> fonts[] = {{designFamily(), 8.25},   {designFamily(), 12},
                                                    {"DejaVu Serif", 8.25},   {"DejaVu Serif", 12},
                                                    {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
-        for (const QSize& size : sizes)
-            for (const auto& [family, points] : fonts)
-                QTest::addRow("%dx%d, %s %g", size.width(), size.height(), qPrintable(family), points)
-                    << size << family << points;
+        for (const int spacing : ReaderOptions::kLineSpacings)
+            for (const QSize& size : sizes)
+                for (const auto& [family, points] : fonts)
+                    QTest::addRow("%dx%d, %s %g, spacing %d", size.width(), size.height(), qPrintable(family),
+                                  points, spacing)
+                        << size << family << points << spacing;
     }
 
     void pagesFitTheWindow() {
@@ -604,11 +614,13 @@ private slots:
         QFETCH(QSize, window);
         QFETCH(QString, family);
         QFETCH(qreal, pointSize);
+        QFETCH(int, spacing);
         ProgramDir dir;
         ScriptedPrompts prompts;
         auto main = startReader(prompts, window);
         QVERIFY(main);
         parts(*main).displayFont().apply(family, pointSize);
+        parts(*main).options().setLineSpacing(spacing);
         const QString text = corpusBook("pg2600-war-and-peace.txt").mid(100000, 250000) +
                              QStringLiteral("\r\n") +
                              corpusBook("pg24264-hong-lou-meng.zh.txt").mid(20000, 60000);

@@ -49,12 +49,13 @@ namespace {
 
 using Option = ReaderOptions::Option;
 
-const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "hyphenateWords", "openWhereLeftOff"};
-const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+H", "Ctrl+Shift+L"};
+const QStringList kOptionNames = {"joinWrappedLines", "justifyLines", "hyphenateWords", "openWhereLeftOff",
+                                  "keepPlaceOnNewLayout"};
+const QStringList kOptionKeys = {"Ctrl+Shift+J", "Ctrl+J", "Ctrl+Shift+H", "Ctrl+Shift+L", "Ctrl+Shift+K"};
 // The key that moves on to the next page colours.
 const QString kColoursKey = QStringLiteral("Ctrl+Shift+N");
 const Option kOptions[] = {Option::JoinWrappedLines, Option::JustifyLines, Option::HyphenateWords,
-                           Option::OpenWhereLeftOff};
+                           Option::OpenWhereLeftOff, Option::KeepPlaceOnNewLayout};
 
 // Paragraphs of many words each, a line break only where a paragraph ends.
 QString paragraphs(int count) {
@@ -262,7 +263,7 @@ private slots:
             for (QAction* action : menu->actions())
                 if (!action->isSeparator()) names << action->objectName();
             QCOMPARE(names, QStringList({"edit-copy", "select-all"}) + kOptionNames +
-                                QStringList({"pageColours", "contents"}));
+                                QStringList({"pageColours", "lineSpacing", "contents"}));
             for (int k = 0; k < kOptionNames.size(); ++k) {
                 QAction* action = menuAction(menu, kOptionNames[k]);
                 QVERIFY(action->isCheckable() && !action->isChecked() && action->isEnabled());
@@ -278,6 +279,7 @@ private slots:
         QVERIFY(r.options().isOn(Option::JustifyLines));
         QVERIFY(!r.options().isOn(Option::JoinWrappedLines));
         QVERIFY(!r.options().isOn(Option::OpenWhereLeftOff));
+        QVERIFY(!r.options().isOn(Option::KeepPlaceOnNewLayout));
         for (int i : {0, 1, 2}) QVERIFY(r.page(i)->isJustified());
 
         menu = contextMenuOf(r.page(0));
@@ -353,7 +355,7 @@ private slots:
         for (const auto& [key, does] : pageOptionShortcuts()) listed << key;
         QCOMPARE(listed, kOptionKeys + QStringList{kColoursKey});
         QList<QKeySequence> mine;
-        QList<QAction*> keyed = parts(*r.main).pageOptions().actions().mid(0, kOptionKeys.size());
+        QList<QAction*> keyed = parts(*r.main).pageOptions().actions().mid(0, kOptionNames.size());
         keyed << parts(*r.main).pageOptions().nextColoursAction();
         for (QAction* action : keyed) {
             QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);

@@ -3,6 +3,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QStandardPaths>
+#include <algorithm>
 #include <iterator>
 
 namespace tomelet {
@@ -19,11 +20,14 @@ QString keyOf(ReaderOptions::Option option) {
             return QStringLiteral("pages/hyphenateWords");
         case ReaderOptions::Option::OpenWhereLeftOff:
             return QStringLiteral("books/openWhereLeftOff");
+        case ReaderOptions::Option::KeepPlaceOnNewLayout:
+            return QStringLiteral("pages/keepPlaceOnNewLayout");
     }
     return QString();
 }
 
 const QString kPageColoursKey = QStringLiteral("pages/colours");
+const QString kLineSpacingKey = QStringLiteral("pages/lineSpacing");
 
 const QString kFindMatchCaseKey = QStringLiteral("find/matchCase");
 const QString kFindWholeWordsKey = QStringLiteral("find/wholeWords");
@@ -93,6 +97,24 @@ void ReaderOptions::setFindOptions(const FindOptions& options) {
     m_settings.setValue(kFindWholeWordsKey, options.wholeWords);
     m_settings.setValue(kFindIgnoreDiacriticsKey, options.ignoreDiacritics);
     m_settings.sync();
+}
+
+int ReaderOptions::lineSpacing() const {
+    bool ok = false;
+    const int kept = m_settings.value(kLineSpacingKey, 100).toInt(&ok);
+    if (ok)
+        for (const int spacing : kLineSpacings)
+            if (kept == spacing) return kept;
+    return 100;
+}
+
+void ReaderOptions::setLineSpacing(int percent) {
+    if (std::find(std::begin(kLineSpacings), std::end(kLineSpacings), percent) == std::end(kLineSpacings) ||
+        lineSpacing() == percent)
+        return;
+    m_settings.setValue(kLineSpacingKey, percent);
+    m_settings.sync();
+    emit lineSpacingChanged(percent);
 }
 
 PagePlace ReaderOptions::lastPlace(const QString& bookPath) const {

@@ -17,10 +17,11 @@ class ReaderOptions : public QObject {
     Q_OBJECT
 public:
     enum class Option {
-        JoinWrappedLines,  // the line breaks inside a paragraph of a hard-wrapped text become blanks
-        JustifyLines,      // both edges of a page's lines straight
-        HyphenateWords,    // long words may break at a line's end, with a hyphen, in the book's language
-        OpenWhereLeftOff,  // a book opened again shows the spread it showed when it was closed
+        JoinWrappedLines,      // the line breaks inside a paragraph of a hard-wrapped text become blanks
+        JustifyLines,          // both edges of a page's lines straight
+        HyphenateWords,        // long words may break at a line's end, with a hyphen, in the book's language
+        OpenWhereLeftOff,      // a book opened again shows the spread it showed when it was closed
+        KeepPlaceOnNewLayout,  // a resize or a font change shows the spread holding the text shown before
     };
 
     // The colours of the two pages: Day is black text on white pages (the default), Sepia dark brown
@@ -48,6 +49,14 @@ public:
     FindOptions findOptions() const;
     // Keeps `options` and writes the settings file.
     void setFindOptions(const FindOptions& options);
+    // The line spacings the pages offer, in hundredths of a line: 100 (single, the default), 115,
+    // 130 and 150.
+    static constexpr int kLineSpacings[] = {100, 115, 130, 150};
+    // 100 when none is kept (or the kept value is not one of kLineSpacings).
+    int lineSpacing() const;
+    // Keeps `percent` (one of kLineSpacings; another is not kept), writes the settings file and tells
+    // `lineSpacingChanged` when it changed.
+    void setLineSpacing(int percent);
 
     // Where the book at `bookPath` was when it was last closed (a count of characters of page text, as
     // a bookmark counts, with the mode of the pages it counts and its text position: see PagePlace);
@@ -68,6 +77,7 @@ public:
 signals:
     void changed(ReaderOptions::Option option, bool on);
     void pageColoursChanged(ReaderOptions::PageColours colours);
+    void lineSpacingChanged(int percent);
 
 private:
     PagePlace placeIn(const QString& group, const QString& bookPath) const;

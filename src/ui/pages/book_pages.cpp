@@ -93,6 +93,25 @@ int leftHandPage(int v) {
     return v <= 0 ? 1 : v;
 }
 
+// Whether the spread `left` of `book`'s pages shows `place`: its count in the mode it was counted
+// in, else its text position (not known: no).
+bool spreadShows(const PagePlace& place, const OpenBook& book, int left) {
+    const int count = book.PageCount();
+    const std::vector<QString>& pages = book.Pages();
+    if (place.count <= 0 || left < 1 || left > count || size_t(count) > pages.size()) return false;
+    const LaidOutText& laidOut = book.laidOutText();
+    const qint64 before = bookmarkTotal(pages, left - 1);
+    if (place.joined == laidOut.joined)
+        return before < place.count && place.count <= bookmarkTotal(pages, std::min(left + 1, count));
+    if (place.textPosition < 0) return false;
+    const auto ownStart = [&](int page) -> qint64 {
+        const qsizetype at = textStartOfPageCount(pages, bookmarkTotal(pages, page - 1) + 1, laidOut.length);
+        return laidOut.joined && laidOut.map ? laidOut.map->originalOffset(at) : at;
+    };
+    return ownStart(left) <= place.textPosition &&
+           (left + 2 > count || place.textPosition < ownStart(left + 2));
+}
+
 // One notch of a mouse wheel.
 constexpr int kWheelNotch = 120;
 
@@ -373,6 +392,24 @@ void BookPages::hyphenationSwitched() {
     LoadPageArray();
 }
 
+void BookPages::keepPlaceOnDisplay() {
+    const int left = m_book.CurrentPage();
+    const std::vector<QString>& pages = m_book.Pages();
+    if (!m_shell.state().BookIsOpen || left < 1 || left > m_book.PageCount() || size_t(left) > pages.size())
+        return;
+    // A layout that shows page 1 on its way to a place has not shown that place yet.
+    if (m_openAt.count > 0 && left == 1) return;
+    const LaidOutText& laidOut = m_book.laidOutText();
+    m_openAt = withTextOf(pagePlaceOf(bookmarkTotal(pages, left), pages, laidOut), laidOut.own);
+}
+
+bool BookPages::layOutAnew() {
+    const bool keep = m_options && m_options->isOn(ReaderOptions::Option::KeepPlaceOnNewLayout);
+    if (keep) keepPlaceOnDisplay();
+    LoadPageArray();
+    return keep;
+}
+
 void BookPages::joiningSwitched() {
     const ReaderState& state = m_shell.state();
     if (!state.BookIsOpen || state.FileKind != PlainTextKind || m_shell.hasEnded()) return;
@@ -385,6 +422,12 @@ void BookPages::joiningSwitched() {
             return;
         }
     }
+    // A listed book shown at its bookmark's spread turns to its bookmark: in its own mode its own
+    // spread, in the other its text, and the text position it finds is kept for the layouts to come.
+    const PagePlace bookmark =
+        state.BookIsListed ? m_bookmarks.bookmarkPlace(state.CurrentBookNumber) : PagePlace();
+    const bool atBookmark = !m_book.layoutRunning() && spreadShows(bookmark, m_book, m_book.CurrentPage());
+    if (!atBookmark) keepPlaceOnDisplay();
     LoadPageArray();
 }
 

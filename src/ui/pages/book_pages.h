@@ -61,8 +61,15 @@ public:
     void DisplayPages(int pageNumber);
     bool layoutRunning() const;
     // "Join wrapped lines" was turned on or off: the open book is laid out again when that changes its
-    // pages (a plain-text book that is hard-wrapped), as a font change lays it out.
+    // pages (a plain-text book that is hard-wrapped), at the spread that holds the first word of the
+    // spread on display.
     void joiningSwitched();
+    // "Hyphenate words" was turned on or off: the open book is laid out again.
+    void hyphenationSwitched();
+    // The open book is laid out again for a new window size or display font: with "Keep my place on a
+    // new layout" on, at the spread that holds the first word of the spread on display, else as
+    // LoadPageArray lays it out. Returns whether the place was kept (the caller shows no spread of its own).
+    bool layOutAnew();
 
     // Empties the page boxes and hides the label, the slider and the arrows: no book is laid out.
     void clearDisplay();
@@ -99,11 +106,9 @@ private:
     // bookmark its count, with a word to the user.
     std::optional<PageTarget> targetOfPlace(PagePlace& place, LineBox& box, int linesPerPage,
                                             const QString& spaces, bool byText);
-    // "Hyphenate words" was turned on or off: the open book is laid out again.
-public:
-    void hyphenationSwitched();
-
-private:
+    // The next layout opens at the place of the spread on display (a layout running keeps the place it
+    // is making its way to while it shows page 1). Nothing when no spread of the open book is shown.
+    void keepPlaceOnDisplay();
     // Tells that the open book's text has changed `since` (the rest of the sentence).
     void tellTextChanged(const QString& since);
     // Whether the open book's pages are made of its joined text.

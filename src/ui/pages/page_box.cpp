@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextDocumentLayout>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -12,9 +13,12 @@
 #include <QTextDocumentFragment>
 #include <QTextLayout>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 #include "core/pages/hyphenation.h"
+#include "core/pages/page_layout.h"
+#include "ui/pages/text_layout_line_breaker.h"
 
 namespace tomelet {
 
@@ -47,9 +51,46 @@ PageColourSet colourSetOf(ReaderOptions::PageColours colours) {
     return {Qt::white, Qt::black, QColor(), QColor()};
 }
 
+// The plain text edit's layout of a page's blocks, each line standing `spacing` times its room
+// below the one before, the extra room above its text. The lines are moved when the edit first asks
+// for the block's geometry after the block was laid out (a line at the block's top is one not moved
+// yet), so the edit paints, scrolls, finds the cursor and hit-tests on the moved lines.
+class SpacedLineLayout : public QPlainTextDocumentLayout {
+public:
+    explicit SpacedLineLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
+
+    void setSpacing(int percent) { m_spacing = percent; }
+    int spacing() const { return m_spacing; }
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override {
+        const QRectF laidOut = QPlainTextDocumentLayout::blockBoundingRect(block);
+        QTextLayout* layout = block.layout();
+        if (m_spacing == 100 || !layout || layout->lineCount() == 0 || layout->lineAt(0).y() != 0)
+            return laidOut;
+        const qreal factor = m_spacing / 100.0;
+        qreal top = 0;
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            QTextLine line = layout->lineAt(i);
+            const qreal leading = line.leading();
+            // As the edit's own layout stands its lines: the height, less a negative leading rounded up.
+            const qreal room = line.height() + (leading < 0 ? std::ceil(leading) : 0);
+            line.setPosition(QPointF(line.x(), top + room * (factor - 1)));
+            top += room * factor;
+        }
+        return QPlainTextDocumentLayout::blockBoundingRect(block);
+    }
+
+private:
+    int m_spacing = 100;
+};
+
 }  // namespace
 
 PageBox::PageBox(QWidget* parent) : QPlainTextEdit(parent) {
+    // A document of the box's own whose layout can space its lines.
+    auto* spaced = new QTextDocument(this);
+    spaced->setDocumentLayout(new SpacedLineLayout(spaced));
+    setDocument(spaced);
     setReadOnly(true);
     // Selectable by the mouse alone: no caret to place or blink, and the arrow keys stay free to turn
     // the pages.
@@ -81,6 +122,36 @@ void PageBox::setJustified(bool justified) {
     option.setAlignment(justified ? Qt::AlignJustify : m_ragged);
     // The document lays its text out again and the box repaints; the lines break where they did.
     document()->setDefaultTextOption(option);
+}
+
+void PageBox::setLineSpacing(int percent) {
+    if (percent < 100) return;
+    m_chosenSpacing = percent;
+    applyLineSpacing();
+}
+
+void PageBox::applyLineSpacing() {
+    int percent = m_chosenSpacing;
+    if (percent > 100) {
+        // The smallest page takes its two lines and three more, and the room of one line more is
+        // kept for a taller line (of a fallback font) among them.
+        const qreal room = height() - 2 * frameWidth() - 2 * document()->documentMargin() - 1;
+        const qreal line = TextLayoutLineBreaker::emptyLineRoom(font());
+        const int lines = kSmallestLineBudget + 4;
+        if (line > 0)
+            percent =
+                std::clamp(static_cast<int>(std::floor(100 * room / (lines * line) + 1e-6)), 100, percent);
+    }
+    auto* layout = static_cast<SpacedLineLayout*>(document()->documentLayout());
+    if (percent == layout->spacing()) return;
+    layout->setSpacing(percent);
+    // Every block is laid out again, and spaced anew when the box asks where it stands.
+    document()->markContentsDirty(0, document()->characterCount());
+    viewport()->update();
+}
+
+int PageBox::lineSpacing() const {
+    return static_cast<const SpacedLineLayout*>(document()->documentLayout())->spacing();
 }
 
 bool PageBox::isJustified() const {
@@ -137,16 +208,20 @@ void PageBox::placePageNumberLine() {
     const qreal height = line.height();
     if (!(height > 0)) return;
     // Where the line stands as laid out (its block's top), and the top of the box's last whole line
-    // on the grid of lines that starts at the page's first line.
+    // on the grid of lines that starts at the page's first line: lines of the spacing's room, each
+    // with its text below the extra room.
+    const qreal spacing = lineSpacing() / 100.0;
+    const qreal step = height * spacing;
+    const qreal extra = step - height;
     const qreal blockTop = blockBoundingGeometry(last).translated(contentOffset()).top();
     const QTextBlock first = document()->firstBlock();
     const qreal firstTop = blockBoundingGeometry(first).translated(contentOffset()).top() +
-                           (first.layout()->lineCount() > 0 ? first.layout()->lineAt(0).y() : 0);
+                           (first.layout()->lineCount() > 0 ? first.layout()->lineAt(0).y() : 0) - extra;
     const qreal margin = document()->documentMargin();
     const qreal room = viewport()->height() - firstTop - margin - 1;
-    const int wholeLines = static_cast<int>(std::floor(room / height + 1e-6));
+    const int wholeLines = static_cast<int>(std::floor(room / step + 1e-6));
     // A page whose text needs more lines than the box shows keeps its number where it falls.
-    const qreal below = std::max<qreal>(0, firstTop + (wholeLines - 1) * height - blockTop);
+    const qreal below = std::max<qreal>(extra, firstTop + (wholeLines - 1) * step + extra - blockTop);
     if (line.y() != below) line.setPosition(QPointF(line.x(), below));
 }
 
@@ -162,6 +237,16 @@ void PageBox::keyPressEvent(QKeyEvent* event) {
     }
     // Not the box's key: the window's (the keys that turn pages), or nobody's.
     event->ignore();
+}
+
+void PageBox::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    applyLineSpacing();
+}
+
+void PageBox::changeEvent(QEvent* event) {
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange) applyLineSpacing();
 }
 
 void PageBox::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }

@@ -18,8 +18,9 @@ namespace tomelet {
 //
 // Its text stands inside a margin as a printed page's does (pageMargin()), and its lines are left
 // aligned or justified (setJustified). A page's last line, its page number after an empty line,
-// stands on the last whole line the box shows, so that the numbers of a spread stand level whether a
-// page's text ends at a line break or not; only where it is drawn moves, never the text.
+// stands on the last whole line the box shows (on the grid of its line spacing), so that the numbers of a
+// spread stand level whether a page's text ends at a line break or not; only where it is drawn moves, never
+// the text.
 class PageBox : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -35,6 +36,15 @@ public:
     void setJustified(bool justified);
     bool isJustified() const;
 
+    // How far apart the page's lines stand, in hundredths of a line's room: 100 (single, as a plain
+    // text edit stands them) to 150. Each line takes that much room, the extra above its text; a
+    // page laid out for another spacing is laid out anew, its lines break where they did.
+    // A box too low for the smallest page (two lines of text, the gap and the number, the line break
+    // before, and a line's room to spare) at that spacing spaces its lines as far as that page fits:
+    // lineSpacing() is the spacing the box lays its lines out with.
+    void setLineSpacing(int percent);
+    int lineSpacing() const;
+
     // The page's colours: its paper, its text (the page-number line too) and its selection. Day is
     // black on white with the desktop's selection colours.
     void setColours(ReaderOptions::PageColours colours);
@@ -48,6 +58,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
@@ -58,6 +70,9 @@ protected:
 private:
     void keepFirstLineOnTop();
     void placePageNumberLine();
+    // Lays the lines out at the spacing the box's size and font allow of the one chosen.
+    void applyLineSpacing();
+    int m_chosenSpacing = 100;
 
     Qt::Alignment m_ragged;
     ReaderOptions::PageColours m_colours = ReaderOptions::PageColours::Day;

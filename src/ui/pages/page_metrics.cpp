@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/pages/page_layout.h"
+#include "ui/pages/page_box.h"
 #include "ui/pages/text_layout_box.h"
 
 namespace tomelet {
@@ -53,17 +54,24 @@ QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont) {
     return italicBoxFont;
 }
 
+qreal pageLineSpacing(const QPlainTextEdit& box) {
+    const auto* page = qobject_cast<const PageBox*>(&box);
+    return page ? page->lineSpacing() / 100.0 : 1.0;
+}
+
 TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page,
                                TextLayoutBox::Breaking breaking) {
     const QTextDocument& document = *measuringBox.document();
     return TextLayoutBox(measuringFont(measuringBox.font(), page.font()), pageLineWidth(measuringBox),
-                         document.defaultTextOption(), document.documentMargin(), breaking);
+                         document.defaultTextOption(), document.documentMargin(), pageLineSpacing(page),
+                         breaking);
 }
 
 int pageLineBudget(const QPlainTextEdit& page, int labelLineHeight) {
-    const int byLabel = linesPerPageFor(page.height(), labelLineHeight);
+    const qreal spacing = pageLineSpacing(page);
+    const int byLabel = linesPerPageFor(page.height(), labelLineHeight * spacing);
     const qreal room = page.height() - 2 * page.frameWidth() - 2 * page.document()->documentMargin() - 1;
-    const qreal line = TextLayoutBox::emptyLineRoom(page.font());
+    const qreal line = TextLayoutBox::emptyLineRoom(page.font()) * spacing;
     if (!(line > 0)) return byLabel;
     const int fitting = static_cast<int>(std::floor(room / line + 1e-6)) - 3;
     return std::max(kSmallestLineBudget, std::min(byLabel, fitting));

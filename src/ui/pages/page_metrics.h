@@ -20,10 +20,14 @@ qreal pageLineWidth(const QPlainTextEdit& box);
 // the box measures with the upright face instead.
 QFont measuringFont(const QFont& italicBoxFont, const QFont& uprightPageFont);
 
+// How far apart the lines of `box` stand, in lines' room: its PageBox's line spacing, 1 for another edit.
+qreal pageLineSpacing(const QPlainTextEdit& box);
+
 // The measuring box of a layout for the page boxes: in the measuring box's font (measuringFont
 // against the upright font of the visible `page`), to `measuringBox`'s line width, with its document's
-// text option (wrap mode, tab stops, alignment) and margin, which are those of the visible pages.
-// Its lines are laid out by QTextLayout line by line unless told to break from the words' advances.
+// text option (wrap mode, tab stops, alignment) and margin, which are those of the visible pages, and
+// the line spacing of `page`. Its lines are laid out by QTextLayout line by line unless told to break
+// from the words' advances.
 TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainTextEdit& page,
                                TextLayoutBox::Breaking breaking = TextLayoutBox::Breaking::EveryLine);
 
@@ -32,7 +36,7 @@ TextLayoutBox pageMeasuringBox(const QPlainTextEdit& measuringBox, const QPlainT
 // lines kept free; but never more than the box really shows. A page takes its budget plus three
 // lines (the leading line break, the gap and the footer; one more when its last line ends at a line
 // break), and the box shows lines in its viewport less the document margin above and below and one
-// pixel. Never less than two.
+// pixel. Lines of a box whose lines are spaced wider count for as much more. Never less than two.
 int pageLineBudget(const QPlainTextEdit& page, int labelLineHeight);
 
 }  // namespace tomelet

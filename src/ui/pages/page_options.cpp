@@ -34,7 +34,11 @@ constexpr PageOptionSpec kPageOptions[] = {
      "Ctrl+Shift+H"},
     {ReaderOptions::Option::OpenWhereLeftOff, "openWhereLeftOff", "Open Where I &Left Off",
      "Open Where I Left Off: a book opens again at the spread it showed when it was closed", "Ctrl+Shift+L"},
+    {ReaderOptions::Option::KeepPlaceOnNewLayout, "keepPlaceOnNewLayout", "&Keep My Place on a New Layout",
+     "Keep My Place on a New Layout: a resize or a font change keeps the text on display", "Ctrl+Shift+K"},
 };
+
+static_assert(std::size(kPageOptions) == PageOptions::kOptionCount, "an action for every page option");
 
 struct PageColoursSpec {
     ReaderOptions::PageColours colours;
@@ -111,10 +115,33 @@ PageOptions::PageOptions(ReaderOptions& options, QWidget& window, const std::arr
     });
     connect(&m_options, &ReaderOptions::pageColoursChanged, this, &PageOptions::followColours);
 
+    // The line spacing: a submenu of four, one of them checked. A new spacing lays the book out
+    // again (the window does it), as a font change does.
+    m_spacingMenu = new QMenu(QStringLiteral("Line &Spacing"), &window);
+    m_spacingMenu->setObjectName(QStringLiteral("lineSpacingMenu"));
+    m_spacingMenu->menuAction()->setObjectName(QStringLiteral("lineSpacing"));
+    auto* spacings = new QActionGroup(m_spacingMenu);
+    spacings->setExclusive(true);
+    for (size_t i = 0; i < std::size(ReaderOptions::kLineSpacings); ++i) {
+        const int percent = ReaderOptions::kLineSpacings[i];
+        // 1.0, 1.15, 1.3, 1.5, the first with its mnemonic.
+        QString text = QString::number(percent / 100.0, 'f', percent % 10 ? 2 : 1);
+        if (percent == 100) text += QStringLiteral(" (&Single)");
+        auto* action = new QAction(text, spacings);
+        action->setObjectName(QStringLiteral("lineSpacing%1").arg(percent));
+        action->setCheckable(true);
+        action->setChecked(m_options.lineSpacing() == percent);
+        connect(action, &QAction::triggered, this, [this, percent] { m_options.setLineSpacing(percent); });
+        m_spacingMenu->addAction(action);
+        m_spacingActions[i] = action;
+    }
+    connect(&m_options, &ReaderOptions::lineSpacingChanged, this, &PageOptions::followSpacing);
+
     for (PageBox* box : m_boxes) {
         if (!box) continue;
         box->setJustified(m_options.isOn(ReaderOptions::Option::JustifyLines));
         box->setColours(m_options.pageColours());
+        box->setLineSpacing(m_options.lineSpacing());
         box->setMenuActions(actions());
     }
 }
@@ -123,8 +150,20 @@ QAction* PageOptions::action(ReaderOptions::Option option) const { return m_acti
 
 QList<QAction*> PageOptions::actions() const {
     QList<QAction*> all(m_actions.begin(), m_actions.end());
-    all << m_coloursMenu->menuAction();
+    all << m_coloursMenu->menuAction() << m_spacingMenu->menuAction();
     return all;
+}
+
+QAction* PageOptions::spacingAction(int percent) const {
+    for (size_t i = 0; i < std::size(ReaderOptions::kLineSpacings); ++i)
+        if (ReaderOptions::kLineSpacings[i] == percent) return m_spacingActions[i];
+    return nullptr;
+}
+
+void PageOptions::followSpacing(int percent) {
+    if (QAction* shown = spacingAction(percent); shown && !shown->isChecked()) shown->setChecked(true);
+    for (PageBox* box : m_boxes)
+        if (box) box->setLineSpacing(percent);
 }
 
 QAction* PageOptions::coloursAction(ReaderOptions::PageColours colours) const {

@@ -11,17 +11,22 @@ TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth)
 namespace {
 
 std::unique_ptr<LineBreaker> breakerFor(const QFont& font, qreal lineWidth, const QTextOption& option,
-                                        qreal documentMargin, TextLayoutBox::Breaking breaking) {
-    if (breaking == TextLayoutBox::Breaking::WordWidths)
+                                        qreal documentMargin, qreal lineSpacing,
+                                        TextLayoutBox::Breaking breaking) {
+    if (breaking == TextLayoutBox::Breaking::WordWidths && lineSpacing == 1.0)
         return std::make_unique<WordWidthLineBreaker>(font, lineWidth, option, documentMargin);
-    return std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin);
+    return std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin, lineSpacing);
 }
 
 }  // namespace
 
 TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option,
                              qreal documentMargin, Breaking breaking)
-    : LineBox(breakerFor(font, lineWidth, option, documentMargin, breaking)) {}
+    : LineBox(breakerFor(font, lineWidth, option, documentMargin, 1.0, breaking)) {}
+
+TextLayoutBox::TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option,
+                             qreal documentMargin, qreal lineSpacing, Breaking breaking)
+    : LineBox(breakerFor(font, lineWidth, option, documentMargin, lineSpacing, breaking)) {}
 
 QTextOption TextLayoutBox::plainTextOption() { return TextLayoutLineBreaker::plainTextOption(); }
 

@@ -23,6 +23,10 @@ public:
     // For an edit whose document has the text option `option` and the margin `documentMargin`.
     TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
                   Breaking breaking = Breaking::EveryLine);
+    // For an edit whose lines also stand `lineSpacing` times their room apart (see PageBox). Lines
+    // spaced apart are always broken line by line.
+    TextLayoutBox(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
+                  qreal lineSpacing, Breaking breaking = Breaking::EveryLine);
 
     // The text option a QPlainTextEdit's document lays its blocks out with.
     static QTextOption plainTextOption();

@@ -53,15 +53,21 @@ TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth)
 
 TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
                                              qreal documentMargin)
-    : TextLayoutLineBreaker(font, lineWidth, option, documentMargin, emptyLineRoom(font)) {}
+    : TextLayoutLineBreaker(font, lineWidth, option, documentMargin, 1.0) {}
 
 TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
-                                             qreal documentMargin, qreal emptyLineRoom)
+                                             qreal documentMargin, qreal lineSpacing)
+    : TextLayoutLineBreaker(font, lineWidth, option, documentMargin, lineSpacing,
+                            emptyLineRoom(font) * lineSpacing) {}
+
+TextLayoutLineBreaker::TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
+                                             qreal documentMargin, qreal lineSpacing, qreal emptyLineRoom)
     : m_font(font),
       m_option(option),
       m_documentMargin(documentMargin),
       m_givenWidth(lineWidth),
       m_lineWidth(lineWidth),
+      m_lineSpacing(lineSpacing),
       m_emptyLineRoom(emptyLineRoom) {
     m_layout.setFont(m_font);
     m_layout.setTextOption(m_option);
@@ -85,7 +91,7 @@ bool TextLayoutLineBreaker::nextLine(BrokenLine& line) {
     next.setLeadingIncluded(true);
     next.setLineWidth(m_lineWidth);
     line.start = next.textStart();
-    line.room = roomOf(next);
+    line.room = m_lineSpacing == 1 ? roomOf(next) : roomOf(next) * m_lineSpacing;
     return true;
 }
 
@@ -96,8 +102,8 @@ void TextLayoutLineBreaker::finish() {
 }
 
 std::unique_ptr<LineBreaker> TextLayoutLineBreaker::copy() const {
-    return std::unique_ptr<LineBreaker>(new TextLayoutLineBreaker(ownCopy(m_font), m_givenWidth, m_option,
-                                                                  m_documentMargin, m_emptyLineRoom));
+    return std::unique_ptr<LineBreaker>(new TextLayoutLineBreaker(
+        ownCopy(m_font), m_givenWidth, m_option, m_documentMargin, m_lineSpacing, m_emptyLineRoom));
 }
 
 }  // namespace tomelet

@@ -20,6 +20,10 @@ public:
     // and alignment) and the margin `documentMargin` on each side.
     TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
                           qreal documentMargin);
+    // The same for a page box whose lines stand `lineSpacing` times their room apart (1 for single
+    // spacing): every line, the empty line too, takes that much more room.
+    TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
+                          qreal lineSpacing);
     ~TextLayoutLineBreaker() override;
     TextLayoutLineBreaker(const TextLayoutLineBreaker&) = delete;
     TextLayoutLineBreaker& operator=(const TextLayoutLineBreaker&) = delete;
@@ -48,13 +52,14 @@ public:
 private:
     // A breaker whose empty line's room is known: nothing is laid out in `font` on this thread.
     TextLayoutLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
-                          qreal emptyLineRoom);
+                          qreal lineSpacing, qreal emptyLineRoom);
 
     QFont m_font;
     QTextOption m_option;
     qreal m_documentMargin;
     qreal m_givenWidth;
     qreal m_lineWidth;
+    qreal m_lineSpacing;
     qreal m_emptyLineRoom;
     QTextLayout m_layout;
     bool m_open = false;

@@ -279,7 +279,12 @@ void BookMain::buildUi() {
     m_displayFont->apply(designFace(), kDesignFontSize);
     m_pageOptions = std::make_unique<PageOptions>(m_options, *this, pageBoxes);
     m_lastPlace = std::make_unique<LastPlace>(*m_shell, m_options, m_book);
-    connect(m_displayFont.get(), &DisplayFont::layOutAgain, m_pages.get(), &BookPages::LoadPageArray);
+    // The pages have taken the new spacing (the page options follow the option first): the book is
+    // laid out again for it, as for a new font.
+    connect(&m_options, &ReaderOptions::lineSpacingChanged, this, [this] {
+        if (m_state.BookIsOpen && !m_ended) m_pages->layOutAnew();
+    });
+    connect(m_displayFont.get(), &DisplayFont::layOutAgain, m_pages.get(), &BookPages::layOutAnew);
     connect(m_opening.get(), &BookOpening::bookTextLoaded, m_indexForm.get(), &IndexForm::newBookLoaded);
     // A book opens where it was left (with "Open where I left off" on), else at its bookmark.
     connect(m_opening.get(), &BookOpening::layOutBook, this, [this](const QString& path) {

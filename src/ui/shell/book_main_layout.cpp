@@ -225,13 +225,13 @@ void BookMain::ResizeHandling() {
     m_c.turnPage[1]->hide();
     SizeAndPosition();
     if (m_state.BookIsOpen) {
-        m_pages->LoadPageArray();
+        const bool placeKept = m_pages->layOutAnew();
         // Shutdown may have come in the middle of the layout: then there are no pages to show.
         if (m_ended) {
             QApplication::restoreOverrideCursor();
             return;
         }
-        m_pages->DisplayPages(1);
+        if (!placeKept) m_pages->DisplayPages(1);
     }
     QApplication::restoreOverrideCursor();
 }
