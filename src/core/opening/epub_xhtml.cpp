@@ -52,7 +52,9 @@ bool isNameStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && 
 bool isNameChar(char16_t c) {
     return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'.' || c == u':';
 }
-bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
+bool isSpace(char16_t c) {
+    return c <= u' ' && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f');
+}
 
 // The element names that matter here, sorted.
 // Elements that start a line of their own, and elements that are always empty (written "<br>" as
@@ -132,20 +134,40 @@ struct Remembered {
 };
 
 // `line` with each run of white space (blanks, tabs, line breaks, form feeds) made one blank and none
-// at either end, as a browser shows text; a no-break space stays as it is.
+// at either end, as a browser shows text; a no-break space stays as it is. A line that is so already
+// (most are) is answered as it is, not copied.
 QString foldedWhiteSpace(const QString& line) {
-    QString out;
-    out.reserve(line.size());
+    const char16_t* chars = reinterpret_cast<const char16_t*>(line.constData());
+    const qsizetype size = line.size();
+    if (size == 0) return line;
+    qsizetype i = 0;
+    if (!isSpace(chars[0]) && !isSpace(chars[size - 1])) {
+        // Only single blanks between other characters: nothing to fold. The last character is none
+        // of them, so the one after a blank is always there.
+        for (; i < size; ++i) {
+            const char16_t c = chars[i];
+            if (isSpace(c) && (c != u' ' || isSpace(chars[i + 1]))) break;
+        }
+        if (i == size) return line;
+    }
+    // Up to `i`, the line is as its folded form starts (when i > 0, just after a character other
+    // than white space).
+    QString out(size, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    std::copy(chars, chars + i, to);
+    qsizetype written = i;
     bool blank = false;
-    for (const QChar c : line) {
-        if (isSpace(c.unicode())) {
-            blank = !out.isEmpty();
+    for (; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (isSpace(c)) {
+            blank = written > 0;
             continue;
         }
-        if (blank) out += u' ';
+        if (blank) to[written++] = u' ';
         blank = false;
-        out += c;
+        to[written++] = c;
     }
+    out.truncate(written);
     return out;
 }
 
@@ -165,8 +187,9 @@ public:
     // The character at `i`, or U+0000 past the end.
     char16_t at(qsizetype i) {
         const qsizetype k = i - m_base;
-        if (k < m_view.size()) return m_view[k].unicode();
-        return has(i) ? m_view[i - m_base].unicode() : u'\0';
+        if (k < m_view.size()) [[likely]]
+            return m_view[k].unicode();
+        return atPastHeld(i);
     }
 
     // Whether the document holds a character at `i`.
@@ -220,6 +243,8 @@ public:
     void release(qsizetype place) { m_released = std::max(m_released, place); }
 
 private:
+    [[gnu::noinline]] char16_t atPastHeld(qsizetype i) { return has(i) ? m_view[i - m_base].unicode() : u'\0'; }
+
     bool extend() {
         if (m_done) return false;
         QString more;
@@ -710,13 +735,25 @@ private:
         return line;
     }
 
+    // Makes each line break in `line` a blank, in one pass and in place.
+    static void blankLineBreaks(QString& line) {
+        const char16_t* chars = reinterpret_cast<const char16_t*>(line.constData());
+        const qsizetype size = line.size();
+        qsizetype i = 0;
+        while (i < size && chars[i] != u'\n' && chars[i] != u'\r') ++i;
+        if (i == size) return;
+        char16_t* to = reinterpret_cast<char16_t*>(line.data());
+        for (; i < size; ++i)
+            if (to[i] == u'\n' || to[i] == u'\r') to[i] = u' ';
+    }
+
     // Ends the line being made; `atMarkupBoundary` when the place it ends is outside any markup, so
     // that the lines so far may be handed on.
     void endLine(bool atMarkupBoundary) {
         if (m_lineStart >= 0 && m_lineEnd > m_lineStart) {
             QString line = editedLine();
             const bool preformatted = m_linePreformatted || m_preDepth > 0;
-            if (m_breaks && !preformatted) line.replace(u'\r', u' ').replace(u'\n', u' ');
+            if (m_breaks && !preformatted) blankLineBreaks(line);
             m_lines.append(std::move(line));
             m_preformatted.push_back(m_breaks && preformatted);
         }
