@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -92,10 +93,35 @@ ShortName shortName(QStringView name) {
     return out;
 }
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& sorted, std::string_view name) {
-    return !name.empty() && std::binary_search(sorted.begin(), sorted.end(), name);
+// The first eight characters of a name as one number, which orders names as their characters do
+// (up to ties of longer names), for a quick search of the sorted lists above.
+constexpr std::uint64_t nameKey(std::string_view name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < name.size() ? std::uint64_t(static_cast<unsigned char>(name[i])) : 0);
+    return key;
 }
+
+template <std::size_t N>
+struct NameList {
+    const std::array<std::string_view, N>& names;
+    std::array<std::uint64_t, N> keys{};
+    constexpr explicit NameList(const std::array<std::string_view, N>& sorted) : names(sorted) {
+        for (std::size_t i = 0; i < N; ++i) keys[i] = nameKey(sorted[i]);
+    }
+    bool contains(std::string_view name) const {
+        if (name.empty()) return false;
+        const std::uint64_t key = nameKey(name);
+        for (auto k = std::lower_bound(keys.begin(), keys.end(), key); k != keys.end() && *k == key; ++k)
+            if (names[std::size_t(k - keys.begin())] == name) return true;
+        return false;
+    }
+};
+
+constexpr NameList kBlockList(kBlockElements);
+constexpr NameList kVoidList(kVoidElements);
+static_assert(std::is_sorted(kBlockList.keys.begin(), kBlockList.keys.end()));
+static_assert(std::is_sorted(kVoidList.keys.begin(), kVoidList.keys.end()));
 
 bool sameName(QStringView a, QStringView b) {
     return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
@@ -571,10 +597,10 @@ private:
         const bool mathBlock =
             lower == "math" && (m_text.sliced(nameEnd, close - nameEnd).contains(u"\"block\"") ||
                                 m_text.sliced(nameEnd, close - nameEnd).contains(u"'block'"));
-        const bool block = m_breaks && (listed(kBlockElements, lower) || svgText || mathBlock);
+        const bool block = m_breaks && (kBlockList.contains(lower) || svgText || mathBlock);
         if (block) breakAt(open);
         if (m_wanted && !m_hidden) noteAnchor(m_text.sliced(nameEnd, close - nameEnd));
-        if (!empty && !listed(kVoidElements, lower)) {
+        if (!empty && !kVoidList.contains(lower)) {
             const bool svg = lower == "svg";
             auto named = m_openNamed.find(name);
             if (named == m_openNamed.end()) named = m_openNamed.emplace(name.toString(), 0).first;
@@ -664,7 +690,7 @@ private:
             m_damaged = true;
             while (!sameName(*m_open.back().name, name)) lineBreaks = closeInnermost() || lineBreaks;
             lineBreaks = closeInnermost() || lineBreaks;
-        } else if (!listed(kVoidElements, lower)) {
+        } else if (!kVoidList.contains(lower)) {
             // An end tag that closes nothing open; that of an element that is always empty ("<br>"
             // written "<br></br>", as XML may) is no fault.
             m_damaged = true;
@@ -674,7 +700,7 @@ private:
             m_emitted = close + 1;
             return;
         }
-        if (m_breaks && (lineBreaks || listed(kBlockElements, lower) || lower == "br")) breakAt(close + 1);
+        if (m_breaks && (lineBreaks || kBlockList.contains(lower) || lower == "br")) breakAt(close + 1);
     }
 
     // Ends the line at `place`: what comes after it starts a new one. That place is never inside
@@ -735,15 +761,15 @@ private:
         return line;
     }
 
-    // Makes each line break in `line` a blank, in one pass and in place.
+    // Makes each line break in `line` a blank, in place.
     static void blankLineBreaks(QString& line) {
-        const char16_t* chars = reinterpret_cast<const char16_t*>(line.constData());
+        // Most lines hold none: two quick searches tell.
+        const qsizetype newline = line.indexOf(u'\n');
+        const qsizetype ret = line.indexOf(u'\r');
+        if (newline < 0 && ret < 0) return;
         const qsizetype size = line.size();
-        qsizetype i = 0;
-        while (i < size && chars[i] != u'\n' && chars[i] != u'\r') ++i;
-        if (i == size) return;
         char16_t* to = reinterpret_cast<char16_t*>(line.data());
-        for (; i < size; ++i)
+        for (qsizetype i = newline < 0 ? ret : ret < 0 ? newline : std::min(newline, ret); i < size; ++i)
             if (to[i] == u'\n' || to[i] == u'\r') to[i] = u' ';
     }
 
