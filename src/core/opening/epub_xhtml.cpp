@@ -269,7 +269,9 @@ public:
     void release(qsizetype place) { m_released = std::max(m_released, place); }
 
 private:
-    [[gnu::noinline]] char16_t atPastHeld(qsizetype i) { return has(i) ? m_view[i - m_base].unicode() : u'\0'; }
+    [[gnu::noinline]] char16_t atPastHeld(qsizetype i) {
+        return has(i) ? m_view[i - m_base].unicode() : u'\0';
+    }
 
     bool extend() {
         if (m_done) return false;
