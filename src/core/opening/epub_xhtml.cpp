@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -52,7 +53,9 @@ bool isNameStart(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && 
 bool isNameChar(char16_t c) {
     return isNameStart(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u'.' || c == u':';
 }
-bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f'; }
+bool isSpace(char16_t c) {
+    return c <= u' ' && (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\f');
+}
 
 // The element names that matter here, sorted.
 // Elements that start a line of their own, and elements that are always empty (written "<br>" as
@@ -90,10 +93,35 @@ ShortName shortName(QStringView name) {
     return out;
 }
 
-template <std::size_t N>
-bool listed(const std::array<std::string_view, N>& sorted, std::string_view name) {
-    return !name.empty() && std::binary_search(sorted.begin(), sorted.end(), name);
+// The first eight characters of a name as one number, which orders names as their characters do
+// (up to ties of longer names), for a quick search of the sorted lists above.
+constexpr std::uint64_t nameKey(std::string_view name) {
+    std::uint64_t key = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        key = key << 8 | (i < name.size() ? std::uint64_t(static_cast<unsigned char>(name[i])) : 0);
+    return key;
 }
+
+template <std::size_t N>
+struct NameList {
+    const std::array<std::string_view, N>& names;
+    std::array<std::uint64_t, N> keys{};
+    constexpr explicit NameList(const std::array<std::string_view, N>& sorted) : names(sorted) {
+        for (std::size_t i = 0; i < N; ++i) keys[i] = nameKey(sorted[i]);
+    }
+    bool contains(std::string_view name) const {
+        if (name.empty()) return false;
+        const std::uint64_t key = nameKey(name);
+        for (auto k = std::lower_bound(keys.begin(), keys.end(), key); k != keys.end() && *k == key; ++k)
+            if (names[std::size_t(k - keys.begin())] == name) return true;
+        return false;
+    }
+};
+
+constexpr NameList kBlockList(kBlockElements);
+constexpr NameList kVoidList(kVoidElements);
+static_assert(std::is_sorted(kBlockList.keys.begin(), kBlockList.keys.end()));
+static_assert(std::is_sorted(kVoidList.keys.begin(), kVoidList.keys.end()));
 
 bool sameName(QStringView a, QStringView b) {
     return a.size() == b.size() && (a == b || a.compare(b, Qt::CaseInsensitive) == 0);
@@ -132,20 +160,40 @@ struct Remembered {
 };
 
 // `line` with each run of white space (blanks, tabs, line breaks, form feeds) made one blank and none
-// at either end, as a browser shows text; a no-break space stays as it is.
+// at either end, as a browser shows text; a no-break space stays as it is. A line that is so already
+// (most are) is answered as it is, not copied.
 QString foldedWhiteSpace(const QString& line) {
-    QString out;
-    out.reserve(line.size());
+    const char16_t* chars = reinterpret_cast<const char16_t*>(line.constData());
+    const qsizetype size = line.size();
+    if (size == 0) return line;
+    qsizetype i = 0;
+    if (!isSpace(chars[0]) && !isSpace(chars[size - 1])) {
+        // Only single blanks between other characters: nothing to fold. The last character is none
+        // of them, so the one after a blank is always there.
+        for (; i < size; ++i) {
+            const char16_t c = chars[i];
+            if (isSpace(c) && (c != u' ' || isSpace(chars[i + 1]))) break;
+        }
+        if (i == size) return line;
+    }
+    // Up to `i`, the line is as its folded form starts (when i > 0, just after a character other
+    // than white space).
+    QString out(size, Qt::Uninitialized);
+    char16_t* to = reinterpret_cast<char16_t*>(out.data());
+    std::copy(chars, chars + i, to);
+    qsizetype written = i;
     bool blank = false;
-    for (const QChar c : line) {
-        if (isSpace(c.unicode())) {
-            blank = !out.isEmpty();
+    for (; i < size; ++i) {
+        const char16_t c = chars[i];
+        if (isSpace(c)) {
+            blank = written > 0;
             continue;
         }
-        if (blank) out += u' ';
+        if (blank) to[written++] = u' ';
         blank = false;
-        out += c;
+        to[written++] = c;
     }
+    out.truncate(written);
     return out;
 }
 
@@ -165,8 +213,9 @@ public:
     // The character at `i`, or U+0000 past the end.
     char16_t at(qsizetype i) {
         const qsizetype k = i - m_base;
-        if (k < m_view.size()) return m_view[k].unicode();
-        return has(i) ? m_view[i - m_base].unicode() : u'\0';
+        if (k < m_view.size()) [[likely]]
+            return m_view[k].unicode();
+        return atPastHeld(i);
     }
 
     // Whether the document holds a character at `i`.
@@ -220,6 +269,10 @@ public:
     void release(qsizetype place) { m_released = std::max(m_released, place); }
 
 private:
+    [[gnu::noinline]] char16_t atPastHeld(qsizetype i) {
+        return has(i) ? m_view[i - m_base].unicode() : u'\0';
+    }
+
     bool extend() {
         if (m_done) return false;
         QString more;
@@ -546,10 +599,10 @@ private:
         const bool mathBlock =
             lower == "math" && (m_text.sliced(nameEnd, close - nameEnd).contains(u"\"block\"") ||
                                 m_text.sliced(nameEnd, close - nameEnd).contains(u"'block'"));
-        const bool block = m_breaks && (listed(kBlockElements, lower) || svgText || mathBlock);
+        const bool block = m_breaks && (kBlockList.contains(lower) || svgText || mathBlock);
         if (block) breakAt(open);
         if (m_wanted && !m_hidden) noteAnchor(m_text.sliced(nameEnd, close - nameEnd));
-        if (!empty && !listed(kVoidElements, lower)) {
+        if (!empty && !kVoidList.contains(lower)) {
             const bool svg = lower == "svg";
             auto named = m_openNamed.find(name);
             if (named == m_openNamed.end()) named = m_openNamed.emplace(name.toString(), 0).first;
@@ -639,7 +692,7 @@ private:
             m_damaged = true;
             while (!sameName(*m_open.back().name, name)) lineBreaks = closeInnermost() || lineBreaks;
             lineBreaks = closeInnermost() || lineBreaks;
-        } else if (!listed(kVoidElements, lower)) {
+        } else if (!kVoidList.contains(lower)) {
             // An end tag that closes nothing open; that of an element that is always empty ("<br>"
             // written "<br></br>", as XML may) is no fault.
             m_damaged = true;
@@ -649,7 +702,7 @@ private:
             m_emitted = close + 1;
             return;
         }
-        if (m_breaks && (lineBreaks || listed(kBlockElements, lower) || lower == "br")) breakAt(close + 1);
+        if (m_breaks && (lineBreaks || kBlockList.contains(lower) || lower == "br")) breakAt(close + 1);
     }
 
     // Ends the line at `place`: what comes after it starts a new one. That place is never inside
@@ -710,13 +763,25 @@ private:
         return line;
     }
 
+    // Makes each line break in `line` a blank, in place.
+    static void blankLineBreaks(QString& line) {
+        // Most lines hold none: two quick searches tell.
+        const qsizetype newline = line.indexOf(u'\n');
+        const qsizetype ret = line.indexOf(u'\r');
+        if (newline < 0 && ret < 0) return;
+        const qsizetype size = line.size();
+        char16_t* to = reinterpret_cast<char16_t*>(line.data());
+        for (qsizetype i = newline < 0 ? ret : ret < 0 ? newline : std::min(newline, ret); i < size; ++i)
+            if (to[i] == u'\n' || to[i] == u'\r') to[i] = u' ';
+    }
+
     // Ends the line being made; `atMarkupBoundary` when the place it ends is outside any markup, so
     // that the lines so far may be handed on.
     void endLine(bool atMarkupBoundary) {
         if (m_lineStart >= 0 && m_lineEnd > m_lineStart) {
             QString line = editedLine();
             const bool preformatted = m_linePreformatted || m_preDepth > 0;
-            if (m_breaks && !preformatted) line.replace(u'\r', u' ').replace(u'\n', u' ');
+            if (m_breaks && !preformatted) blankLineBreaks(line);
             m_lines.append(std::move(line));
             m_preformatted.push_back(m_breaks && preformatted);
         }
