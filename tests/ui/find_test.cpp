@@ -18,6 +18,7 @@
 #include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
+#include "support/wrapped_book.h"
 #include "ui/find/find_bar.h"
 #include "ui/find/go_to_box.h"
 #include "ui/pages/book_pages.h"
@@ -29,44 +30,13 @@ using namespace tomelet::testing;
 
 namespace {
 
-// A hard-wrapped book: paragraphs of lines wrapped at 64 columns, an empty line between them, each
-// naming "Prince Andrew" (in most of them parted by the wrap), and a few words with and without
-// their accents and in capitals.
+// The hard-wrapped book of the tests with a few words with and without their accents and in capitals.
 QString wrappedBook(int paragraphs) {
-    static const QStringList words =
-        QString(
-            "the old prince walked to the window and looked out at the snow that lay on the road to the "
-            "village beyond the river")
-            .split(u' ');
-    QStringList lines;
-    for (int p = 0; p < paragraphs; ++p) {
-        QString line;
-        const int length = 30 + (p * 7) % 60;
-        bool named = false;
-        for (int w = 0; w < length; ++w) {
-            const QString word = words[(w * 3 + p) % words.size()];
-            if (line.size() + 1 + word.size() > 64) {
-                lines << line;
-                line.clear();
-            }
-            line += (line.isEmpty() ? "" : " ") + word;
-            if (named || w < length / 3) continue;
-            if (p % 7 == 0 && line.size() < 40) {
-                line += " Prince Andrew";
-                named = true;
-            } else if (p % 7 != 0 && line.size() >= 50 && line.size() < 57) {
-                lines << line + " Prince";
-                line = "Andrew";
-                named = true;
-            }
-        }
-        lines << line;
+    return testing::wrappedBook(paragraphs, [](int p, QStringList& lines) {
         if (p == 20) lines << QString::fromUtf8("Le café était fermé.");
         if (p == 60) lines << "CAFE SOCIETY";
         if (p == 100) lines << "a cafeteria";
-        lines << "";
-    }
-    return lines.join("\r\n");
+    });
 }
 
 // Presses `keys` in `target` as the keyboard does (shortcuts first, then the key itself).

@@ -20,6 +20,7 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "support/wrapped_book.h"
 #include "ui/base/reader_shell.h"
 #include "ui/index/index_form.h"
 #include "ui/pages/book_pages.h"
@@ -33,41 +34,6 @@ using namespace tomelet::testing;
 namespace {
 
 using Option = ReaderOptions::Option;
-
-// A hard-wrapped book: paragraphs of lines wrapped at 64 columns, an empty line between them. The
-// words "Prince Andrew" come in every paragraph, in one paragraph of seven within a line, in the
-// others parted by the wrap: "Prince" ends a line, "Andrew" begins the next.
-QString wrappedBook(int paragraphs) {
-    static const QStringList words = QString(
-                                         "the old prince walked to the window and looked out at the "
-                                         "snow that lay on the road to the village beyond the river")
-                                         .split(u' ');
-    QStringList lines;
-    for (int p = 0; p < paragraphs; ++p) {
-        QString line;
-        const int length = 30 + (p * 7) % 60;
-        bool named = false;
-        for (int w = 0; w < length; ++w) {
-            const QString word = words[(w * 3 + p) % words.size()];
-            if (line.size() + 1 + word.size() > 64) {
-                lines << line;
-                line.clear();
-            }
-            line += (line.isEmpty() ? "" : " ") + word;
-            if (named || w < length / 3) continue;
-            if (p % 7 == 0 && line.size() < 40) {
-                line += " Prince Andrew";
-                named = true;
-            } else if (p % 7 != 0 && line.size() >= 50 && line.size() < 57) {
-                lines << line + " Prince";
-                line = "Andrew";
-                named = true;
-            }
-        }
-        lines << line << "";
-    }
-    return lines.join("\r\n");
-}
 
 QString withoutEndingBreaks(QString text) {
     while (text.endsWith("\r\n")) text.chop(2);
