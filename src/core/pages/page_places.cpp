@@ -29,52 +29,58 @@ qsizetype textLengthOfPage(const QString& page, int number) {
 
 }  // namespace
 
+namespace {
+
+// The page of `pages` on which `count` characters of page text are reached, with where its text lies.
+struct PageOfCount {
+    size_t index = 0;      // the page (from 0); pages.size() when the count lies beyond them
+    qint64 before = 0;     // the page characters of the pages before it
+    qsizetype start = 0;   // where its text begins in the text laid out
+    qsizetype lead = 0;    // the characters before its text in its string (its leading line break)
+    qsizetype length = 0;  // the characters of its text, at most its string's length
+};
+
+// The count must be above 0. `closed` says whether the last of `pages` is the closing page, which holds
+// the rest of the text laid out with no leading line break.
+PageOfCount pageOfCount(const std::vector<QString>& pages, qint64 count, qsizetype textLength, bool closed) {
+    PageOfCount at;
+    for (; at.index < pages.size(); ++at.index) {
+        const QString& page = pages[at.index];
+        const bool closing = closed && at.index + 1 == pages.size();
+        at.lead = closing ? 0 : 2;
+        at.length = closing ? std::clamp<qsizetype>(textLength - at.start, 0, page.size())
+                            : textLengthOfPage(page, static_cast<int>(at.index) + 1);
+        if (at.before + page.size() >= count) return at;
+        at.before += page.size();
+        at.start += at.length;
+    }
+    return at;
+}
+
+}  // namespace
+
 qsizetype textPositionOfPageCount(const std::vector<QString>& pages, qint64 count, qsizetype textLength,
                                   bool closed) {
     if (count <= 0) return -1;
-    qint64 total = 0;
-    qsizetype start = 0;  // where the page's text begins in the text laid out
-    for (size_t p = 0; p < pages.size(); ++p) {
-        const QString& page = pages[p];
-        const bool closing = closed && p + 1 == pages.size();
-        const qsizetype lead = closing ? 0 : 2;
-        const qsizetype length = closing ? std::max<qsizetype>(0, textLength - start)
-                                         : textLengthOfPage(page, static_cast<int>(p) + 1);
-        if (total + page.size() >= count) {
-            // The count's last character is character `at` of this page's string.
-            const qsizetype at = static_cast<qsizetype>(count - total - 1);
-            if (length == 0) return std::min(start, textLength);
-            const qsizetype inText = std::clamp<qsizetype>(at - lead, 0, length - 1);
-            return std::min(start + inText, textLength);
-        }
-        total += page.size();
-        start += length;
-    }
-    return textLength;
+    const PageOfCount page = pageOfCount(pages, count, textLength, closed);
+    if (page.index == pages.size()) return textLength;
+    if (page.length == 0) return std::min(page.start, textLength);
+    // The count's last character is character `count - before - 1` of this page's string.
+    const qsizetype inText = std::clamp<qsizetype>(count - page.before - 1 - page.lead, 0, page.length - 1);
+    return std::min(page.start + inText, textLength);
 }
 
 qsizetype textStartOfPageCount(const std::vector<QString>& pages, qint64 count, qsizetype textLength,
                                bool closed) {
     if (count <= 0) return -1;
-    qint64 total = 0;
-    qsizetype start = 0;  // where the page's text begins in the text laid out
-    for (size_t p = 0; p < pages.size(); ++p) {
-        const QString& page = pages[p];
-        const bool closing = closed && p + 1 == pages.size();
-        const qsizetype lead = closing ? 0 : 2;
-        const qsizetype length = closing ? std::clamp<qsizetype>(textLength - start, 0, page.size())
-                                         : textLengthOfPage(page, static_cast<int>(p) + 1);
-        if (total + page.size() >= count) {
-            // The page's body is the text laid out from `start` on: its first word is found there.
-            qsizetype skip = 0;
-            while (skip < length && page[lead + skip].isSpace()) ++skip;
-            if (skip == length) skip = 0;
-            return std::min(start + skip, textLength);
-        }
-        total += page.size();
-        start += length;
-    }
-    return textLength;
+    const PageOfCount page = pageOfCount(pages, count, textLength, closed);
+    if (page.index == pages.size()) return textLength;
+    // The page's body is the text laid out from `start` on: its first word is found there.
+    const QString& string = pages[page.index];
+    qsizetype skip = 0;
+    while (skip < page.length && string[page.lead + skip].isSpace()) ++skip;
+    if (skip == page.length) skip = 0;
+    return std::min(page.start + skip, textLength);
 }
 
 PagePlace pagePlaceOf(qint64 count, const std::vector<QString>& pages, const LaidOutText& laidOut) {
