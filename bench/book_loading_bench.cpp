@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bench_window.h"
 #include "core/pages/open_book.h"
 #include "core/shell/files.h"
 #include "core/shell/text_decoding.h"
@@ -132,11 +133,7 @@ void bookLoadingReport(const QString& bookPath, const std::vector<int>& megabyte
     if (piece.startsWith("\xEF\xBB\xBF")) piece.remove(0, 3);
     SilentPrompts prompts;
     BookMain main(prompts);
-    main.show();
-    const QRect area = main.screen() ? main.screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
-    main.showMaximized();
-    if (QGuiApplication::platformName() == u"offscreen") main.setGeometry(area);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    bench::showMaximised(main);
     std::printf(
         "\nOpening a generated book in the shown main window (%s, %d x %d); stalls are the longest "
         "gaps of a 5 ms timer:\n",

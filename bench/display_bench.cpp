@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include "bench_window.h"
 #include "core/pages/open_book.h"
 #include "core/shell/text_decoding.h"
 #include "silent_prompts.h"
@@ -23,14 +24,7 @@ void BM_DisplayPages(benchmark::State& state) {
     if (shown) main.show();
     state.SetLabel(shown ? "window shown, with painting" : "window hidden, no painting");
     parts(main).SizeAndPosition();
-    QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("War and Peace is missing: the shared corpus is not at " TOMELET_CORPUS_DIR);
-        return;
-    }
-    parts(main).RTFPage().setText(decodeText(file.readAll()));
-    parts(main).state().BookIsOpen = true;
-    parts(main).pages().LoadPageArray();
+    if (!bench::layOutWarAndPeace(main, state)) return;
     const int count = parts(main).book().PageCount();
     int page = 1;
     for (auto _ : state) {

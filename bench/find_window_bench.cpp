@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QLineEdit>
 
+#include "bench_window.h"
 #include "core/pages/open_book.h"
 #include "core/shell/text_decoding.h"
 #include "silent_prompts.h"
@@ -23,14 +24,7 @@ void BM_FindInWindow(benchmark::State& state) {
     main.resize(1000, 720);
     main.show();
     parts(main).SizeAndPosition();
-    QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"));
-    if (!file.open(QIODevice::ReadOnly)) {
-        state.SkipWithError("War and Peace is missing: the shared corpus is not at " TOMELET_CORPUS_DIR);
-        return;
-    }
-    parts(main).RTFPage().setText(decodeText(file.readAll()));
-    parts(main).state().BookIsOpen = true;
-    parts(main).pages().LoadPageArray();
+    if (!bench::layOutWarAndPeace(main, state)) return;
     FindBar& bar = parts(main).findBar();
     bar.open();
     QCoreApplication::processEvents();

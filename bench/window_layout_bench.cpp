@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_window.h"
 #include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
 #include "core/pages/threaded_page_layout.h"
@@ -128,12 +129,7 @@ void windowLayoutReport(const QString& bookPath, int rounds) {
                 qPrintable(QGuiApplication::platformName()), rounds);
     SilentPrompts prompts;
     BookMain main(prompts);
-    main.show();
-    const QRect area = main.screen() ? main.screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
-    // Maximised: a window manager does it on a real display; offscreen the window takes the screen.
-    main.showMaximized();
-    if (QGuiApplication::platformName() == u"offscreen") main.setGeometry(area);
-    for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    bench::showMaximised(main);
     measure("maximised", main, text, rounds);
     main.showNormal();
     main.resize(toPixels(kDesignWidth), toPixels(kDesignHeight));
