@@ -8,6 +8,7 @@
 
 #include "core/corpus.h"
 #include "core/pages/grid_line_breaker.h"
+#include "core/pages/grid_pages.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/page_places.h"
 #include "core/shelf/book_prf_file.h"
@@ -205,27 +206,11 @@ TEST(BookmarkFile, PlacedAndReadThroughTheRewriteCycle) {
 
 const QString kSpaces = QStringLiteral("    ");
 
-struct Pages {
-    std::vector<QString> pages;
-    int target = 0;
-    qsizetype length = 0;  // of the text laid out
-    bool finished = false;
-};
+using Pages = testing::GridPages;
 
 // `text` laid out on pages of `width` cells and `linesPerPage` lines, turning to `target`.
 Pages layOut(QString text, int width, int linesPerPage, const PageTarget& target = PageTarget()) {
-    class Quiet : public PageLayoutHooks {
-        void pageMade(int, int) override {}
-        bool letEventsRun() override { return true; }
-    } hooks;
-    LineBox box(std::make_unique<testing::GridLineBreaker>(width));
-    Pages result;
-    int count = 0;
-    PageLayoutEngine engine(box, result.pages, count);
-    result.finished = engine.run(text, linesPerPage, kSpaces, target, hooks);
-    result.target = engine.targetPage();
-    result.length = text.size();
-    return result;
+    return testing::layOutOnGrid(std::move(text), width, linesPerPage, kSpaces, target);
 }
 
 // Where the text of each page begins in the text laid out, and (last) where the text ends: the

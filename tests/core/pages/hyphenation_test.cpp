@@ -6,6 +6,7 @@
 
 #include "core/corpus.h"
 #include "core/pages/grid_line_breaker.h"
+#include "core/pages/grid_pages.h"
 #include "core/pages/laid_out_text.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/page_layout.h"
@@ -209,24 +210,11 @@ TEST(HyphenationLanguageCorpus, EachBookIsGuessedInItsLanguage) {
 
 const QString kSpaces = QStringLiteral("    ");
 
-struct Pages {
-    std::vector<QString> pages;
-    int target = 0;
-};
+using Pages = testing::GridPages;
 
+// `text` laid out on pages of `width` cells and `linesPerPage` lines, turning to `target`.
 Pages layOut(QString text, int width, int linesPerPage, const PageTarget& target = PageTarget()) {
-    class Quiet : public PageLayoutHooks {
-        void pageMade(int, int) override {}
-        bool letEventsRun() override { return true; }
-    } hooks;
-    LineBox box(std::make_unique<testing::GridLineBreaker>(width));
-    Pages result;
-    int count = 0;
-    PageLayoutEngine engine(box, result.pages, count);
-    engine.run(text, linesPerPage, kSpaces, target, hooks);
-    result.target = engine.targetPage();
-    result.pages.resize(static_cast<size_t>(count));
-    return result;
+    return testing::layOutOnGrid(std::move(text), width, linesPerPage, kSpaces, target);
 }
 
 // A hard-wrapped book of long words that hyphenate: lines of up to 64 characters.
