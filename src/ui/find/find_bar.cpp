@@ -63,7 +63,8 @@ FindBar::FindBar(OpenBook& book, const std::array<QPlainTextEdit*, 2>& pages, Re
     });
     connect(&m_book, &OpenBook::layoutEnded, this, [this] {
         m_layingOut = false;
-        if (!m_query->text().isEmpty()) search();
+        // A closed bar finds again when it is opened or a step key is pressed, not after every layout.
+        if (isVisible() && !m_query->text().isEmpty()) search();
     });
     for (QPlainTextEdit* page : m_pages)
         if (page) page->installEventFilter(this);
@@ -191,6 +192,7 @@ void FindBar::installKeys(std::function<bool()> mayAct) {
 
 void FindBar::open() {
     place();
+    if (!m_query->text().isEmpty() && !upToDate()) search();
     show();
     raise();
     m_query->setFocus(Qt::ShortcutFocusReason);
