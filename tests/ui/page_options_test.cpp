@@ -33,6 +33,7 @@
 #include "support/scripted_prompts.h"
 #include "support/shelf_fixture.h"
 #include "support/toolbar_actions.h"
+#include "support/wrapped_book.h"
 #include "ui/index/index_form.h"
 #include "ui/pages/book_pages.h"
 #include "ui/pages/page_box.h"
@@ -180,6 +181,8 @@ struct LineEnd {
     qreal end;
     qreal width;
     bool lastOfParagraph;
+    // How many lines the paragraph takes on the page.
+    int linesOfParagraph;
 };
 std::vector<LineEnd> lineEnds(QPlainTextEdit* box) {
     std::vector<LineEnd> ends;
@@ -191,7 +194,8 @@ std::vector<LineEnd> lineEnds(QPlainTextEdit* box) {
             int end = line.textStart() + line.textLength();
             while (end > line.textStart() && text.at(end - 1).isSpace()) --end;
             if (end == line.textStart()) continue;
-            ends.push_back({line.cursorToX(end) - line.x(), line.width(), i + 1 == layout->lineCount()});
+            ends.push_back({line.cursorToX(end) - line.x(), line.width(), i + 1 == layout->lineCount(),
+                            layout->lineCount()});
         }
     }
     return ends;
@@ -595,6 +599,53 @@ private slots:
         r.press(page, "Ctrl+J");
         QVERIFY(!page->isJustified());
         QVERIFY(page->viewport()->grab().toImage() == ragged);
+    }
+
+    // A hard-wrapped book not joined, in a window narrower than its lines: each source line is a
+    // paragraph of its own, so only the pieces the page wraps are stretched to the right edge; the last
+    // piece of each source line, and a line that fits, stand where they stand left aligned.
+    void justifiedLinesOfAHardWrappedBookStretchOnlyWrappedPieces() {
+        Reader r(m_prompts, QSize(620, 440));
+        QVERIFY(r.main);
+        QVERIFY(!r.options().isOn(Option::JoinWrappedLines));
+        r.shelf.dir.write("books/wrapped.txt", wrappedBook(40).toUtf8());
+        r.browse("wrapped.txt");
+        QVERIFY(r.book().PageCount() > 4);
+        for (int i : {0, 1}) {
+            PageBox* page = r.page(i);
+            if (page->isJustified()) r.press(page, "Ctrl+J");
+            QVERIFY(!page->isJustified());
+            const std::vector<LineEnd> ragged = lineEnds(page);
+            r.press(page, "Ctrl+J");
+            QVERIFY(page->isJustified());
+            const std::vector<LineEnd> justified = lineEnds(page);
+            // The lines break where they did.
+            QCOMPARE(justified.size(), ragged.size());
+            int stretched = 0, lastPiecesShort = 0, single = 0;
+            for (size_t l = 0; l < ragged.size(); ++l) {
+                const LineEnd& before = ragged[l];
+                const LineEnd& after = justified[l];
+                QCOMPARE(after.linesOfParagraph, before.linesOfParagraph);
+                const QString where = QString("page %1, line %2: %3 of %4, left aligned %5")
+                                          .arg(i)
+                                          .arg(l)
+                                          .arg(after.end)
+                                          .arg(after.width)
+                                          .arg(before.end);
+                if (!after.lastOfParagraph) {
+                    QVERIFY2(qAbs(after.end - after.width) < 1, qPrintable("not stretched, " + where));
+                    if (before.end < before.width - 3) ++stretched;
+                    continue;
+                }
+                QVERIFY2(qAbs(after.end - before.end) < 0.5, qPrintable("moved, " + where));
+                if (after.linesOfParagraph > 1 && after.end < after.width - 3) ++lastPiecesShort;
+                if (after.linesOfParagraph == 1) ++single;
+            }
+            // The page has all three kinds of line: wrapped pieces that moved, last pieces and lines
+            // that fit.
+            QVERIFY2(stretched > 3 && lastPiecesShort > 3 && single > 0,
+                     qPrintable(QString("%1 %2 %3").arg(stretched).arg(lastPiecesShort).arg(single)));
+        }
     }
 
     // Justified lines break no line where left-aligned ones do not: the pages of a real book are the
