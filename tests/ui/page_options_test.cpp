@@ -21,6 +21,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
@@ -217,11 +218,16 @@ QString mixedParagraphs() {
     return text;
 }
 
+// The top of a page's last line (its number) as laid out, in the window's coordinates.
+int pageNumberTopAsLaidOut(QPlainTextEdit* box) {
+    QTextCursor cursor(box->document()->lastBlock());
+    return box->viewport()->mapTo(box->window(), box->cursorRect(cursor).topLeft()).y();
+}
+
 // The top of a page's last line (its number) as drawn, in the window's coordinates.
 int pageNumberTop(QPlainTextEdit* box) {
     box->grab();  // drawn as on screen
-    QTextCursor cursor(box->document()->lastBlock());
-    return box->viewport()->mapTo(box->window(), box->cursorRect(cursor).topLeft()).y();
+    return pageNumberTopAsLaidOut(box);
 }
 
 // The contrast ratio of two colours, as the web's accessibility guidelines reckon it.
@@ -538,6 +544,9 @@ private slots:
         int endingInside = 0;
         for (int left = 1; left + 1 <= r.book().PageCount(); left += 2) {
             parts(*r.main).pages().DisplayPages(left);
+            // Level as the pages are laid out, before they are drawn: where the cursor and the
+            // mouse find the numbers.
+            QCOMPARE(pageNumberTopAsLaidOut(r.page(0)), pageNumberTopAsLaidOut(r.page(1)));
             QCoreApplication::processEvents();
             const QString leftText = r.book().Pages()[static_cast<size_t>(left - 1)];
             const QString rightText = r.book().Pages()[static_cast<size_t>(left)];
@@ -553,6 +562,50 @@ private slots:
         }
         // The book has pages of both kinds.
         QVERIFY(endingAtBreak > 0 && endingInside > 0);
+    }
+
+    // A page box places its number on its last whole line as it lays the page out, before it is
+    // drawn: the cursor and the mouse find the number where it is drawn, however many lines the
+    // page's text takes, in every line spacing.
+    void pageNumberStandsWhereItIsLaidOut_data() {
+        QTest::addColumn<int>("spacing");
+        for (const int spacing : ReaderOptions::kLineSpacings)
+            QTest::addRow("spacing %d", spacing) << spacing;
+    }
+    void pageNumberStandsWhereItIsLaidOut() {
+        QFETCH(int, spacing);
+        QWidget window;
+        auto* box = new PageBox(&window);
+        box->setGeometry(0, 0, 300, 400);
+        window.resize(300, 400);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->setLineSpacing(spacing);
+        QCOMPARE(box->lineSpacing(), spacing);
+        std::optional<int> top;
+        for (const int lines : {1, 2, 5, 9}) {
+            QString page = QStringLiteral("\n");
+            for (int l = 0; l < lines; ++l) page += QStringLiteral("line %1 of the page\n").arg(l);
+            page += QStringLiteral("\n          7");
+            box->document()->setPlainText(page);
+            const QTextBlock number = box->document()->lastBlock();
+            const QRect laidOut = box->cursorRect(QTextCursor(number));
+            const QString where = QString("%1 lines: %2").arg(lines).arg(laidOut.top());
+            if (!top) top = laidOut.top();
+            QVERIFY2(laidOut.top() == *top, qPrintable(where));
+            // On the box's last line, not further down than the bottom margin.
+            QVERIFY2(laidOut.bottom() < box->viewport()->height() - box->document()->documentMargin(),
+                     qPrintable(where));
+            QVERIFY2(laidOut.top() + 2 * laidOut.height() * spacing / 100 >
+                         box->viewport()->height() - box->document()->documentMargin(),
+                     qPrintable(where));
+            // The mouse finds the number where the cursor stands.
+            const QPoint inNumber(box->viewport()->width() / 2, laidOut.center().y());
+            QCOMPARE(box->cursorForPosition(inNumber).block().blockNumber(), number.blockNumber());
+            // Drawn there too.
+            box->grab();
+            QCOMPARE(box->cursorRect(QTextCursor(number)), laidOut);
+        }
     }
 
     // ---- justified lines ----

@@ -55,6 +55,11 @@ PageColourSet colourSetOf(ReaderOptions::PageColours colours) {
 // below the one before, the extra room above its text. The lines are moved when the edit first asks
 // for the block's geometry after the block was laid out (a line at the block's top is one not moved
 // yet), so the edit paints, scrolls, finds the cursor and hit-tests on the moved lines.
+//
+// A page's number line (its last block, a number after blanks, with an empty block before it) stands
+// on the last whole line of the box's room, on the grid of lines that starts at the page's first
+// line, wherever the page's text ends; a page whose text needs more lines than the box shows keeps
+// its number where it falls.
 class SpacedLineLayout : public QPlainTextDocumentLayout {
 public:
     explicit SpacedLineLayout(QTextDocument* document) : QPlainTextDocumentLayout(document) {}
@@ -62,26 +67,67 @@ public:
     void setSpacing(int percent) { m_spacing = percent; }
     int spacing() const { return m_spacing; }
 
+    // The height the page's lines may take below the top of its first block, in pixels.
+    void setLinesRoom(qreal room) { m_linesRoom = room; }
+    qreal linesRoom() const { return m_linesRoom; }
+
     QRectF blockBoundingRect(const QTextBlock& block) const override {
         const QRectF laidOut = QPlainTextDocumentLayout::blockBoundingRect(block);
         QTextLayout* layout = block.layout();
-        if (m_spacing == 100 || !layout || layout->lineCount() == 0 || layout->lineAt(0).y() != 0)
-            return laidOut;
+        if (!layout || layout->lineCount() == 0) return laidOut;
+        const bool spaced = spaceLines(*layout);
+        const bool placed = placeNumberLine(block);
+        return spaced || placed ? QPlainTextDocumentLayout::blockBoundingRect(block) : laidOut;
+    }
+
+private:
+    // Spaces the lines of a block not spaced yet; whether it moved them.
+    bool spaceLines(QTextLayout& layout) const {
+        if (m_spacing == 100 || layout.lineAt(0).y() != 0) return false;
         const qreal factor = m_spacing / 100.0;
         qreal top = 0;
-        for (int i = 0; i < layout->lineCount(); ++i) {
-            QTextLine line = layout->lineAt(i);
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            QTextLine line = layout.lineAt(i);
             const qreal leading = line.leading();
             // As the edit's own layout stands its lines: the height, less a negative leading rounded up.
             const qreal room = line.height() + (leading < 0 ? std::ceil(leading) : 0);
             line.setPosition(QPointF(line.x(), top + room * (factor - 1)));
             top += room * factor;
         }
-        return QPlainTextDocumentLayout::blockBoundingRect(block);
+        return true;
     }
 
-private:
+    // Moves the number line of a page to the box's last whole line; whether it moved it.
+    bool placeNumberLine(const QTextBlock& last) const {
+        // A page ends in an empty line and its number after blanks; any other text is left as it is.
+        static const QRegularExpression number(QStringLiteral("^ *[0-9]+$"));
+        const QTextBlock gap = last.previous();
+        if (last.next().isValid() || !gap.isValid() || !gap.text().isEmpty()) return false;
+        QTextLayout* layout = last.layout();
+        if (layout->lineCount() != 1 || !number.match(last.text()).hasMatch()) return false;
+        QTextLine line = layout->lineAt(0);
+        const qreal height = line.height();
+        if (!(height > 0)) return false;
+        // Lines of the spacing's room, each with its text below the extra room; the grid starts
+        // where the first line's room does. The blocks before stand one below the other.
+        const qreal step = height * m_spacing / 100.0;
+        const qreal extra = step - height;
+        const QTextBlock first = document()->firstBlock();
+        qreal blockTop = 0;
+        for (QTextBlock b = first; b.isValid() && b != last; b = b.next())
+            blockTop += blockBoundingRect(b).height();
+        const QTextLayout* firstLayout = first.layout();
+        const qreal firstTop =
+            (firstLayout && firstLayout->lineCount() > 0 ? firstLayout->lineAt(0).y() : 0) - extra;
+        const int wholeLines = static_cast<int>(std::floor((m_linesRoom - firstTop) / step + 1e-6));
+        const qreal below = std::max<qreal>(extra, firstTop + (wholeLines - 1) * step + extra - blockTop);
+        if (line.y() == below) return false;
+        line.setPosition(QPointF(line.x(), below));
+        return true;
+    }
+
     int m_spacing = 100;
+    qreal m_linesRoom = 0;
 };
 
 }  // namespace
@@ -191,40 +237,6 @@ void PageBox::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
-void PageBox::paintEvent(QPaintEvent* event) {
-    placePageNumberLine();
-    QPlainTextEdit::paintEvent(event);
-}
-
-void PageBox::placePageNumberLine() {
-    const QTextBlock last = document()->lastBlock();
-    const QTextBlock gap = last.previous();
-    // A page ends in an empty line and its number after blanks; any other text is left as it is.
-    static const QRegularExpression number(QStringLiteral("^ *[0-9]+$"));
-    if (!gap.isValid() || !gap.text().isEmpty() || !number.match(last.text()).hasMatch()) return;
-    QTextLayout* layout = last.layout();
-    if (!layout || layout->lineCount() != 1) return;
-    QTextLine line = layout->lineAt(0);
-    const qreal height = line.height();
-    if (!(height > 0)) return;
-    // Where the line stands as laid out (its block's top), and the top of the box's last whole line
-    // on the grid of lines that starts at the page's first line: lines of the spacing's room, each
-    // with its text below the extra room.
-    const qreal spacing = lineSpacing() / 100.0;
-    const qreal step = height * spacing;
-    const qreal extra = step - height;
-    const qreal blockTop = blockBoundingGeometry(last).translated(contentOffset()).top();
-    const QTextBlock first = document()->firstBlock();
-    const qreal firstTop = blockBoundingGeometry(first).translated(contentOffset()).top() +
-                           (first.layout()->lineCount() > 0 ? first.layout()->lineAt(0).y() : 0) - extra;
-    const qreal margin = document()->documentMargin();
-    const qreal room = viewport()->height() - firstTop - margin - 1;
-    const int wholeLines = static_cast<int>(std::floor(room / step + 1e-6));
-    // A page whose text needs more lines than the box shows keeps its number where it falls.
-    const qreal below = std::max<qreal>(extra, firstTop + (wholeLines - 1) * step + extra - blockTop);
-    if (line.y() != below) line.setPosition(QPointF(line.x(), below));
-}
-
 void PageBox::keepFirstLineOnTop() {
     for (QScrollBar* bar : {verticalScrollBar(), horizontalScrollBar()})
         if (bar->value() != 0) bar->setValue(0);
@@ -242,6 +254,19 @@ void PageBox::keyPressEvent(QKeyEvent* event) {
 void PageBox::resizeEvent(QResizeEvent* event) {
     QPlainTextEdit::resizeEvent(event);
     applyLineSpacing();
+    placePageNumberLine();
+}
+
+void PageBox::placePageNumberLine() {
+    auto* layout = static_cast<SpacedLineLayout*>(document()->documentLayout());
+    // The box never scrolls: its first block stands a margin below the viewport's top, and the
+    // lines keep a margin (and the edit's one pixel) above its bottom.
+    const qreal room = viewport()->height() - 2 * document()->documentMargin() - 1;
+    if (room == layout->linesRoom()) return;
+    layout->setLinesRoom(room);
+    // The last block is laid out again, and its number placed anew when the box asks where it stands.
+    const QTextBlock last = document()->lastBlock();
+    document()->markContentsDirty(last.position(), last.length());
 }
 
 void PageBox::changeEvent(QEvent* event) {

@@ -19,7 +19,8 @@ namespace tomelet {
 // Its text stands inside a margin as a printed page's does (pageMargin()), and its lines are left
 // aligned or justified (setJustified). A page's last line, its page number after an empty line,
 // stands on the last whole line the box shows (on the grid of its line spacing), so that the numbers of a
-// spread stand level whether a page's text ends at a line break or not; only where it is drawn moves, never
+// spread stand level whether a page's text ends at a line break or not. The document's layout places
+// it, so the box paints, finds the cursor and hit-tests on it there; only where it stands moves, never
 // the text.
 class PageBox : public QPlainTextEdit {
     Q_OBJECT
@@ -56,7 +57,6 @@ public:
     QMenu* createContextMenu(const QPoint& pos);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -69,6 +69,7 @@ protected:
 
 private:
     void keepFirstLineOnTop();
+    // Tells the document's layout the room the lines have, for the page-number line.
     void placePageNumberLine();
     // Lays the lines out at the spacing the box's size and font allow of the one chosen.
     void applyLineSpacing();
