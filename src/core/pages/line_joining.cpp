@@ -45,6 +45,13 @@ bool isWide(char32_t c) {
 // Japanese put none between words.
 bool joinsWithoutBlank(char32_t c) { return isWide(c) && !isHangul(c); }
 
+// The bytes of one UTF-16 unit in UTF-8: a surrogate pair's four, two for each unit.
+int utf8BytesOf(char16_t c) {
+    if (c < 0x80) return 1;
+    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 2;
+    return 3;
+}
+
 // The columns of one UTF-16 unit: a surrogate pair counts as its character (the high unit carries it).
 int columnsOf(char16_t c) {
     if (c < kFirstWide) return 1;
@@ -130,7 +137,9 @@ struct Line {
     qint32 next = 0;       // the start of the next line (after the line break); the text's end for the last
     qint16 width = 0;      // columns up to textEnd, the indent included
     qint16 indent = 0;     // columns of its leading blanks
-    qint16 firstWordWidth = 0;      // columns of its first word (of its first character, in CJK text)
+    qint16 firstWordWidth = 0;  // columns of its first word (of its first character, in CJK text)
+    qint16 bytes = 0;           // the same width as bytes of UTF-8
+    qint16 firstWordBytes = 0;
     bool rule = false;              // three or more characters, none a letter or digit
     bool ideographicSpace = false;  // an ideographic space between characters of its text
     bool hasText() const { return textEnd > textStart; }
@@ -166,19 +175,26 @@ qsizetype findSpecial(const char16_t* d, qsizetype from, qsizetype n) {
 void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end, Line& line) {
     qsizetype i = start;
     qsizetype columns = 0;
-    while (i < end && isBlank(d[i])) columns += columnsOf(d[i++]);
+    qsizetype bytes = 0;
+    while (i < end && isBlank(d[i])) {
+        bytes += utf8BytesOf(d[i]);
+        columns += columnsOf(d[i++]);
+    }
     line.indent = capped(columns);
     line.textStart = static_cast<qint32>(i);
     line.textEnd = static_cast<qint32>(i);
     line.width = capped(columns);
+    line.bytes = capped(bytes);
     int nonBlank = 0;
     bool letter = false;
     bool spaceSeen = false;
     bool inFirstWord = true;
     qsizetype firstWord = 0;
+    qsizetype firstWordBytes = 0;
     for (; i < end; ++i) {
         const char16_t c = d[i];
         columns += columnsOf(c);
+        bytes += utf8BytesOf(c);
         if (isBlank(c)) {
             inFirstWord = false;
             if (c == 0x3000) spaceSeen = true;
@@ -186,16 +202,19 @@ void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end,
         }
         line.textEnd = static_cast<qint32>(i + 1);
         line.width = capped(columns);
+        line.bytes = capped(bytes);
         if (nonBlank < 3) ++nonBlank;
         if (!letter && isLetterOrDigit(c)) letter = true;
         if (spaceSeen) line.ideographicSpace = true;
         if (inFirstWord) {
             firstWord += columnsOf(c);
+            firstWordBytes += utf8BytesOf(c);
             // In CJK text every character is a word.
             if (i == line.textStart && joinsWithoutBlank(codePointAt(d, n, i))) inFirstWord = false;
         }
     }
     line.firstWordWidth = capped(firstWord);
+    line.firstWordBytes = capped(firstWordBytes);
     line.rule = nonBlank >= 3 && !letter;
 }
 
@@ -214,6 +233,15 @@ void measureNarrowLine(const char16_t* d, qsizetype start, qsizetype end, Line& 
     qsizetype word = i;
     while (word < textEnd && !blank(d[word])) ++word;
     line.firstWordWidth = capped(word - i);
+    // In UTF-8 each unit from U+0080 on takes one byte more, from U+0800 on two.
+    qsizetype more = 0, moreInFirstWord = 0;
+    for (qsizetype k = start; k < textEnd; ++k) {
+        const int extra = (d[k] >= 0x80) + (d[k] >= 0x800);
+        more += extra;
+        if (k >= i && k < word) moreInFirstWord += extra;
+    }
+    line.bytes = capped(textEnd - start + more);
+    line.firstWordBytes = capped(word - i + moreInFirstWord);
     // A rule has no letter or digit: most lines show one at once.
     int nonBlank = 0;
     for (qsizetype k = i; k < textEnd; ++k) {
@@ -303,8 +331,8 @@ bool hasLowercase(const char16_t* d, const Line& line) {
 // "12"), or that does not end as running text does and is a chapter's name in capitals after a line
 // that is not and does not end in a comma or the like ("CHAPTER XXII", "BOOK ONE: 1805") or a Chinese
 // chapter's number ("第三回", "第十二章").
-bool isHeading(const char16_t* d, const Line& before, bool sentenceBefore, const Line& line, int usualWidth) {
-    if (!line.hasText() || line.width * 5 >= usualWidth * 3) return false;
+bool isHeading(const char16_t* d, const Line& before, bool sentenceBefore, const Line& line, bool shortLine) {
+    if (!line.hasText() || !shortLine) return false;
     const qsizetype start = line.textStart;
     qsizetype end = line.textEnd;
     if (d[end - 1] == u'.') --end;  // a number's full stop
@@ -351,26 +379,50 @@ bool breakMarksParagraph(const Line& line, const Line& next, int usualIndent) {
     return !line.hasText() || !next.hasText() || next.indent > usualIndent;
 }
 
+// The width 99 in 100 of `textLines` lines do not exceed, of the lines' `widths` (a count for each
+// width).
+int usualWidthOf(const std::vector<qsizetype>& widths, qsizetype textLines) {
+    const qsizetype within = textLines - textLines / 100;
+    qsizetype seen = 0;
+    for (int width = 0; width <= kWidestCounted; ++width) {
+        seen += widths[static_cast<size_t>(width)];
+        if (seen >= within) return width;
+    }
+    return kWidestCounted;
+}
+
 LineWrapping wrappingOf(const std::vector<Line>& lines) {
     LineWrapping w;
     std::vector<qsizetype> widths(kWidestCounted + 1, 0);
+    std::vector<qsizetype> byteWidths(kWidestCounted + 1, 0);
     std::array<qsizetype, kDeepestIndentCounted + 1> indents{};
     for (const Line& line : lines) {
         if (!line.hasText()) continue;
         ++w.textLines;
         ++widths[static_cast<size_t>(std::min<int>(line.width, kWidestCounted))];
+        ++byteWidths[static_cast<size_t>(std::min<int>(line.bytes, kWidestCounted))];
         ++indents[static_cast<size_t>(std::min<int>(line.indent, kDeepestIndentCounted))];
     }
     if (w.textLines == 0) return w;
-    // The width 99 in 100 lines do not exceed.
-    const qsizetype within = w.textLines - w.textLines / 100;
-    qsizetype seen = 0;
-    for (int width = 0; width <= kWidestCounted; ++width) {
-        seen += widths[static_cast<size_t>(width)];
-        if (seen >= within) {
-            w.usualWidth = width;
-            break;
-        }
+    // A wrap stops its lines at a wall, W. A program that wrapped them counting bytes of UTF-8 (as
+    // some do), not characters, stops lines with letters beyond ASCII short of W in columns, and those
+    // lines, counted in bytes, are no wider than the others; a wrap in columns puts many of them
+    // beyond W in bytes. Where the lines are wrapped, lines beyond ASCII are common (1 in 20) and next
+    // to none goes beyond W in bytes (1 in 1000 more than in columns), the text was wrapped in bytes.
+    const int columns = usualWidthOf(widths, w.textLines);
+    w.usualWidth = columns;
+    qsizetype beyondAscii = 0, widerThanWallInBytes = 0, widerThanWall = 0;
+    for (const Line& line : lines) {
+        if (!line.hasText()) continue;
+        beyondAscii += line.bytes > line.width;
+        widerThanWallInBytes += line.bytes > columns + 1;
+        widerThanWall += line.width > columns + 1;
+    }
+    if (columns >= kNarrowestWrap && columns <= kWidestWrap && beyondAscii * 20 >= w.textLines &&
+        widerThanWallInBytes <= 2 * widerThanWall + w.textLines / 1000) {
+        w.usualWidth = usualWidthOf(byteWidths, w.textLines);
+        w.widthsInBytes = true;
+        widths.swap(byteWidths);
     }
     w.usualIndent = static_cast<int>(std::max_element(indents.begin(), indents.end()) - indents.begin());
     if (w.textLines < kFewestTextLines || w.usualWidth < kNarrowestWrap || w.usualWidth > kWidestWrap)
@@ -430,25 +482,38 @@ JoinedText joinWrappedLines(const QString& text) {
 
     const auto* d = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
+    // Widths in the measure of W.
+    const auto widthOf = [&](const Line& line) -> int { return w.widthsInBytes ? line.bytes : line.width; };
+    const auto firstWordWidthOf = [&](const Line& line) -> int {
+        return w.widthsInBytes ? line.firstWordBytes : line.firstWordWidth;
+    };
+    const auto isShort = [&](const Line& line) { return widthOf(line) * 5 < w.usualWidth * 3; };
     // The rule that keeps the break after `line` (numbered as above), 0 when it is joined.
     const auto keptBy = [&](const Line& line, const Line& next) {
         if (!line.hasText() || !next.hasText()) return 1;
         if (next.indent > w.usualIndent) return 2;
         if (line.rule || next.rule) return 3;
         if (line.ideographicSpace || next.ideographicSpace) return 4;
-        if (line.width * 5 < w.usualWidth * 3) return 5;
+        if (isShort(line)) return 5;
         const SentenceEnd end = sentenceEndOf(d, line);
-        if (isHeading(d, line, end.ends, next, w.usualWidth) ||
+        if (isHeading(d, line, end.ends, next, isShort(next)) ||
             (isListItem(d, next) && (end.ends || isListItem(d, line))))
             return 7;
         if (w.paragraphsMarked || !end.ends) return 0;
         // A sentence's end where the next word would have fitted: no wrap put the break there.
         const int blank = joinsWithoutBlank(codePointAt(d, n, next.textStart)) ? 0 : 1;
-        if (line.width + blank + next.firstWordWidth <= w.usualWidth) return 6;
+        // No paragraph opens with a lowercase letter ("“Is it?” | said he."): a wrap that broke
+        // early at a sentence's end (as a program that balances its lines does) is no paragraph end.
+        const char16_t first = d[next.textStart];
+        if (widthOf(line) + blank + firstWordWidthOf(next) <= w.usualWidth && !QChar(first).isLower())
+            return 6;
         // A speech closed at the line's end and another opened at the next line's start: a new speaker,
         // a new paragraph. So is a line opened by a dash, as speech is set in French and Spanish.
-        const char16_t first = d[next.textStart];
         if ((end.closed && isOpeningQuote(first)) || first == u'\u2014') return 6;
+        // A wrap counted in bytes is a program's that takes a full stop before one blank for an
+        // abbreviation's and does not break after it: a line that ends a sentence, with no quote
+        // after it, ends a paragraph there.
+        if (w.widthsInBytes && !end.closed && !QChar(first).isLower()) return 6;
         return 0;
     };
 
