@@ -137,9 +137,8 @@ struct Line {
     qint32 next = 0;       // the start of the next line (after the line break); the text's end for the last
     qint16 width = 0;      // columns up to textEnd, the indent included
     qint16 indent = 0;     // columns of its leading blanks
-    qint16 firstWordWidth = 0;  // columns of its first word (of its first character, in CJK text)
-    qint16 bytes = 0;           // the same width as bytes of UTF-8
-    qint16 firstWordBytes = 0;
+    qint16 firstWordWidth = 0;      // columns of its first word (of its first character, in CJK text)
+    qint16 bytes = 0;               // the same width as bytes of UTF-8
     bool rule = false;              // three or more characters, none a letter or digit
     bool ideographicSpace = false;  // an ideographic space between characters of its text
     bool hasText() const { return textEnd > textStart; }
@@ -190,7 +189,6 @@ void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end,
     bool spaceSeen = false;
     bool inFirstWord = true;
     qsizetype firstWord = 0;
-    qsizetype firstWordBytes = 0;
     for (; i < end; ++i) {
         const char16_t c = d[i];
         columns += columnsOf(c);
@@ -208,14 +206,48 @@ void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end,
         if (spaceSeen) line.ideographicSpace = true;
         if (inFirstWord) {
             firstWord += columnsOf(c);
-            firstWordBytes += utf8BytesOf(c);
             // In CJK text every character is a word.
             if (i == line.textStart && joinsWithoutBlank(codePointAt(d, n, i))) inFirstWord = false;
         }
     }
     line.firstWordWidth = capped(firstWord);
-    line.firstWordBytes = capped(firstWordBytes);
     line.rule = nonBlank >= 3 && !letter;
+}
+
+// The bytes that the units [from, to), none a surrogate, take in UTF-8 beyond one each: one more
+// from U+0080 on, two from U+0800 on. Eight units in one step where the machine can.
+qsizetype utf8ExtraBytes(const char16_t* d, qsizetype from, qsizetype to) {
+    qsizetype extra = 0;
+    qsizetype k = from;
+#if defined(__SSE2__)
+    // Compared as signed numbers after the top bit is flipped, which orders them as unsigned ones.
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i twoBytes = _mm_set1_epi16(static_cast<short>(0x7F ^ 0x8000));
+    const __m128i threeBytes = _mm_set1_epi16(static_cast<short>(0x7FF ^ 0x8000));
+    const __m128i ones = _mm_set1_epi16(1);
+    const auto sum = [&](__m128i counts) {
+        alignas(16) int lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_madd_epi16(counts, ones));
+        return qsizetype(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+    };
+    __m128i counts = _mm_setzero_si128();
+    int steps = 0;
+    for (; k + 8 <= to; k += 8) {
+        const __m128i units = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k)), flip);
+        // A true comparison is -1 in its lane.
+        counts = _mm_sub_epi16(counts, _mm_cmpgt_epi16(units, twoBytes));
+        counts = _mm_sub_epi16(counts, _mm_cmpgt_epi16(units, threeBytes));
+        // A lane grows by 2 at most in a step: emptied before it could pass 32 767.
+        if (++steps == 16000) {
+            extra += sum(counts);
+            counts = _mm_setzero_si128();
+            steps = 0;
+        }
+    }
+    extra += sum(counts);
+#endif
+    for (; k < to; ++k) extra += qsizetype(d[k] >= 0x80) + qsizetype(d[k] >= 0x800);
+    return extra;
 }
 
 // The same for a line of narrow printable characters only (no tab, no control, nothing wide): each
@@ -233,15 +265,7 @@ void measureNarrowLine(const char16_t* d, qsizetype start, qsizetype end, Line& 
     qsizetype word = i;
     while (word < textEnd && !blank(d[word])) ++word;
     line.firstWordWidth = capped(word - i);
-    // In UTF-8 each unit from U+0080 on takes one byte more, from U+0800 on two.
-    qsizetype more = 0, moreInFirstWord = 0;
-    for (qsizetype k = start; k < textEnd; ++k) {
-        const int extra = (d[k] >= 0x80) + (d[k] >= 0x800);
-        more += extra;
-        if (k >= i && k < word) moreInFirstWord += extra;
-    }
-    line.bytes = capped(textEnd - start + more);
-    line.firstWordBytes = capped(word - i + moreInFirstWord);
+    line.bytes = capped(textEnd - start + utf8ExtraBytes(d, start, textEnd));
     // A rule has no letter or digit: most lines show one at once.
     int nonBlank = 0;
     for (qsizetype k = i; k < textEnd; ++k) {
@@ -484,8 +508,17 @@ JoinedText joinWrappedLines(const QString& text) {
     const qsizetype n = text.size();
     // Widths in the measure of W.
     const auto widthOf = [&](const Line& line) -> int { return w.widthsInBytes ? line.bytes : line.width; };
+    // The first word's width in bytes is counted where it is asked for: few texts are wrapped in bytes.
     const auto firstWordWidthOf = [&](const Line& line) -> int {
-        return w.widthsInBytes ? line.firstWordBytes : line.firstWordWidth;
+        if (!w.widthsInBytes) return line.firstWordWidth;
+        qsizetype end = line.textStart;
+        while (end < line.textEnd && !isBlank(d[end])) ++end;
+        const char32_t first = codePointAt(d, n, line.textStart);
+        if (end > line.textStart && joinsWithoutBlank(first))
+            end = line.textStart + (first > 0xFFFF ? 2 : 1);  // in CJK text every character is a word
+        qsizetype bytes = 0;
+        for (qsizetype k = line.textStart; k < end; ++k) bytes += utf8BytesOf(d[k]);
+        return capped(bytes);
     };
     const auto isShort = [&](const Line& line) { return widthOf(line) * 5 < w.usualWidth * 3; };
     // The rule that keeps the break after `line` (numbered as above), 0 when it is joined.
