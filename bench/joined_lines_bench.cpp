@@ -233,8 +233,12 @@ void joinedLinesAccuracyReport(const QString& sourcePath, const QString& rewrapp
         // a capital.
         const QString line = lines[k].trimmed();
         const QString next = lines[k + 1].trimmed();
-        const qsizetype nextWord = next.indexOf(u' ') < 0 ? next.size() : next.indexOf(u' ');
-        const bool full = lines[k].size() + 1 + nextWord > w;
+        // Widths as the joining measured them: in characters, or in bytes of UTF-8.
+        const auto width = [&](const QString& t) {
+            return joined.wrapping.widthsInBytes ? qsizetype(t.toUtf8().size()) : t.size();
+        };
+        const QString nextWord = next.section(u' ', 0, 0);
+        const bool full = width(lines[k]) + 1 + width(nextWord) > w;
         if (full && endsSentenceAt(line) && !next.isEmpty() && next[0].isUpper()) {
             alikeParagraph += paragraphBreak;
             alikeInside += !paragraphBreak;
