@@ -155,6 +155,112 @@ void joinedLinesReport(const QString& bookPath, int rounds, double lineWidth) {
 
 namespace {
 
+// The text of `path`, decoded as the reader decodes a book, with LF line breaks.
+QString readText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+        std::exit(2);
+    }
+    return decodeText(file.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+}
+
+// For each line of `lines`, the number of characters that are no blank up to its end.
+std::vector<qsizetype> textCountsAtLineEnds(const QStringList& lines) {
+    std::vector<qsizetype> counts;
+    qsizetype count = 0;
+    for (const QString& line : lines) {
+        for (QChar c : line)
+            if (!c.isSpace()) ++count;
+        counts.push_back(count);
+    }
+    return counts;
+}
+
+QString withoutBlanks(const QString& text) {
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text)
+        if (!c.isSpace()) out += c;
+    return out;
+}
+
+bool endsSentenceAt(const QString& line) {
+    qsizetype end = line.size();
+    while (end > 0 && QStringView(u"\"')]\u201D\u2019\u00BB").contains(line[end - 1])) --end;
+    return end > 0 && QStringView(u".!?\u2026").contains(line[end - 1]);
+}
+
+}  // namespace
+
+void joinedLinesAccuracyReport(const QString& sourcePath, const QString& rewrappedPath, const QString& label,
+                               const QString& missesPath) {
+    // The source holds a paragraph to a line; the rewrapped text the same paragraphs wrapped, without
+    // empty lines. Breaks are matched by the number of characters (blanks aside) before them.
+    QStringList paragraphs = readText(sourcePath).split(u'\n');
+    paragraphs.removeIf([](const QString& p) { return p.trimmed().isEmpty(); });
+    const QString rewrapped = readText(rewrappedPath);
+    QStringList lines = rewrapped.split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+    if (withoutBlanks(paragraphs.join(u' ')) != withoutBlanks(lines.join(u' '))) {
+        std::printf("| %s | %lld | rewrapping changed the text: not measured |\n", qPrintable(label),
+                    static_cast<long long>(paragraphs.size()));
+        return;
+    }
+    std::vector<qsizetype> paragraphEnds = textCountsAtLineEnds(paragraphs);
+    paragraphEnds.pop_back();
+    const std::vector<qsizetype> lineEnds = textCountsAtLineEnds(lines);
+    const JoinedText joined = joinWrappedLines(lines.join(u'\n'));
+    std::vector<qsizetype> keptEnds = textCountsAtLineEnds(joined.text.split(u'\n'));
+    keptEnds.pop_back();
+    const auto holds = [](const std::vector<qsizetype>& v, qsizetype x) {
+        return std::binary_search(v.begin(), v.end(), x);
+    };
+    const int w = joined.wrapping.usualWidth;
+    qsizetype breaks = 0, kept = 0, keptRight = 0, alikeParagraph = 0, alikeInside = 0;
+    QFile misses(missesPath);
+    const bool dump = !missesPath.isEmpty() && misses.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+        const qsizetype at = lineEnds[size_t(k)];
+        // An empty line (none is left in a rewrapped text) or a break at the text's end is no break.
+        if (k > 0 && at == lineEnds[size_t(k - 1)]) continue;
+        ++breaks;
+        const bool paragraphBreak = holds(paragraphEnds, at);
+        const bool keptBreak = holds(keptEnds, at);
+        kept += keptBreak;
+        keptRight += keptBreak && paragraphBreak;
+        // A break the text cannot tell: a full line that ends a sentence, the next line opening with
+        // a capital.
+        const QString line = lines[k].trimmed();
+        const QString next = lines[k + 1].trimmed();
+        // Widths as the joining measured them: in characters, or in bytes of UTF-8.
+        const auto width = [&](const QString& t) {
+            return joined.wrapping.widthsInBytes ? qsizetype(t.toUtf8().size()) : t.size();
+        };
+        const QString nextWord = next.section(u' ', 0, 0);
+        const bool full = width(lines[k]) + 1 + width(nextWord) > w;
+        if (full && endsSentenceAt(line) && !next.isEmpty() && next[0].isUpper()) {
+            alikeParagraph += paragraphBreak;
+            alikeInside += !paragraphBreak;
+        }
+        if (dump && keptBreak != paragraphBreak) {
+            misses.write(keptBreak ? "kept  " : "missed");
+            misses.write(QStringLiteral(" | %1 | %2\n").arg(lines[k], lines[k + 1]).toUtf8());
+        }
+    }
+    const qsizetype paragraphBreaks = static_cast<qsizetype>(paragraphEnds.size());
+    std::printf(
+        "| %s | %lld | %lld | W %d%s | precision %.4f | recall %.4f | alike: %lld paragraph, %lld inside, "
+        "precision if kept %.4f |\n",
+        qPrintable(label), static_cast<long long>(paragraphBreaks), static_cast<long long>(breaks), w,
+        joined.wrapping.widthsInBytes ? " bytes" : "", kept ? double(keptRight) / double(kept) : 1.0,
+        paragraphBreaks ? double(keptRight) / double(paragraphBreaks) : 1.0,
+        static_cast<long long>(alikeParagraph), static_cast<long long>(alikeInside),
+        alikeParagraph + alikeInside ? double(alikeParagraph) / double(alikeParagraph + alikeInside) : 1.0);
+}
+
+namespace {
+
 void BM_JoinWrappedLines(benchmark::State& state) {
     static const QString text =
         loadBook(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"), 462).text;

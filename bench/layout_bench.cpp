@@ -749,6 +749,12 @@ int main(int argc, char** argv) {
                 loadingSizes.push_back(std::max(1, std::stoi(sizes.substr(at, comma - at))));
                 at = comma + 1;
             }
+        } else if (arg.rfind("--joined-accuracy=", 0) == 0) {
+            // SOURCE,REWRAPPED,LABEL[,MISSES]: see bench/joined_lines_bench_rewrap.sh.
+            const QStringList parts = QString::fromStdString(arg.substr(18)).split(u',');
+            if (parts.size() < 3) return 1;
+            joinedLinesAccuracyReport(parts[0], parts[1], parts[2], parts.value(3));
+            return 0;
         } else if (arg == "--joined-only") {
             joinedOnly = true;
         } else if (arg == "--hyphenation-only") {

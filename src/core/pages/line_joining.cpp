@@ -45,6 +45,13 @@ bool isWide(char32_t c) {
 // Japanese put none between words.
 bool joinsWithoutBlank(char32_t c) { return isWide(c) && !isHangul(c); }
 
+// The bytes of one UTF-16 unit in UTF-8: a surrogate pair's four, two for each unit.
+int utf8BytesOf(char16_t c) {
+    if (c < 0x80) return 1;
+    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return 2;
+    return 3;
+}
+
 // The columns of one UTF-16 unit: a surrogate pair counts as its character (the high unit carries it).
 int columnsOf(char16_t c) {
     if (c < kFirstWide) return 1;
@@ -131,6 +138,7 @@ struct Line {
     qint16 width = 0;      // columns up to textEnd, the indent included
     qint16 indent = 0;     // columns of its leading blanks
     qint16 firstWordWidth = 0;      // columns of its first word (of its first character, in CJK text)
+    qint16 bytes = 0;               // the same width as bytes of UTF-8
     bool rule = false;              // three or more characters, none a letter or digit
     bool ideographicSpace = false;  // an ideographic space between characters of its text
     bool hasText() const { return textEnd > textStart; }
@@ -166,11 +174,16 @@ qsizetype findSpecial(const char16_t* d, qsizetype from, qsizetype n) {
 void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end, Line& line) {
     qsizetype i = start;
     qsizetype columns = 0;
-    while (i < end && isBlank(d[i])) columns += columnsOf(d[i++]);
+    qsizetype bytes = 0;
+    while (i < end && isBlank(d[i])) {
+        bytes += utf8BytesOf(d[i]);
+        columns += columnsOf(d[i++]);
+    }
     line.indent = capped(columns);
     line.textStart = static_cast<qint32>(i);
     line.textEnd = static_cast<qint32>(i);
     line.width = capped(columns);
+    line.bytes = capped(bytes);
     int nonBlank = 0;
     bool letter = false;
     bool spaceSeen = false;
@@ -179,6 +192,7 @@ void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end,
     for (; i < end; ++i) {
         const char16_t c = d[i];
         columns += columnsOf(c);
+        bytes += utf8BytesOf(c);
         if (isBlank(c)) {
             inFirstWord = false;
             if (c == 0x3000) spaceSeen = true;
@@ -186,6 +200,7 @@ void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end,
         }
         line.textEnd = static_cast<qint32>(i + 1);
         line.width = capped(columns);
+        line.bytes = capped(bytes);
         if (nonBlank < 3) ++nonBlank;
         if (!letter && isLetterOrDigit(c)) letter = true;
         if (spaceSeen) line.ideographicSpace = true;
@@ -197,6 +212,42 @@ void measureLine(const char16_t* d, qsizetype n, qsizetype start, qsizetype end,
     }
     line.firstWordWidth = capped(firstWord);
     line.rule = nonBlank >= 3 && !letter;
+}
+
+// The bytes that the units [from, to), none a surrogate, take in UTF-8 beyond one each: one more
+// from U+0080 on, two from U+0800 on. Eight units in one step where the machine can.
+qsizetype utf8ExtraBytes(const char16_t* d, qsizetype from, qsizetype to) {
+    qsizetype extra = 0;
+    qsizetype k = from;
+#if defined(__SSE2__)
+    // Compared as signed numbers after the top bit is flipped, which orders them as unsigned ones.
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i twoBytes = _mm_set1_epi16(static_cast<short>(0x7F ^ 0x8000));
+    const __m128i threeBytes = _mm_set1_epi16(static_cast<short>(0x7FF ^ 0x8000));
+    const __m128i ones = _mm_set1_epi16(1);
+    const auto sum = [&](__m128i counts) {
+        alignas(16) int lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), _mm_madd_epi16(counts, ones));
+        return qsizetype(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+    };
+    __m128i counts = _mm_setzero_si128();
+    int steps = 0;
+    for (; k + 8 <= to; k += 8) {
+        const __m128i units = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + k)), flip);
+        // A true comparison is -1 in its lane.
+        counts = _mm_sub_epi16(counts, _mm_cmpgt_epi16(units, twoBytes));
+        counts = _mm_sub_epi16(counts, _mm_cmpgt_epi16(units, threeBytes));
+        // A lane grows by 2 at most in a step: emptied before it could pass 32 767.
+        if (++steps == 16000) {
+            extra += sum(counts);
+            counts = _mm_setzero_si128();
+            steps = 0;
+        }
+    }
+    extra += sum(counts);
+#endif
+    for (; k < to; ++k) extra += qsizetype(d[k] >= 0x80) + qsizetype(d[k] >= 0x800);
+    return extra;
 }
 
 // The same for a line of narrow printable characters only (no tab, no control, nothing wide): each
@@ -214,6 +265,7 @@ void measureNarrowLine(const char16_t* d, qsizetype start, qsizetype end, Line& 
     qsizetype word = i;
     while (word < textEnd && !blank(d[word])) ++word;
     line.firstWordWidth = capped(word - i);
+    line.bytes = capped(textEnd - start + utf8ExtraBytes(d, start, textEnd));
     // A rule has no letter or digit: most lines show one at once.
     int nonBlank = 0;
     for (qsizetype k = i; k < textEnd; ++k) {
@@ -303,8 +355,8 @@ bool hasLowercase(const char16_t* d, const Line& line) {
 // "12"), or that does not end as running text does and is a chapter's name in capitals after a line
 // that is not and does not end in a comma or the like ("CHAPTER XXII", "BOOK ONE: 1805") or a Chinese
 // chapter's number ("第三回", "第十二章").
-bool isHeading(const char16_t* d, const Line& before, bool sentenceBefore, const Line& line, int usualWidth) {
-    if (!line.hasText() || line.width * 5 >= usualWidth * 3) return false;
+bool isHeading(const char16_t* d, const Line& before, bool sentenceBefore, const Line& line, bool shortLine) {
+    if (!line.hasText() || !shortLine) return false;
     const qsizetype start = line.textStart;
     qsizetype end = line.textEnd;
     if (d[end - 1] == u'.') --end;  // a number's full stop
@@ -351,26 +403,50 @@ bool breakMarksParagraph(const Line& line, const Line& next, int usualIndent) {
     return !line.hasText() || !next.hasText() || next.indent > usualIndent;
 }
 
+// The width 99 in 100 of `textLines` lines do not exceed, of the lines' `widths` (a count for each
+// width).
+int usualWidthOf(const std::vector<qsizetype>& widths, qsizetype textLines) {
+    const qsizetype within = textLines - textLines / 100;
+    qsizetype seen = 0;
+    for (int width = 0; width <= kWidestCounted; ++width) {
+        seen += widths[static_cast<size_t>(width)];
+        if (seen >= within) return width;
+    }
+    return kWidestCounted;
+}
+
 LineWrapping wrappingOf(const std::vector<Line>& lines) {
     LineWrapping w;
     std::vector<qsizetype> widths(kWidestCounted + 1, 0);
+    std::vector<qsizetype> byteWidths(kWidestCounted + 1, 0);
     std::array<qsizetype, kDeepestIndentCounted + 1> indents{};
     for (const Line& line : lines) {
         if (!line.hasText()) continue;
         ++w.textLines;
         ++widths[static_cast<size_t>(std::min<int>(line.width, kWidestCounted))];
+        ++byteWidths[static_cast<size_t>(std::min<int>(line.bytes, kWidestCounted))];
         ++indents[static_cast<size_t>(std::min<int>(line.indent, kDeepestIndentCounted))];
     }
     if (w.textLines == 0) return w;
-    // The width 99 in 100 lines do not exceed.
-    const qsizetype within = w.textLines - w.textLines / 100;
-    qsizetype seen = 0;
-    for (int width = 0; width <= kWidestCounted; ++width) {
-        seen += widths[static_cast<size_t>(width)];
-        if (seen >= within) {
-            w.usualWidth = width;
-            break;
-        }
+    // A wrap stops its lines at a wall, W. A program that wrapped them counting bytes of UTF-8 (as
+    // some do), not characters, stops lines with letters beyond ASCII short of W in columns, and those
+    // lines, counted in bytes, are no wider than the others; a wrap in columns puts many of them
+    // beyond W in bytes. Where the lines are wrapped, lines beyond ASCII are common (1 in 20) and next
+    // to none goes beyond W in bytes (1 in 1000 more than in columns), the text was wrapped in bytes.
+    const int columns = usualWidthOf(widths, w.textLines);
+    w.usualWidth = columns;
+    qsizetype beyondAscii = 0, widerThanWallInBytes = 0, widerThanWall = 0;
+    for (const Line& line : lines) {
+        if (!line.hasText()) continue;
+        beyondAscii += line.bytes > line.width;
+        widerThanWallInBytes += line.bytes > columns + 1;
+        widerThanWall += line.width > columns + 1;
+    }
+    if (columns >= kNarrowestWrap && columns <= kWidestWrap && beyondAscii * 20 >= w.textLines &&
+        widerThanWallInBytes <= 2 * widerThanWall + w.textLines / 1000) {
+        w.usualWidth = usualWidthOf(byteWidths, w.textLines);
+        w.widthsInBytes = true;
+        widths.swap(byteWidths);
     }
     w.usualIndent = static_cast<int>(std::max_element(indents.begin(), indents.end()) - indents.begin());
     if (w.textLines < kFewestTextLines || w.usualWidth < kNarrowestWrap || w.usualWidth > kWidestWrap)
@@ -430,25 +506,47 @@ JoinedText joinWrappedLines(const QString& text) {
 
     const auto* d = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
+    // Widths in the measure of W.
+    const auto widthOf = [&](const Line& line) -> int { return w.widthsInBytes ? line.bytes : line.width; };
+    // The first word's width in bytes is counted where it is asked for: few texts are wrapped in bytes.
+    const auto firstWordWidthOf = [&](const Line& line) -> int {
+        if (!w.widthsInBytes) return line.firstWordWidth;
+        qsizetype end = line.textStart;
+        while (end < line.textEnd && !isBlank(d[end])) ++end;
+        const char32_t first = codePointAt(d, n, line.textStart);
+        if (end > line.textStart && joinsWithoutBlank(first))
+            end = line.textStart + (first > 0xFFFF ? 2 : 1);  // in CJK text every character is a word
+        qsizetype bytes = 0;
+        for (qsizetype k = line.textStart; k < end; ++k) bytes += utf8BytesOf(d[k]);
+        return capped(bytes);
+    };
+    const auto isShort = [&](const Line& line) { return widthOf(line) * 5 < w.usualWidth * 3; };
     // The rule that keeps the break after `line` (numbered as above), 0 when it is joined.
     const auto keptBy = [&](const Line& line, const Line& next) {
         if (!line.hasText() || !next.hasText()) return 1;
         if (next.indent > w.usualIndent) return 2;
         if (line.rule || next.rule) return 3;
         if (line.ideographicSpace || next.ideographicSpace) return 4;
-        if (line.width * 5 < w.usualWidth * 3) return 5;
+        if (isShort(line)) return 5;
         const SentenceEnd end = sentenceEndOf(d, line);
-        if (isHeading(d, line, end.ends, next, w.usualWidth) ||
+        if (isHeading(d, line, end.ends, next, isShort(next)) ||
             (isListItem(d, next) && (end.ends || isListItem(d, line))))
             return 7;
         if (w.paragraphsMarked || !end.ends) return 0;
         // A sentence's end where the next word would have fitted: no wrap put the break there.
         const int blank = joinsWithoutBlank(codePointAt(d, n, next.textStart)) ? 0 : 1;
-        if (line.width + blank + next.firstWordWidth <= w.usualWidth) return 6;
+        // No paragraph opens with a lowercase letter ("“Is it?” | said he."): a wrap that broke
+        // early at a sentence's end (as a program that balances its lines does) is no paragraph end.
+        const char16_t first = d[next.textStart];
+        if (widthOf(line) + blank + firstWordWidthOf(next) <= w.usualWidth && !QChar(first).isLower())
+            return 6;
         // A speech closed at the line's end and another opened at the next line's start: a new speaker,
         // a new paragraph. So is a line opened by a dash, as speech is set in French and Spanish.
-        const char16_t first = d[next.textStart];
         if ((end.closed && isOpeningQuote(first)) || first == u'\u2014') return 6;
+        // A wrap counted in bytes is a program's that takes a full stop before one blank for an
+        // abbreviation's and does not break after it: a line that ends a sentence, with no quote
+        // after it, ends a paragraph there.
+        if (w.widthsInBytes && !end.closed && !QChar(first).isLower()) return 6;
         return 0;
     };
 

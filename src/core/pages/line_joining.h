@@ -15,6 +15,8 @@
 // - Widths are counted in columns: an East Asian wide or fullwidth character (an ideograph, kana,
 //   Hangul, CJK punctuation, a fullwidth form) takes two, every other character one; the blanks at a
 //   line's end do not count.
+// - A text wrapped by a program that counted bytes of UTF-8 (lines beyond ASCII are common, 1 in 20,
+//   and next to none is wider in bytes than W in columns) has its widths counted in bytes instead.
 // - The usual width W is the width that 99 in 100 of the lines that hold text do not exceed. A text is
 //   hard-wrapped when at least 8 lines hold text, W is 30 to 200 columns, and at least half of those
 //   lines are 7/10 of W wide or wider. Any other text is left as it is.
@@ -32,9 +34,12 @@
 //   6. only in a text whose paragraphs are not marked (fewer than 1 in 20 line breaks is kept by rule
 //      1 or 2, as in a converted markup book, whose empty lines the conversion drops): the line ends a
 //      sentence (. ! ? … or their CJK forms, closing quotes or brackets after them; not ; or :) and
-//      the next line's first word would have fitted on it within W, or a closing quote follows the
-//      sentence's end and the next line opens with a quote, or the next line opens with a dash (a
-//      speech, as French and Spanish set one);
+//      the next line's first word would have fitted on it within W (unless that line opens with a
+//      lowercase letter: no paragraph does), or a closing quote follows the sentence's end and the
+//      next line opens with a quote, or the next line opens with a dash (a speech, as French and
+//      Spanish set one), or the text was wrapped in bytes (below), no closing quote follows the
+//      sentence's end and the next line does not open with a lowercase letter (such a wrap does not
+//      break after a full stop inside a paragraph, taking it for an abbreviation's);
 //   7. the next line is a heading after a full line: a short line (rule 5's width) that is a number
 //      or Roman numeral alone after a sentence's end, a Chinese chapter's number ("第三回"), or
 //      capitals that end in no punctuation of running text after a line that holds lowercase and
@@ -55,9 +60,10 @@ namespace tomelet {
 // What the joining finds out about a text's lines.
 struct LineWrapping {
     bool hardWrapped = false;
-    qsizetype textLines = 0;  // lines that hold text
-    int usualWidth = 0;       // W, in columns
-    int usualIndent = 0;      // in columns
+    qsizetype textLines = 0;     // lines that hold text
+    int usualWidth = 0;          // W, in columns (or in bytes, with widthsInBytes)
+    bool widthsInBytes = false;  // the text was wrapped counting bytes of UTF-8, not characters
+    int usualIndent = 0;         // in columns
     bool paragraphsMarked = false;
 };
 

@@ -221,6 +221,92 @@ TEST(LineJoining, InTextWithoutParagraphMarksSemicolonsAndColonsEndNoParagraph) 
     EXPECT_EQ(out[1], wrap(reply, 40).join(u' '));
 }
 
+// `text` wrapped greedily at `width` bytes of UTF-8, as a program that counts bytes wraps it.
+QStringList wrapInBytes(const QString& text, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : text.split(u' ', Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && (line + " " + word).toUtf8().size() > width) {
+            lines << line;
+            line.clear();
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    if (!line.isEmpty()) lines << line;
+    return lines;
+}
+
+// Prose with quotes beyond ASCII in some lines, wrapped at 40 columns or at 40 bytes, three
+// paragraphs with no empty line between them.
+QStringList accentedProse(bool inBytes) {
+    QString prose = kProse;
+    for (const char* word : {"cold", "dust", "market", "river", "gulls"})
+        prose.replace(QStringLiteral(" %1 ").arg(QLatin1String(word)),
+                      QStringLiteral(" \u201C%1\u201D ").arg(QLatin1String(word)));
+    QStringList lines;
+    for (int k = 0; k < 3; ++k) lines += inBytes ? wrapInBytes(prose, 40) : wrap(prose, 40);
+    return lines;
+}
+
+TEST(LineWrapping, AWrapCountedInBytesIsMeasuredInBytes) {
+    const LineWrapping columns = lineWrappingOf(crlfText(accentedProse(false)));
+    EXPECT_TRUE(columns.hardWrapped);
+    EXPECT_FALSE(columns.widthsInBytes);
+    EXPECT_EQ(columns.usualWidth, 40);
+    const LineWrapping bytes = lineWrappingOf(crlfText(accentedProse(true)));
+    EXPECT_TRUE(bytes.hardWrapped);
+    EXPECT_TRUE(bytes.widthsInBytes);
+    EXPECT_EQ(bytes.usualWidth, 40);
+    // Plain ASCII is the same in both: it is measured in columns.
+    EXPECT_FALSE(lineWrappingOf(crlfText(wrap(kProse, 40) + wrap(kProse, 40))).widthsInBytes);
+}
+
+TEST(LineJoining, InTextWithoutParagraphMarksTheSentenceEndsAreMeasuredAsTheTextWasWrapped) {
+    struct Case {
+        const char* name;
+        bool inBytes;  // the text around was wrapped counting bytes
+        QString line;  // a line of the wrap, at a sentence's end
+        QString next;  // the next line
+        bool kept;
+    } cases[] = {
+        // 36 columns but 40 bytes: "She" would have fitted in columns, not in bytes.
+        {"a closed speech full in bytes", true,
+         QStringLiteral("\u201CIs th\u00E9 caf\u00E9 so horrible? It is!\u201D"),
+         "She laughed and went out of the room.", false},
+        {"the same in a wrap in columns", false,
+         QStringLiteral("\u201CIs th\u00E9 caf\u00E9 so horrible? It is!\u201D"),
+         "She laughed and went out of the room.", true},
+        // A wrap in bytes breaks at no full stop inside a paragraph.
+        {"a sentence's end at a full line in bytes", true, "and so they went on until it was late.",
+         "There was no one left in the house.", true},
+        {"the same in a wrap in columns", false, "and so they went on until it was late.",
+         "There was no one left in the house.", false},
+        {"a closed sentence's end at a full line in bytes", true,
+         QStringLiteral("and so they went on, as it was \u201Cso.\u201D"),
+         "There was no one left in the house.", false},
+        // No paragraph opens with a lowercase letter.
+        {"a speech that left room, then lowercase", false,
+         QStringLiteral("\u201CIs it so, my friend, is it so?\u201D"), "said he, and went on with the rest.",
+         false},
+        {"the same in a wrap in bytes", true, QStringLiteral("\u201CIs it so, my friend, is it so?\u201D"),
+         "said he, and went on with the rest.", false},
+        {"a speech that left room, then a capital", false,
+         QStringLiteral("\u201CIs it so, my friend, is it so?\u201D"), "She said it was, and went on.", true},
+    };
+    for (const Case& c : cases) {
+        const QStringList around = accentedProse(c.inBytes);
+        const QStringList lines = around + QStringList{c.line, c.next} + around;
+        const JoinedText j = joinWrappedLines(crlfText(lines));
+        ASSERT_FALSE(j.wrapping.paragraphsMarked) << c.name;
+        ASSERT_EQ(j.wrapping.widthsInBytes, c.inBytes) << c.name;
+        const bool kept = j.text.contains(c.line + "\r\n" + c.next);
+        EXPECT_EQ(kept, c.kept) << c.name;
+        if (!kept) {
+            EXPECT_TRUE(j.text.contains(c.line + " " + c.next)) << c.name;
+        }
+    }
+}
+
 TEST(LineJoining, WhatStandsBetweenTheJoinedWords) {
     const QStringList p = paragraph();
     struct Case {
