@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "support/wrapped_book.h"
 #include "ui/find/find_bar.h"
 #include "ui/find/go_to_box.h"
+#include "ui/find/match_list.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
@@ -293,6 +295,50 @@ private slots:
         QCOMPARE(r.bar().results().count(), countOnPages(r.book(), "prince andrew"));
         QCOMPARE(r.bar().matchList()->model()->rowCount(), int(r.bar().results().count()));
         checkMatchesStandOnTheirPages(r, "prince andrew");
+    }
+
+    // A word with more matches than the list lays out at once: the list is given them a lot at a
+    // time, more as it is scrolled to its end, and a match further on is given its row when it is
+    // chosen; the count names them all.
+    void manyMatchesAreListedALotAtATime() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        parts(*r.main).pages().DisplayPages(1);
+        r.find("e");
+        const qsizetype count = r.bar().results().count();
+        constexpr int lot = MatchListModel::kRowsAtOnce;
+        QVERIFY2(count > 3 * lot, qPrintable(QString::number(count)));
+        QListView* list = r.bar().matchList();
+        const QAbstractItemModel* model = list->model();
+        QCOMPARE(model->rowCount(), lot);
+        QCOMPARE(r.bar().countLabel()->text(), QString("%1 matches").arg(QLocale().toString(count)));
+        // The rows are the first matches, in order.
+        for (const int row : {0, lot / 2, lot - 1}) {
+            const FindMatch& match = r.bar().results().matches()[size_t(row)];
+            QCOMPARE(model->index(row, 0).data().toString(),
+                     QString("Page %1: %2").arg(match.page).arg(match.context));
+        }
+        // End in the list: its last row, then the next lot as the list stands at its end.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QTRY_COMPARE(model->rowCount(), 2 * lot);
+        QCOMPARE(r.bar().chosen(), qsizetype(lot - 1));
+        // Shift+F3 from the first spread: the last match of the book, its row current in the list.
+        parts(*r.main).pages().DisplayPages(1);
+        r.bar().queryBox()->setFocus();
+        press(r.bar().queryBox(), "Shift+Return");
+        QCOMPARE(r.bar().chosen(), count - 1);
+        QCOMPARE(model->rowCount(), int(count));
+        QCOMPARE(list->currentIndex().row(), int(count - 1));
+        const FindMatch& last = r.bar().results().matches().back();
+        QVERIFY(list->currentIndex().data().toString().startsWith(QString("Page %1: ").arg(last.page)));
+        QVERIFY(last.page == r.book().CurrentPage() || last.page == r.book().CurrentPage() + 1);
+        // A new word starts the list again from its first lot.
+        r.bar().queryBox()->clear();
+        typeInto(r.bar().queryBox(), "a");
+        QTRY_VERIFY(!r.bar().searching());
+        QVERIFY(r.bar().results().count() > lot);
+        QCOMPARE(model->rowCount(), lot);
     }
 
     // The keys do nothing while a form is up over the window, as the toolbar's.
