@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QTimer>
 #include <algorithm>
+#include <ctime>
 
 #include "bench_window.h"
 #include "core/pages/open_book.h"
@@ -54,6 +55,13 @@ void BM_FindInWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_FindInWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
+// The CPU time the calling thread has used, in milliseconds.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 // Notes when the match list is first painted with rows in it.
 class FirstRowsPainted : public QObject {
 public:
@@ -90,6 +98,7 @@ void BM_FindInHugeTextWindow(benchmark::State& state) {
     QElapsedTimer clock;
     FirstRowsPainted painted(*bar.matchList(), clock);
     double longestGap = 0;
+    double longestGapCpu = 0;
     double firstRows = 0;
     double allListed = 0;
     double dropped = 0;
@@ -111,14 +120,21 @@ void BM_FindInHugeTextWindow(benchmark::State& state) {
         tick.setTimerType(Qt::PreciseTimer);
         tick.setInterval(5);
         double last = 0;
+        double lastCpu = threadCpuMs();
         double gap = 0;
+        double gapCpu = 0;
         double done = -1;
         painted.reset();
         clock.start();
         QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
             const double now = double(clock.nsecsElapsed()) / 1e6;
-            gap = std::max(gap, now - last);
+            const double cpu = threadCpuMs();
+            if (now - last > gap) {
+                gap = now - last;
+                gapCpu = cpu - lastCpu;
+            }
             last = now;
+            lastCpu = cpu;
             if (done < 0 && !bar.searching() && bar.chosen() >= 0) done = now;
             // The list lays its rows out and paints them after the last batch: that counts too.
             if (done >= 0 && now - done > 200) loop.quit();
@@ -128,7 +144,10 @@ void BM_FindInHugeTextWindow(benchmark::State& state) {
         QTimer::singleShot(0, &bar, [&] { bar.findNext(); });
         loop.exec();
         tick.stop();
-        longestGap = std::max(longestGap, gap);
+        if (gap > longestGap) {
+            longestGap = gap;
+            longestGapCpu = gapCpu;
+        }
         firstRows = std::max(firstRows, painted.at());
         allListed = std::max(allListed, done);
         count = bar.results().count();
@@ -137,6 +156,9 @@ void BM_FindInHugeTextWindow(benchmark::State& state) {
     state.counters["pages"] = parts(main).book().PageCount();
     // The worst of the rounds, in milliseconds.
     state.counters["longest_gap_ms"] = longestGap;
+    // How much of that gap the window's thread worked: on a machine others share, the rest is time
+    // it waited for a core.
+    state.counters["gap_cpu_ms"] = longestGapCpu;
     state.counters["first_rows_ms"] = firstRows;
     state.counters["all_listed_ms"] = allListed;
     state.counters["drop_ms"] = dropped;
