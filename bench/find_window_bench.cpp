@@ -102,6 +102,7 @@ void BM_FindInHugeTextWindow(benchmark::State& state) {
     double firstRows = 0;
     double allListed = 0;
     double dropped = 0;
+    double toLast = 0;
     qsizetype count = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -151,6 +152,16 @@ void BM_FindInHugeTextWindow(benchmark::State& state) {
         firstRows = std::max(firstRows, painted.at());
         allListed = std::max(allListed, done);
         count = bar.results().count();
+        // Shift+F3 from the first spread: the last match, its row given to the list and shown.
+        state.PauseTiming();
+        parts(main).pages().DisplayPages(1);
+        QCoreApplication::processEvents();
+        QElapsedTimer step;
+        step.start();
+        bar.findPrevious();
+        QCoreApplication::processEvents();
+        toLast = std::max(toLast, double(step.nsecsElapsed()) / 1e6);
+        state.ResumeTiming();
     }
     state.counters["matches"] = double(count);
     state.counters["pages"] = parts(main).book().PageCount();
@@ -162,6 +173,7 @@ void BM_FindInHugeTextWindow(benchmark::State& state) {
     state.counters["first_rows_ms"] = firstRows;
     state.counters["all_listed_ms"] = allListed;
     state.counters["drop_ms"] = dropped;
+    state.counters["to_last_match_ms"] = toLast;
 }
 BENCHMARK(BM_FindInHugeTextWindow)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
