@@ -26,15 +26,16 @@ inline void showMaximised(BookMain& main) {
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
 }
 
-// Lays War and Peace out in `main` as an open book. False, with the benchmark told why, when the
-// corpus is missing.
-inline bool layOutWarAndPeace(BookMain& main, benchmark::State& state) {
+// Lays War and Peace out in `main` as an open book, the book `copies` times over (32 copies are
+// about 100 MB of text). False, with the benchmark told why, when the corpus is missing.
+inline bool layOutWarAndPeace(BookMain& main, benchmark::State& state, int copies = 1) {
     QFile file(QStringLiteral(TOMELET_CORPUS_DIR "/books/pg2600-war-and-peace.txt"));
     if (!file.open(QIODevice::ReadOnly)) {
         state.SkipWithError("War and Peace is missing: the shared corpus is not at " TOMELET_CORPUS_DIR);
         return false;
     }
-    parts(main).RTFPage().setText(decodeText(file.readAll()));
+    const QString book = decodeText(file.readAll());
+    parts(main).RTFPage().setText(copies <= 1 ? book : book.repeated(copies));
     parts(main).state().BookIsOpen = true;
     parts(main).pages().LoadPageArray();
     return true;

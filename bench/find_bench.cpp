@@ -58,7 +58,7 @@ std::vector<FindMatch> searchWhole(const std::vector<QString>& pages, const QStr
         results.add(search.takeNew());
         if (!results.complete()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-    return results.matches();
+    return {results.matches().begin(), results.matches().end()};
 }
 
 void BM_FindAll(benchmark::State& state) {

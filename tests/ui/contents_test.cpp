@@ -2,6 +2,7 @@
 // keyboard, the list following a new layout, a book without chapters.
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -12,6 +13,7 @@
 #include "core/pages/line_joining.h"
 #include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
+#include "core/shell/reader_options.h"
 #include "support/program_dir.h"
 #include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
@@ -34,12 +36,12 @@ int lastStartedBy(const std::vector<int>& pages, int left) {
     return shown;
 }
 
-// A book of `chapters` chapters, each a heading and 60 lines of words.
-QByteArray chapteredBook(int chapters) {
+// A book of `chapters` chapters, each a heading and `lines` lines of words.
+QByteArray chapteredBook(int chapters, int lines = 60) {
     QByteArray text = "A Book\r\n\r\n";
     for (int c = 1; c <= chapters; ++c) {
         text += "CHAPTER " + QByteArray::number(c) + "\r\n\r\n";
-        for (int line = 0; line < 60; ++line)
+        for (int line = 0; line < lines; ++line)
             text +=
                 "Words of chapter " + QByteArray::number(c) + " line " + QByteArray::number(line) + ".\r\n";
         text += "\r\n";
@@ -114,6 +116,79 @@ private slots:
         form->hide();
         action->trigger();
         QVERIFY(form->isVisible());
+        main->close();
+    }
+
+    // Off at start; once turned on in the list, a spread of another chapter names it in the status
+    // line, the list shown or not, and a spread of the same chapter says nothing.
+    void theStatusLineNamesTheChapterOfANewSpreadWhenAsked() {
+        ShelfFixture shelf{{"Listed", "listed.txt"}};
+        shelf.dir.write("books/listed.txt", chapteredBook(8, 150));
+        std::unique_ptr<BookMain> main = startReader(m_prompts);
+        QVERIFY(main);
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        QApplication::setActiveWindow(main.get());
+        const OpenBook& book = parts(*main).book();
+        QTRY_VERIFY(book.PageCount() > 8 && !book.layoutRunning());
+        auto* status = main->findChild<QLabel*>("CurrentProcessLabel");
+        QVERIFY(status);
+        auto* form = main->findChild<ContentsForm*>("ContentsForm");
+        QVERIFY(form);
+        QVERIFY(!form->nameChapterBox()->isChecked());
+        QVERIFY(!parts(*main).options().isOn(ReaderOptions::Option::NameChapterShown));
+
+        // Each spread of the book in turn, from the first; the status line emptied before each turn.
+        // Gives what it said after each, and the left pages shown.
+        const auto turnThrough = [&](QStringList& said, QList<int>& lefts) {
+            QTest::keyClick(main.get(), Qt::Key_Home);
+            while (true) {
+                lefts << book.CurrentPage();
+                said << status->text();
+                if (book.CurrentPage() + 1 >= book.PageCount()) break;
+                status->clear();
+                QTest::keyClick(main.get(), Qt::Key_PageDown);
+            }
+        };
+        QStringList said;
+        QList<int> lefts;
+        turnThrough(said, lefts);
+        for (const QString& text : said) QVERIFY2(!text.contains("CHAPTER"), qPrintable(text));
+
+        // Turned on in the list, which is then closed.
+        QTest::keyClick(main.get(), Qt::Key_F9);
+        QTRY_VERIFY(form->isVisible());
+        QCheckBox* box = form->nameChapterBox();
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(4, box->height() / 2));
+        QVERIFY(parts(*main).options().isOn(ReaderOptions::Option::NameChapterShown));
+        form->hide();
+        QApplication::setActiveWindow(main.get());
+        const std::vector<int> pages = form->chapterPages();
+        QCOMPARE(int(pages.size()), 8);
+
+        said.clear();
+        lefts.clear();
+        turnThrough(said, lefts);
+        int changes = 0;
+        for (qsizetype i = 1; i < lefts.size(); ++i) {
+            const int before = lastStartedBy(pages, lefts[i - 1]);
+            const int now = lastStartedBy(pages, lefts[i]);
+            const QString expected = now != before ? QStringLiteral("CHAPTER %1").arg(now + 1) : QString();
+            if (now != before) ++changes;
+            QVERIFY2(said[i] == expected,
+                     qPrintable(QString("spread of page %1: \"%2\"").arg(lefts[i]).arg(said[i])));
+        }
+        QVERIFY2(changes == 7, qPrintable(QString::number(changes)));
+        // Some spreads were of the chapter before.
+        QVERIFY(lefts.size() > 12);
+
+        // Back to the first spread, then a larger font lays the book out again on the same chapter:
+        // nothing is said of it.
+        QTest::keyClick(main.get(), Qt::Key_Home);
+        QCOMPARE(status->text(), QStringLiteral("CHAPTER 1"));
+        status->clear();
+        QTest::keyClick(main.get(), Qt::Key_Plus, Qt::ControlModifier);
+        QTRY_VERIFY(!book.layoutRunning() && book.CurrentPage() == 1);
+        QCOMPARE(status->text(), QString());
         main->close();
     }
 

@@ -6,8 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
@@ -21,6 +23,7 @@
 #include "support/wrapped_book.h"
 #include "ui/find/find_bar.h"
 #include "ui/find/go_to_box.h"
+#include "ui/find/match_list.h"
 #include "ui/pages/book_pages.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
@@ -293,6 +296,112 @@ private slots:
         QCOMPARE(r.bar().results().count(), countOnPages(r.book(), "prince andrew"));
         QCOMPARE(r.bar().matchList()->model()->rowCount(), int(r.bar().results().count()));
         checkMatchesStandOnTheirPages(r, "prince andrew");
+    }
+
+    // A word with more matches than the list lays out at once: the list is given them a lot at a
+    // time, more as it is scrolled to its end, and a match further on is given its row when it is
+    // chosen; the count names them all.
+    void manyMatchesAreListedALotAtATime() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        parts(*r.main).pages().DisplayPages(1);
+        r.find("e");
+        const qsizetype count = r.bar().results().count();
+        constexpr int lot = MatchListModel::kRowsAtOnce;
+        QVERIFY2(count > 3 * lot, qPrintable(QString::number(count)));
+        QListView* list = r.bar().matchList();
+        const QAbstractItemModel* model = list->model();
+        QCOMPARE(model->rowCount(), lot);
+        QCOMPARE(r.bar().countLabel()->text(), QString("%1 matches").arg(QLocale().toString(count)));
+        // The rows are the first matches, in order.
+        for (const int row : {0, lot / 2, lot - 1}) {
+            const FindMatch& match = r.bar().results().matches()[size_t(row)];
+            QCOMPARE(model->index(row, 0).data().toString(),
+                     QString("Page %1: %2").arg(match.page).arg(match.context));
+        }
+        // End in the list: its last row, then the next lot as the list stands at its end.
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_End);
+        QTRY_COMPARE(model->rowCount(), 2 * lot);
+        QCOMPARE(r.bar().chosen(), qsizetype(lot - 1));
+        // Shift+F3 from the first spread: the last match of the book, its row current in the list.
+        parts(*r.main).pages().DisplayPages(1);
+        r.bar().queryBox()->setFocus();
+        press(r.bar().queryBox(), "Shift+Return");
+        QCOMPARE(r.bar().chosen(), count - 1);
+        QCOMPARE(model->rowCount(), int(count));
+        QCOMPARE(list->currentIndex().row(), int(count - 1));
+        const FindMatch& last = r.bar().results().matches().back();
+        QVERIFY(list->currentIndex().data().toString().startsWith(QString("Page %1: ").arg(last.page)));
+        QVERIFY(last.page == r.book().CurrentPage() || last.page == r.book().CurrentPage() + 1);
+        // A new word starts the list again from its first lot.
+        r.bar().queryBox()->clear();
+        typeInto(r.bar().queryBox(), "a");
+        QTRY_VERIFY(!r.bar().searching());
+        QVERIFY(r.bar().results().count() > lot);
+        QCOMPARE(model->rowCount(), lot);
+    }
+
+    // The list's rows as the matches grow batch by batch and the list asks for more: rows are added
+    // (never a reset, which would lose the row the user is on) up to a lot, then only when asked.
+    void theMatchListIsGivenItsRowsALotAtATime_data() {
+        QTest::addColumn<QStringList>("steps");  // "grow N", "fetch", "upTo ROW", "other N": ROWS
+        constexpr int lot = MatchListModel::kRowsAtOnce;
+        const auto step = [](const QString& op, int rows) { return QString("%1:%2").arg(op).arg(rows); };
+        QTest::newRow("few matches, all listed")
+            << QStringList{step("grow 3", 3), step("grow 0", 3), step("grow 40", 43), step("fetch", 43)};
+        QTest::newRow("batches past a lot")
+            << QStringList{step("grow 600", 600),      step("grow 600", lot),    step("grow 5000", lot),
+                           step("fetch", 2 * lot),     step("fetch", 3 * lot),   step("grow 1", 3 * lot),
+                           step("upTo 4500", 5 * lot), step("upTo 10", 5 * lot), step("upTo 6200", 6201),
+                           step("fetch", 6201)};
+        QTest::newRow("a first batch larger than a lot") << QStringList{
+            step("grow 2500", lot), step("upTo 2499", 2500), step("grow 10", 2500), step("fetch", 2510)};
+        QTest::newRow("another search starts the list again") << QStringList{
+            step("grow 1500", lot), step("fetch", 1500), step("other 20", 20), step("grow 5", 25)};
+    }
+    void theMatchListIsGivenItsRowsALotAtATime() {
+        QFETCH(QStringList, steps);
+        MatchListModel model;
+        FindMatches first;
+        FindMatches second;
+        FindMatches* matches = &first;
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        int expectedResets = 0;
+        for (const QString& s : steps) {
+            const QString op = s.section(':', 0, 0);
+            const int rows = s.section(':', 1).toInt();
+            const QString verb = op.section(' ', 0, 0);
+            const int n = op.section(' ', 1).toInt();
+            if (verb == "grow" || verb == "other") {
+                if (verb == "other") {
+                    matches = &second;
+                    ++expectedResets;
+                } else if (matches->empty()) {
+                    ++expectedResets;
+                }
+                const size_t before = matches->size();
+                for (int i = 0; i < n; ++i) {
+                    FindMatch m;
+                    m.page = int(before) + i + 1;
+                    m.context = QString("match %1").arg(m.page);
+                    m.contextLength = 5;
+                    matches->push_back(m);
+                }
+                model.grewTo(*matches, before);
+            } else if (verb == "fetch") {
+                QCOMPARE(model.canFetchMore({}), model.rowCount() < model.matchCount());
+                model.fetchMore({});
+            } else {
+                model.fetchUpTo(n);
+            }
+            QVERIFY2(model.rowCount() == rows,
+                     qPrintable(QString("%1: %2 rows").arg(s).arg(model.rowCount())));
+            QCOMPARE(model.matchCount(), int(matches->size()));
+            QCOMPARE(resets.count(), expectedResets);
+            // Every row is its match.
+            if (rows > 0) QCOMPARE(model.index(rows - 1, 0).data(MatchListModel::PageRole).toInt(), rows);
+        }
     }
 
     // The keys do nothing while a form is up over the window, as the toolbar's.

@@ -3,6 +3,7 @@
 #include <QChar>
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 namespace tomelet {
 
@@ -269,20 +270,16 @@ std::vector<FindMatch> BookSearch::findAll(const std::vector<QString>& pages, co
     return found;
 }
 
-void FindResults::restart(quint64 generation) {
+FindMatches FindResults::restart(quint64 generation) {
     m_generation = generation;
-    m_matches.clear();
     m_complete = false;
+    return std::exchange(m_matches, {});
 }
 
 bool FindResults::add(FindBatch batch) {
     if (batch.generation != m_generation || m_complete) return false;
-    if (m_matches.empty()) {
-        m_matches = std::move(batch.matches);
-    } else {
-        m_matches.insert(m_matches.end(), std::make_move_iterator(batch.matches.begin()),
-                         std::make_move_iterator(batch.matches.end()));
-    }
+    m_matches.insert(m_matches.end(), std::make_move_iterator(batch.matches.begin()),
+                     std::make_move_iterator(batch.matches.end()));
     m_complete = batch.finished;
     return true;
 }
@@ -296,7 +293,7 @@ bool after(const FindMatch& m, int page, qsizetype offset) {
 }
 }  // namespace
 
-MatchStep nextMatch(const std::vector<FindMatch>& matches, int page, qsizetype offset) {
+MatchStep nextMatch(const FindMatches& matches, int page, qsizetype offset) {
     if (matches.empty()) return {};
     // Matches are in book order.
     const auto it = std::partition_point(matches.begin(), matches.end(),
@@ -305,7 +302,7 @@ MatchStep nextMatch(const std::vector<FindMatch>& matches, int page, qsizetype o
     return {qsizetype(it - matches.begin()), false};
 }
 
-MatchStep previousMatch(const std::vector<FindMatch>& matches, int page, qsizetype offset) {
+MatchStep previousMatch(const FindMatches& matches, int page, qsizetype offset) {
     if (matches.empty()) return {};
     const auto it = std::partition_point(matches.begin(), matches.end(),
                                          [&](const FindMatch& m) { return before(m, page, offset); });

@@ -3,6 +3,7 @@
 #include <QString>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -23,6 +24,10 @@ struct FindMatch {
     qsizetype contextLength = 0;
     bool operator==(const FindMatch&) const = default;
 };
+
+// The matches of a search in book order. A deque: a list that grows to a million matches is never
+// moved to a larger block as it grows.
+using FindMatches = std::deque<FindMatch>;
 
 // Looks for a query on single pages: only in the page's text, never in its footer (the page
 // number) or the line breaks the layout puts around the text. A match lies within one page: a
@@ -133,19 +138,19 @@ private:
 // (a search of an older layout still handing over what it found) are turned away.
 class FindResults {
 public:
-    // Forgets every match; from now on only batches of `generation` are taken.
-    void restart(quint64 generation);
+    // Forgets every match, handing them back; from now on only batches of `generation` are taken.
+    FindMatches restart(quint64 generation);
     // Takes the batch's matches when it belongs to the current generation; false when turned away.
     bool add(FindBatch batch);
 
     quint64 generation() const { return m_generation; }
-    const std::vector<FindMatch>& matches() const { return m_matches; }
+    const FindMatches& matches() const { return m_matches; }
     qsizetype count() const { return qsizetype(m_matches.size()); }
     bool complete() const { return m_complete; }
 
 private:
     quint64 m_generation = 0;
-    std::vector<FindMatch> m_matches;
+    FindMatches m_matches;
     bool m_complete = false;
 };
 
@@ -159,9 +164,9 @@ struct MatchStep {
 // The first match after the place (`page`, `offset` in the page), or the first of all, wrapped,
 // when none follows. From the spread on display with no match chosen: the left page and -1, so that
 // a match on the spread comes first.
-MatchStep nextMatch(const std::vector<FindMatch>& matches, int page, qsizetype offset);
+MatchStep nextMatch(const FindMatches& matches, int page, qsizetype offset);
 // The last match before the place, or the last of all, wrapped, when none comes before. From the
 // spread on display with no match chosen: the left page and 0.
-MatchStep previousMatch(const std::vector<FindMatch>& matches, int page, qsizetype offset);
+MatchStep previousMatch(const FindMatches& matches, int page, qsizetype offset);
 
 }  // namespace tomelet

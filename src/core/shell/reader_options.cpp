@@ -22,6 +22,8 @@ QString keyOf(ReaderOptions::Option option) {
             return QStringLiteral("books/openWhereLeftOff");
         case ReaderOptions::Option::KeepPlaceOnNewLayout:
             return QStringLiteral("pages/keepPlaceOnNewLayout");
+        case ReaderOptions::Option::NameChapterShown:
+            return QStringLiteral("contents/nameChapterShown");
     }
     return QString();
 }

@@ -22,6 +22,8 @@ public:
         HyphenateWords,        // long words may break at a line's end, with a hyphen, in the book's language
         OpenWhereLeftOff,      // a book opened again shows the spread it showed when it was closed
         KeepPlaceOnNewLayout,  // a resize or a font change shows the spread holding the text shown before
+        NameChapterShown,      // the status line names the chapter for a few seconds when a spread of
+                               // another chapter is shown
     };
 
     // The colours of the two pages: Day is black text on white pages (the default), Sepia dark brown

@@ -1,5 +1,6 @@
 #include "ui/contents/contents_form.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/pages/open_book.h"
+#include "core/shell/reader_options.h"
 
 namespace tomelet {
 
@@ -18,8 +20,9 @@ constexpr int kPagesOfASpread = 2;
 
 }  // namespace
 
-ContentsForm::ContentsForm(const OpenBook& book, const QString& storeDir, QWidget* parent)
-    : QDialog(parent), m_book(book), m_storeDir(storeDir) {
+ContentsForm::ContentsForm(const OpenBook& book, const QString& storeDir, ReaderOptions& options,
+                           QWidget* parent)
+    : QDialog(parent), m_book(book), m_options(options), m_storeDir(storeDir) {
     setObjectName(QStringLiteral("ContentsForm"));
     setWindowTitle(QStringLiteral("Contents"));
     setModal(false);
@@ -41,34 +44,70 @@ ContentsForm::ContentsForm(const OpenBook& book, const QString& storeDir, QWidge
     m_none->setObjectName(QStringLiteral("NoChapters"));
     m_none->setWordWrap(true);
     m_none->hide();
+    m_nameChapter = new QCheckBox(QStringLiteral("Name the chapter in the &status line"), this);
+    m_nameChapter->setObjectName(QStringLiteral("NameChapterShown"));
+    m_nameChapter->setChecked(m_options.isOn(ReaderOptions::Option::NameChapterShown));
+    connect(m_nameChapter, &QCheckBox::toggled, this,
+            [this](bool on) { m_options.set(ReaderOptions::Option::NameChapterShown, on); });
+    connect(&m_options, &ReaderOptions::changed, this, [this](ReaderOptions::Option option, bool on) {
+        if (option != ReaderOptions::Option::NameChapterShown) return;
+        m_nameChapter->setChecked(on);
+        // Turned on: the chapter on display is named at the next spread of another chapter.
+        m_named = m_shown;
+    });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
     layout->addWidget(m_heading);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_none);
+    layout->addWidget(m_nameChapter);
     layout->addWidget(buttons);
     resize(420, 480);
 
     // Enter (the list's own activation key) or a double click goes to the chapter.
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { choose(item); });
     connect(&m_book, &OpenBook::layoutEnded, this, [this] {
-        if (isVisible()) placeChapters();
+        if (isVisible() || namesChapters()) placeChapters();
+        nameChapterShown();
     });
-    connect(&m_book, &OpenBook::spreadShown, this, [this](int leftPage) {
+    connect(&m_book, &OpenBook::spreadShown, this, &ContentsForm::spreadShown);
+}
+
+bool ContentsForm::namesChapters() const {
+    return m_options.isOn(ReaderOptions::Option::NameChapterShown) && !m_textPath.isEmpty();
+}
+
+void ContentsForm::spreadShown(int leftPage) {
+    if (!isVisible() && !namesChapters()) return;
+    // A layout under way moves the chapters' pages: they are placed once it has ended.
+    if (m_book.layoutRunning()) {
         if (isVisible()) markShown(leftPage);
-    });
+        return;
+    }
+    if (m_stale) placeChapters();
+    markShown(leftPage);
+    nameChapterShown();
+}
+
+void ContentsForm::nameChapterShown() {
+    if (!namesChapters() || m_book.layoutRunning() || m_stale) return;
+    if (m_shown == m_named) return;
+    m_named = m_shown;
+    if (m_shown >= 0 && m_tell) m_tell(m_chapters.at(m_shown).title.trimmed());
 }
 
 void ContentsForm::setBookFile(const QString& textPath) {
     // Found once the layout has read the new text (layoutEnded), or when the list is shown.
     m_textPath = textPath;
     m_stale = true;
+    m_named = -1;
 }
 
 void ContentsForm::bookClosed() {
     m_textPath.clear();
     m_stale = true;
+    m_named = -1;
     m_chapters.clear();
     m_pages.clear();
     m_list->clear();

@@ -3,10 +3,12 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <vector>
 
 #include "ui/contents/chapter_places.h"
 
+class QCheckBox;
 class QLabel;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -14,15 +16,23 @@ class QTreeWidgetItem;
 namespace tomelet {
 
 class OpenBook;
+class ReaderOptions;
 
 // The open book's chapters, each with the page it starts on in the current layout, the chapter on
 // display marked. Enter or a double click asks for the chapter's spread. A window beside the main
-// one that stays open as the book is read; it follows every new layout.
+// one that stays open as the book is read; it follows every new layout. With "Name the chapter in
+// the status line" on (kept in the reader's settings), a spread of another chapter has the chapter's
+// title told to the status line, whether the list is shown or not.
 class ContentsForm : public QDialog {
     Q_OBJECT
 public:
     // `storeDir`: where the chapters of converted books are kept (chapterStoreDir()).
-    ContentsForm(const OpenBook& book, const QString& storeDir, QWidget* parent = nullptr);
+    ContentsForm(const OpenBook& book, const QString& storeDir, ReaderOptions& options,
+                 QWidget* parent = nullptr);
+
+    // Where the chapter's title goes for the status line.
+    void setTell(std::function<void(const QString&)> tell) { m_tell = std::move(tell); }
+    QCheckBox* nameChapterBox() const { return m_nameChapter; }
 
     // The book whose text file is `textPath` is being laid out: its chapters are found anew.
     void setBookFile(const QString& textPath);
@@ -46,8 +56,15 @@ private:
     void placeChapters();
     void markShown(int leftPage);
     void choose(QTreeWidgetItem* item);
+    bool namesChapters() const;
+    void spreadShown(int leftPage);
+    void nameChapterShown();
 
     const OpenBook& m_book;
+    ReaderOptions& m_options;
+    std::function<void(const QString&)> m_tell;
+    // The chapter last named in the status line, -1 for none.
+    int m_named = -1;
     QString m_storeDir;
     QString m_textPath;
     bool m_stale = true;  // the chapters are those of another text
@@ -57,6 +74,7 @@ private:
     QLabel* m_heading = nullptr;
     QLabel* m_none = nullptr;
     QTreeWidget* m_list = nullptr;
+    QCheckBox* m_nameChapter = nullptr;
 };
 
 }  // namespace tomelet

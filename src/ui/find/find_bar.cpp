@@ -30,6 +30,8 @@ constexpr int kTypingPauseMs = 200;
 // The panel's width: a share of the window's, within these bounds (pixels).
 constexpr int kNarrowest = 300;
 constexpr int kWidest = 460;
+// Matches dropped at once beyond this many are freed off the window's thread.
+constexpr size_t kFreedAside = 20000;
 
 // Where a page box's text puts the character at `offset` of its page string: a line break ("\r\n")
 // is one character of the box's text.
@@ -71,7 +73,10 @@ FindBar::FindBar(OpenBook& book, const std::array<QPlainTextEdit*, 2>& pages, Re
     m_window.installEventFilter(this);
 }
 
-FindBar::~FindBar() { m_search.reset(); }
+FindBar::~FindBar() {
+    m_search.reset();
+    if (m_freeing.joinable()) m_freeing.join();
+}
 
 void FindBar::buildUi() {
     setFrameShape(QFrame::StyledPanel);
@@ -234,8 +239,13 @@ void FindBar::optionsToggled() {
 void FindBar::dropSearch() {
     m_search.reset();
     ++m_generation;
-    m_results.restart(m_generation);
     m_model->clear();
+    FindMatches old = m_results.restart(m_generation);
+    if (old.size() >= kFreedAside) {
+        // A million matches take the window a tenth of a second to free: a thread of its own does it.
+        if (m_freeing.joinable()) m_freeing.join();
+        m_freeing = std::thread([old = std::move(old)]() mutable { FindMatches().swap(old); });
+    }
     m_chosen = -1;
     m_searched = false;
 }
@@ -270,8 +280,7 @@ void FindBar::takeBatch() {
     if (!m_search) return;
     const size_t before = m_results.matches().size();
     if (!m_results.add(m_search->takeNew())) return;
-    if (m_results.matches().size() != before || m_model->rowCount() != int(before))
-        m_model->grewTo(m_results.matches(), before);
+    m_model->grewTo(m_results.matches(), before);
     updateCount();
     if (m_results.complete() && m_pendingStep != 0) {
         const bool forward = m_pendingStep > 0;
@@ -345,6 +354,7 @@ void FindBar::choose(qsizetype row) {
     m_chosen = row;
     {
         m_choosing = true;
+        m_model->fetchUpTo(int(row));
         const QModelIndex index = m_model->index(int(row));
         m_list->setCurrentIndex(index);
         m_list->scrollTo(index);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -114,6 +115,8 @@ private:
 
     std::unique_ptr<BookSearch> m_search;
     FindResults m_results;
+    // Frees the matches of a search dropped (see dropSearch).
+    std::thread m_freeing;
     // Counts every search and every layout: a batch of another count is an older one's.
     quint64 m_generation = 0;
     std::atomic<bool> m_batchPosted{false};

@@ -29,20 +29,39 @@ QVariant MatchListModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void MatchListModel::grewTo(const std::vector<FindMatch>& matches, size_t from) {
-    const int rows = int(matches.size());
-    if (m_matches != &matches || size_t(m_rows) != from) {
-        // Not the rows shown: the list starts again from these matches.
-        beginResetModel();
-        m_matches = &matches;
-        m_rows = rows;
-        endResetModel();
-        return;
-    }
+bool MatchListModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && m_rows < matchCount();
+}
+
+void MatchListModel::fetchMore(const QModelIndex& parent) {
+    if (parent.isValid()) return;
+    addRows(std::min(matchCount(), m_rows + kRowsAtOnce));
+}
+
+void MatchListModel::fetchUpTo(int row) {
+    if (row < m_rows) return;
+    addRows(std::min(matchCount(), (row / kRowsAtOnce + 1) * kRowsAtOnce));
+}
+
+void MatchListModel::addRows(int rows) {
     if (rows <= m_rows) return;
     beginInsertRows(QModelIndex(), m_rows, rows - 1);
     m_rows = rows;
     endInsertRows();
+}
+
+void MatchListModel::grewTo(const FindMatches& matches, size_t from) {
+    if (m_matches != &matches || size_t(m_rows) > from) {
+        // Not the matches listed: the list starts again from these.
+        beginResetModel();
+        m_matches = &matches;
+        m_rows = std::min(matchCount(), kRowsAtOnce);
+        endResetModel();
+        return;
+    }
+    // The list is given new matches while it holds fewer than a lot of rows; past that it asks for
+    // them when it is scrolled to its end.
+    if (m_rows < kRowsAtOnce) addRows(std::min(matchCount(), kRowsAtOnce));
 }
 
 void MatchListModel::clear() {

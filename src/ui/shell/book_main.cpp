@@ -314,7 +314,8 @@ void BookMain::buildUi() {
 
 // The book's chapters: a list beside the window, on F9 (or Ctrl+Shift+C) and in the pages' menu.
 void BookMain::setUpContents() {
-    m_contents = std::make_unique<ContentsForm>(m_book, chapterStoreDir(), this);
+    m_contents = std::make_unique<ContentsForm>(m_book, chapterStoreDir(), m_options, this);
+    m_contents->setTell([this](const QString& text) { m_keys->tellBriefly(text); });
     m_contents->setWindowFlag(Qt::Window);
     connect(m_contents.get(), &ContentsForm::pageAsked, m_pages.get(), &BookPages::DisplayPages);
     connect(m_opening.get(), &BookOpening::layOutBook, m_contents.get(), &ContentsForm::setBookFile);

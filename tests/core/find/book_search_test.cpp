@@ -180,7 +180,7 @@ TEST(BookSearch, ThreadedSearchGivesTheSameMatchesInBookOrder) {
         }
         search.wait();
         EXPECT_GE(calls.load(), 1);
-        EXPECT_EQ(results.matches(), plain);
+        EXPECT_EQ(results.matches(), FindMatches(plain.begin(), plain.end()));
         EXPECT_TRUE(search.finished());
     }
 }
@@ -236,7 +236,7 @@ TEST(FindResults, TurnsAwayBatchesOfAnotherLayout) {
 }
 
 TEST(MatchSteps, GoOnFromAPlaceAndWrapAtTheEnds) {
-    std::vector<FindMatch> m(4);
+    FindMatches m(4);
     m[0].page = 2, m[0].start = 5;
     m[1].page = 2, m[1].start = 9;
     m[2].page = 5, m[2].start = 3;
