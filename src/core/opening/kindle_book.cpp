@@ -5,6 +5,7 @@
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -73,41 +74,134 @@ MobiRawml parse(const MOBIData* m) {
     return rawml;
 }
 
-// The text records of an old MOBI book (no KF8 parts) decompressed one at a time, so that a
-// damaged record costs only itself: libmobi decompresses the records of a book all at once and
-// fails on the first it cannot read, so each is given to it alone, in the place of the book's first
-// text record in a copy of the record list (the other records, the Huffman tables among them, stay
-// where they are). `damaged` counts the records left out; empty when none could be read.
-QByteArray oldTextRecordByRecord(const MOBIData* m, qint64 most, int* damaged) {
-    std::vector<MOBIPdbRecord> records;
-    for (const MOBIPdbRecord* record = m->rec; record; record = record->next) records.push_back(*record);
-    for (std::size_t i = 0; i + 1 < records.size(); ++i) records[i].next = &records[i + 1];
-    const std::size_t first = 1 + mobi_get_kf8offset(m);
-    const std::size_t count = m->rh->text_record_count;
-    if (records.empty() || first + count > records.size()) return {};
+// The text records of a book, each decompressed alone, so that a damaged record costs only itself:
+// libmobi decompresses the records of a book all at once and fails on the first it cannot read, so
+// each is given to it alone, in the place of the book's first text record in a copy of the record
+// list (the other records, the Huffman tables among them, stay where they are).
+class TextRecordByRecord {
+public:
+    explicit TextRecordByRecord(const MOBIData* m) : m_book(m), m_header(*m->rh), m_one(*m) {
+        for (const MOBIPdbRecord* record = m->rec; record; record = record->next)
+            m_records.push_back(*record);
+        for (std::size_t i = 0; i + 1 < m_records.size(); ++i) m_records[i].next = &m_records[i + 1];
+        m_first = 1 + mobi_get_kf8offset(m);
+        m_count = m->rh->text_record_count;
+        if (m_records.empty() || m_first + m_count > m_records.size()) m_count = 0;
+        for (std::size_t i = 0; i < m_count; ++i) m_texts.push_back(m_records[m_first + i]);
+        m_header.text_record_count = 1;
+        m_header.text_length = 0;
+        m_one.rec = m_records.data();
+        m_one.rh = &m_header;
+        m_decompressed.resize(std::size_t(mobi_get_textrecord_maxsize(m)) + 1);
+    }
 
-    MOBIRecord0Header header = *m->rh;
-    header.text_record_count = 1;
-    header.text_length = 0;
-    MOBIData one = *m;
-    one.rec = records.data();
-    one.rh = &header;
-    const std::size_t recordMost = mobi_get_textrecord_maxsize(m);
-    std::vector<char> decompressed(recordMost + 1);
+    // How many text records the book holds; 0 when its record list has not room for them.
+    std::size_t count() const { return m_count; }
+
+    // The text of record `i` (from 0), decompressed alone; false when libmobi cannot read it.
+    bool read(std::size_t i, QByteArrayView* text) {
+        m_records[m_first].data = m_texts[i].data;
+        m_records[m_first].size = m_texts[i].size;
+        const std::size_t most = m_decompressed.size() - 1;
+        std::size_t length = most;
+        const bool read =
+            mobi_get_rawml(&m_one, m_decompressed.data(), &length) == MOBI_SUCCESS && length <= most;
+        m_records[m_first] = m_texts[0];
+        m_records[m_first].next = m_first + 1 < m_records.size() ? &m_records[m_first + 1] : nullptr;
+        if (read) *text = QByteArrayView(m_decompressed.data(), qsizetype(length));
+        return read;
+    }
+
+    // A copy of the book in which each text record of `damaged` is replaced by one of blanks that
+    // decompresses to as many bytes as the record's place in the text takes (a full record, or the
+    // rest of the text for the last one): the offsets of the KF8 skeletons and fragments into the
+    // text stay right. The blanks are literal bytes both uncompressed and in PalmDOC's compression,
+    // followed by trailing entries of their own for the book's extra-data flags. The copy shares
+    // everything else with the book and lives as long as this object; nullptr when the records are
+    // compressed in a way no record of blanks can be written in (Huffman).
+    const MOBIData* withBlanksFor(const std::vector<std::size_t>& damaged) {
+        const uint16_t compression = m_book->rh->compression_type;
+        if (compression != MOBI_COMPRESSION_NONE && compression != MOBI_COMPRESSION_PALMDOC) return nullptr;
+        const std::size_t recordSize = m_book->rh->text_record_size;
+        const std::size_t textLength = m_book->rh->text_length;
+        if (recordSize == 0 || m_count == 0) return nullptr;
+        const uint16_t flags = m_book->mh && m_book->mh->extra_flags ? *m_book->mh->extra_flags : 0;
+        // A trailing entry of one byte each (its size, 1, in the backward form), the multibyte one
+        // saying that no byte of a character runs on into the next record.
+        QByteArray trailing;
+        if (flags & 1) trailing += '\0';
+        for (int bit = 1; bit < 16; ++bit)
+            if (flags & (1 << bit)) trailing += char(0x81);
+        m_patched = m_records;
+        for (std::size_t i = 0; i + 1 < m_patched.size(); ++i) m_patched[i].next = &m_patched[i + 1];
+        m_blanks.clear();
+        m_blanks.reserve(damaged.size());
+        for (const std::size_t i : damaged) {
+            const std::size_t before = i * recordSize;
+            std::size_t length = recordSize;
+            if (i + 1 == m_count)
+                length = textLength > before ? std::min(recordSize, textLength - before) : 0;
+            m_blanks.push_back(QByteArray(qsizetype(length), ' ') + trailing);
+            MOBIPdbRecord& record = m_patched[m_first + i];
+            record.data = reinterpret_cast<unsigned char*>(m_blanks.back().data());
+            record.size = std::size_t(m_blanks.back().size());
+        }
+        m_patchedBook = *m_book;
+        m_patchedBook.rec = m_patched.data();
+        return &m_patchedBook;
+    }
+
+private:
+    const MOBIData* m_book;
+    std::vector<MOBIPdbRecord> m_records;
+    std::vector<MOBIPdbRecord> m_texts;
+    std::size_t m_first = 0;
+    std::size_t m_count = 0;
+    MOBIRecord0Header m_header;
+    MOBIData m_one;
+    std::vector<char> m_decompressed;
+    std::vector<MOBIPdbRecord> m_patched;
+    std::vector<QByteArray> m_blanks;
+    MOBIData m_patchedBook{};
+};
+
+// The text records of an old MOBI book (no KF8 parts) decompressed one at a time and put together,
+// the damaged ones left out. `damaged` counts the records left out; empty when none could be read.
+QByteArray oldTextRecordByRecord(const MOBIData* m, qint64 most, int* damaged) {
+    TextRecordByRecord records(m);
     QByteArray text;
-    for (std::size_t i = 0; i < count; ++i) {
-        const MOBIPdbRecord& record = records[first + i];
-        records[first].data = record.data;
-        records[first].size = record.size;
-        std::size_t length = recordMost;
-        if (mobi_get_rawml(&one, decompressed.data(), &length) != MOBI_SUCCESS || length > recordMost ||
-            text.size() + qint64(length) > most) {
+    for (std::size_t i = 0; i < records.count(); ++i) {
+        QByteArrayView record;
+        if (!records.read(i, &record) || text.size() + record.size() > most) {
             ++*damaged;
             continue;
         }
-        text.append(decompressed.data(), qsizetype(length));
+        text.append(record);
     }
     return text;
+}
+
+// A KF8 book whose text records libmobi could not read all at once, parsed with each damaged
+// record replaced by one of blanks (TextRecordByRecord::withBlanksFor). A record is damaged when it
+// cannot be decompressed, or decompresses to another length than its place in the text takes.
+// `damaged` counts them; nullptr when none is damaged or the book cannot be parsed all the same.
+MobiRawml parseAroundDamage(const MOBIData* m, int* damaged) {
+    TextRecordByRecord records(m);
+    const std::size_t recordSize = m->rh->text_record_size;
+    std::vector<std::size_t> bad;
+    for (std::size_t i = 0; i < records.count(); ++i) {
+        QByteArrayView record;
+        const bool last = i + 1 == records.count();
+        if (!records.read(i, &record) ||
+            (last ? std::size_t(record.size()) > recordSize : std::size_t(record.size()) != recordSize))
+            bad.push_back(i);
+    }
+    if (bad.empty()) return nullptr;
+    const MOBIData* patched = records.withBlanksFor(bad);
+    if (!patched) return nullptr;
+    MobiRawml rawml = parse(patched);
+    if (rawml) *damaged = int(bad.size());
+    return rawml;
 }
 
 // The characters of one part of the book's text: UTF-8, or CP1252 where the book says so and the
@@ -145,8 +239,9 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
 
     BookText text;
     MobiRawml rawml = parse(m.get());
+    int damagedRecords = 0;
+    if (!rawml && mobi_is_kf8(m.get())) rawml = parseAroundDamage(m.get(), &damagedRecords);
     if (!rawml && !mobi_is_kf8(m.get())) {
-        int damagedRecords = 0;
         const QByteArray readable = oldTextRecordByRecord(m.get(), qint64(most), &damagedRecords);
         if (!readable.isEmpty()) {
             MOBIPart whole{};
@@ -176,6 +271,10 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
         const XhtmlText partText = xhtmlToTextLines(decodePart(m.get(), part, &damaged));
         text.lines.append(partText.lines);
     }
+    if (damagedRecords > 0)
+        text.damage.append(QStringLiteral("%1 of its %2 text records cannot be read")
+                               .arg(damagedRecords)
+                               .arg(m->rh->text_record_count));
     if (damaged) text.damage.append(QStringLiteral("Some of its characters are not valid UTF-8"));
     if (text.lines.isEmpty()) {
         text.outcome = BookOutcome::NoText;
