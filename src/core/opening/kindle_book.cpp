@@ -7,6 +7,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -80,7 +81,7 @@ MobiRawml parse(const MOBIData* m) {
 // list (the other records, the Huffman tables among them, stay where they are).
 class TextRecordByRecord {
 public:
-    explicit TextRecordByRecord(const MOBIData* m) : m_book(m), m_header(*m->rh), m_one(*m) {
+    explicit TextRecordByRecord(const MOBIData* m) : m_header(*m->rh), m_one(*m) {
         for (const MOBIPdbRecord* record = m->rec; record; record = record->next)
             m_records.push_back(*record);
         for (std::size_t i = 0; i + 1 < m_records.size(); ++i) m_records[i].next = &m_records[i + 1];
@@ -112,47 +113,7 @@ public:
         return read;
     }
 
-    // A copy of the book in which each text record of `damaged` is replaced by one of blanks that
-    // decompresses to as many bytes as the record's place in the text takes (a full record, or the
-    // rest of the text for the last one): the offsets of the KF8 skeletons and fragments into the
-    // text stay right. The blanks are literal bytes both uncompressed and in PalmDOC's compression,
-    // followed by trailing entries of their own for the book's extra-data flags. The copy shares
-    // everything else with the book and lives as long as this object; nullptr when the records are
-    // compressed in a way no record of blanks can be written in (Huffman).
-    const MOBIData* withBlanksFor(const std::vector<std::size_t>& damaged) {
-        const uint16_t compression = m_book->rh->compression_type;
-        if (compression != MOBI_COMPRESSION_NONE && compression != MOBI_COMPRESSION_PALMDOC) return nullptr;
-        const std::size_t recordSize = m_book->rh->text_record_size;
-        const std::size_t textLength = m_book->rh->text_length;
-        if (recordSize == 0 || m_count == 0) return nullptr;
-        const uint16_t flags = m_book->mh && m_book->mh->extra_flags ? *m_book->mh->extra_flags : 0;
-        // A trailing entry of one byte each (its size, 1, in the backward form), the multibyte one
-        // saying that no byte of a character runs on into the next record.
-        QByteArray trailing;
-        if (flags & 1) trailing += '\0';
-        for (int bit = 1; bit < 16; ++bit)
-            if (flags & (1 << bit)) trailing += char(0x81);
-        m_patched = m_records;
-        for (std::size_t i = 0; i + 1 < m_patched.size(); ++i) m_patched[i].next = &m_patched[i + 1];
-        m_blanks.clear();
-        m_blanks.reserve(damaged.size());
-        for (const std::size_t i : damaged) {
-            const std::size_t before = i * recordSize;
-            std::size_t length = recordSize;
-            if (i + 1 == m_count)
-                length = textLength > before ? std::min(recordSize, textLength - before) : 0;
-            m_blanks.push_back(QByteArray(qsizetype(length), ' ') + trailing);
-            MOBIPdbRecord& record = m_patched[m_first + i];
-            record.data = reinterpret_cast<unsigned char*>(m_blanks.back().data());
-            record.size = std::size_t(m_blanks.back().size());
-        }
-        m_patchedBook = *m_book;
-        m_patchedBook.rec = m_patched.data();
-        return &m_patchedBook;
-    }
-
 private:
-    const MOBIData* m_book;
     std::vector<MOBIPdbRecord> m_records;
     std::vector<MOBIPdbRecord> m_texts;
     std::size_t m_first = 0;
@@ -160,9 +121,6 @@ private:
     MOBIRecord0Header m_header;
     MOBIData m_one;
     std::vector<char> m_decompressed;
-    std::vector<MOBIPdbRecord> m_patched;
-    std::vector<QByteArray> m_blanks;
-    MOBIData m_patchedBook{};
 };
 
 // The text records of an old MOBI book (no KF8 parts) decompressed one at a time and put together,
@@ -181,28 +139,124 @@ QByteArray oldTextRecordByRecord(const MOBIData* m, qint64 most, int* damaged) {
     return text;
 }
 
-// A KF8 book whose text records libmobi could not read all at once, parsed with each damaged
-// record replaced by one of blanks (TextRecordByRecord::withBlanksFor). A record is damaged when it
-// cannot be decompressed, or decompresses to another length than its place in the text takes.
-// `damaged` counts them; nullptr when none is damaged or the book cannot be parsed all the same.
-MobiRawml parseAroundDamage(const MOBIData* m, int* damaged) {
-    TextRecordByRecord records(m);
-    const std::size_t recordSize = m->rh->text_record_size;
-    std::vector<std::size_t> bad;
-    for (std::size_t i = 0; i < records.count(); ++i) {
-        QByteArrayView record;
-        const bool last = i + 1 == records.count();
-        if (!records.read(i, &record) ||
-            (last ? std::size_t(record.size()) > recordSize : std::size_t(record.size()) != recordSize))
-            bad.push_back(i);
+// The text of one record compressed with PalmDOC's LZ77, written to `out`, which has room for
+// `room` bytes; its length, or -1 when the record is damaged: it ends inside a pair, copies from
+// before its own start, or would overflow the room. (libmobi's own decoder moves each copied byte
+// with a call of its own, which made it the better part of the conversion's cost.)
+qsizetype inflatePalmDoc(const uchar* in, qsizetype size, char* out, qsizetype room) {
+    qsizetype o = 0;
+    for (qsizetype i = 0; i < size;) {
+        const uchar c = in[i++];
+        if (c >= 0xC0) {  // a blank and a character
+            if (room - o < 2) return -1;
+            out[o++] = ' ';
+            out[o++] = char(c ^ 0x80);
+        } else if (c >= 0x80) {  // a copy of 3 to 10 bytes from up to 2047 back
+            if (i == size) return -1;
+            const unsigned pair = (unsigned(c) << 8) | in[i++];
+            const qsizetype distance = (pair >> 3) & 0x7FF;
+            const qsizetype length = (pair & 7) + 3;
+            if (distance == 0 || distance > o || room - o < length) return -1;
+            for (qsizetype k = 0; k < length; ++k, ++o) out[o] = out[o - distance];
+        } else if (c >= 1 && c <= 8) {  // that many bytes as they are
+            if (size - i < c || room - o < c) return -1;
+            std::memcpy(out + o, in + i, c);
+            i += c;
+            o += c;
+        } else {  // one byte as it is
+            if (o == room) return -1;
+            out[o++] = char(c);
+        }
     }
-    if (bad.empty()) return nullptr;
-    const MOBIData* patched = records.withBlanksFor(bad);
-    if (!patched) return nullptr;
-    MobiRawml rawml = parse(patched);
-    if (rawml) *damaged = int(bad.size());
-    return rawml;
+    return o;
 }
+
+// A book whose text records are compressed with PalmDOC's LZ77 or not at all, with its records
+// decompressed here, each alone, and handed to libmobi as uncompressed records without trailing
+// entries in a copy of the record list (the copy shares everything else with the book and lives
+// as long as this object). A damaged record costs only itself: an old book's text goes on without
+// it; in a KF8 book, whose skeletons and fragments place the parts by their offsets into the whole
+// text, it takes the room of its text in blanks (a full record, or the rest of the text for the
+// last one). A KF8 record that decompresses to another length than its place takes counts as
+// damaged too.
+class DecompressedBook {
+public:
+    // Whether the records of `m` are decompressed here: PalmDOC or none, and a file of version 4
+    // or later (libmobi reads the records of older files with workarounds of its own).
+    static bool takes(const MOBIData* m) {
+        const uint16_t compression = m->rh->compression_type;
+        return (compression == MOBI_COMPRESSION_PALMDOC || compression == MOBI_COMPRESSION_NONE) &&
+               mobi_exists_mobiheader(m) && mobi_get_fileversion(m) > 3;
+    }
+
+    explicit DecompressedBook(const MOBIData* m) : m_header(*m->rh), m_mobiHeader(*m->mh), m_book(*m) {
+        for (const MOBIPdbRecord* record = m->rec; record; record = record->next)
+            m_records.push_back(*record);
+        for (std::size_t i = 0; i + 1 < m_records.size(); ++i) m_records[i].next = &m_records[i + 1];
+        const std::size_t first = 1 + mobi_get_kf8offset(m);
+        const std::size_t count = m->rh->text_record_count;
+        if (m_records.empty() || first + count > m_records.size()) return;
+        const bool kf8 = mobi_is_kf8(m);
+        const qsizetype room = mobi_get_textrecord_maxsize(m);
+        const qsizetype recordSize = m->rh->text_record_size;
+        const qsizetype textLength = m->rh->text_length;
+        const uint16_t flags = m->mh->extra_flags ? *m->mh->extra_flags : 0;
+        const bool compressed = m->rh->compression_type == MOBI_COMPRESSION_PALMDOC;
+        m_text.resize(qsizetype(count) * room);
+        qsizetype used = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            MOBIPdbRecord& record = m_records[first + i];
+            char* out = m_text.data() + used;
+            qsizetype length = -1;
+            const std::size_t extra = flags ? mobi_get_record_extrasize(&record, flags) : 0;
+            if (extra != MOBI_NOTSET && extra <= record.size) {
+                const qsizetype size = qsizetype(record.size - extra);
+                if (compressed) {
+                    length = inflatePalmDoc(record.data, size, out, room);
+                } else if (size <= room) {
+                    std::memcpy(out, record.data, std::size_t(size));
+                    length = size;
+                }
+            }
+            if (kf8) {
+                const qsizetype before = qsizetype(i) * recordSize;
+                const qsizetype place =
+                    i + 1 < count ? recordSize : std::clamp(textLength - before, qsizetype(0), recordSize);
+                if (length != place && !(i + 1 == count && length >= 0 && length <= place)) {
+                    length = std::min(place, room);
+                    std::memset(out, ' ', std::size_t(length));
+                    ++m_damaged;
+                }
+            } else if (length < 0) {
+                length = 0;  // an empty record, which libmobi passes over
+                ++m_damaged;
+            }
+            record.data = reinterpret_cast<unsigned char*>(out);
+            record.size = std::size_t(length);
+            used += length;
+        }
+        m_header.compression_type = MOBI_COMPRESSION_NONE;
+        m_mobiHeader.extra_flags = nullptr;
+        m_book.rec = m_records.data();
+        m_book.rh = &m_header;
+        m_book.mh = &m_mobiHeader;
+        m_ready = true;
+    }
+
+    // The copy to parse; nullptr when the record list has not room for the text records.
+    const MOBIData* book() const { return m_ready ? &m_book : nullptr; }
+    // How many text records were damaged.
+    int damaged() const { return m_damaged; }
+
+private:
+    MOBIRecord0Header m_header;
+    MOBIMobiHeader m_mobiHeader;
+    MOBIData m_book;
+    std::vector<MOBIPdbRecord> m_records;
+    QByteArray m_text;
+    int m_damaged = 0;
+    bool m_ready = false;
+};
 
 // The characters of one part of the book's text: UTF-8, or CP1252 where the book says so and the
 // bytes are not UTF-8. One pass over the bytes when they are UTF-8, as they nearly always are.
@@ -238,9 +292,15 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
         return refusedBook(BookOutcome::TooLarge, QStringLiteral("its text"));
 
     BookText text;
-    MobiRawml rawml = parse(m.get());
+    MobiRawml rawml;
     int damagedRecords = 0;
-    if (!rawml && mobi_is_kf8(m.get())) rawml = parseAroundDamage(m.get(), &damagedRecords);
+    if (DecompressedBook::takes(m.get())) {
+        const DecompressedBook decompressed(m.get());
+        if (decompressed.book()) rawml = parse(decompressed.book());
+        if (rawml) damagedRecords = decompressed.damaged();
+    } else {
+        rawml = parse(m.get());
+    }
     if (!rawml && !mobi_is_kf8(m.get())) {
         const QByteArray readable = oldTextRecordByRecord(m.get(), qint64(most), &damagedRecords);
         if (!readable.isEmpty()) {
