@@ -195,9 +195,12 @@ public:
         for (std::size_t i = 0; i + 1 < m_records.size(); ++i) m_records[i].next = &m_records[i + 1];
         const std::size_t first = 1 + mobi_get_kf8offset(m);
         const std::size_t count = m->rh->text_record_count;
-        if (m_records.empty() || first + count > m_records.size()) return;
-        const bool kf8 = mobi_is_kf8(m);
         const qsizetype room = mobi_get_textrecord_maxsize(m);
+        // The room of the whole text is no more than the limits let through (mobi_get_text_maxsize).
+        if (m_records.empty() || first + count > m_records.size() ||
+            std::size_t(room) * count > mobi_get_text_maxsize(m))
+            return;
+        const bool kf8 = mobi_is_kf8(m);
         const qsizetype recordSize = m->rh->text_record_size;
         const qsizetype textLength = m->rh->text_length;
         const uint16_t flags = m->mh->extra_flags ? *m->mh->extra_flags : 0;
