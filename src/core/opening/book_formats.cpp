@@ -141,12 +141,12 @@ BookKind bookKindOf(const QString& path) {
     BookKind kind;
     kind.format = bookFormatOf(path);
     if (kind.format) return kind;
-    const std::optional<QByteArray> start = readRegularFileStart(path, kTextSniffBytes);
-    if (!start) {
-        kind.refusal = QStringLiteral("Could not read %1.").arg(path);
+    const WholeFileRead start = readWholeFileStart(path, kTextSniffBytes);
+    if (!start.bytes) {
+        kind.refusal = QStringLiteral("Could not read %1: %2.").arg(path, start.error);
         return kind;
     }
-    if (bytesReadAsText(*start)) {
+    if (bytesReadAsText(*start.bytes)) {
         // Read as a plain-text book is: the first row.
         kind.format = &bookFormats().front();
         return kind;

@@ -40,23 +40,29 @@ bool missingError(int error) { return error == ENOENT || error == ENOTDIR; }
 // Opens a regular file for reading, having looked at what the path names first: a FIFO or a device
 // is never opened (opening a FIFO waits for a writer; reading /dev/zero never ends). O_NONBLOCK keeps
 // open() from waiting should the path have been swapped for a FIFO meanwhile, and the second look
-// at the open file catches that. Gives -1 with `state` saying why.
-int openRegularFile(const QString& path, FileState& state) {
+// at the open file catches that. Gives -1 with `state` saying why, and `error` the errno value of
+// the call that failed (0 when the path names something that is no regular file).
+int openRegularFile(const QString& path, FileState& state, int& error) {
     state = FileState::Unreadable;
+    error = 0;
     if (path.isEmpty()) {
         state = FileState::Missing;
+        error = ENOENT;
         return -1;
     }
     const QByteArray name = QFile::encodeName(path);
     struct stat info {};
     if (::stat(name.constData(), &info) != 0) {
-        if (missingError(errno)) state = FileState::Missing;
+        error = errno;
+        if (missingError(error)) state = FileState::Missing;
         return -1;
     }
+    if (S_ISDIR(info.st_mode)) error = EISDIR;
     if (!S_ISREG(info.st_mode)) return -1;
     const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
-        if (missingError(errno)) state = FileState::Missing;
+        error = errno;
+        if (missingError(error)) state = FileState::Missing;
         return -1;
     }
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
@@ -177,7 +183,8 @@ int syncDirectory(const QByteArray& directory) {
 
 FileState fileState(const QString& path) {
     FileState state = FileState::Unreadable;
-    const Descriptor fd(openRegularFile(path, state));
+    int error = 0;
+    const Descriptor fd(openRegularFile(path, state, error));
     if (fd.get() < 0) return state;
     char byte = 0;
     const ssize_t n = readSome(fd.get(), &byte, 1);
@@ -190,11 +197,24 @@ bool FileIsReadable(const QString& path) { return fileState(path) == FileState::
 std::optional<QByteArray> readRegularFile(const QString& path) { return readRegularFileStart(path, -1); }
 
 std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit) {
+    return readWholeFileStart(path, limit).bytes;
+}
+
+WholeFileRead readWholeFile(const QString& path) { return readWholeFileStart(path, -1); }
+
+WholeFileRead readWholeFileStart(const QString& path, qsizetype limit) {
+    WholeFileRead read;
     FileState state = FileState::Unreadable;
-    const Descriptor fd(openRegularFile(path, state));
-    if (fd.get() < 0) return std::nullopt;
+    int error = 0;
+    const Descriptor fd(openRegularFile(path, state, error));
+    const auto fail = [&](int why) {
+        read.error =
+            why == 0 ? QString::fromLatin1(kNotAnOrdinaryFile) : QString::fromLocal8Bit(std::strerror(why));
+        return read;
+    };
+    if (fd.get() < 0) return fail(error);
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0) return std::nullopt;
+    if (::fstat(fd.get(), &info) != 0) return fail(errno);
     QByteArray bytes;
     // One byte more than the file holds, so that the end is seen in one read.
     qsizetype size = qsizetype(info.st_size) + 1;
@@ -208,12 +228,13 @@ std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype li
             bytes.resize(limit >= 0 ? std::min(bytes.size() * 2, limit) : bytes.size() * 2);
         }
         const ssize_t n = readSome(fd.get(), bytes.data() + used, size_t(bytes.size() - used));
-        if (n < 0) return std::nullopt;
+        if (n < 0) return fail(errno);
         if (n == 0) break;
         used += n;
     }
     bytes.resize(used);
-    return bytes;
+    read.bytes = std::move(bytes);
+    return read;
 }
 
 std::optional<QStringList> readTextLines(const QString& path) {
@@ -413,26 +434,6 @@ WriteResult copyFileWhole(const QString& source, const QString& target) {
             if (!writeEvery(fd, chunk.constData(), got)) return false;
         }
     });
-}
-
-WholeFileRead readWholeFile(const QString& path) {
-    WholeFileRead read;
-    if (QFileInfo(path).isDir()) {
-        read.error = QString::fromLocal8Bit(std::strerror(EISDIR));
-        return read;
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        read.error = file.errorString();
-        return read;
-    }
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        read.error = file.errorString();
-        return read;
-    }
-    read.bytes = std::move(bytes);
-    return read;
 }
 
 }  // namespace tomelet

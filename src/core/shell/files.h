@@ -28,25 +28,30 @@ FileState fileState(const QString& path);
 // answer false.
 bool FileIsReadable(const QString& path);
 
-// The bytes of a regular file (or of the regular file a link points to). nullopt for anything else
-// (missing, a directory, a FIFO, a device) and when the file cannot be opened or read; the same checks
-// as fileState come first, so reading never waits on a FIFO or runs on without end.
-std::optional<QByteArray> readRegularFile(const QString& path);
-
-// The first `limit` bytes of a regular file (all of it when it is shorter), read as readRegularFile
-// reads; a negative limit reads it all.
-std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit);
-
-// A whole file read, or why it could not be: the error as a message names it ("Is a directory",
-// "No such file or directory", ...).
+// A file read, or why it could not be: the error as a message names it ("Is a directory", "No such
+// file or directory", kNotAnOrdinaryFile, ...).
 struct WholeFileRead {
     std::optional<QByteArray> bytes;  // nullopt when it could not be read
     QString error;                    // why, when it could not
 };
 
-// The bytes of the file at `path` (a book file to convert), or why it cannot be read: a directory, a
-// file that does not open, a read that fails.
+// Why a FIFO, a socket or a device is not read where a file is expected.
+inline constexpr const char* kNotAnOrdinaryFile = "It is not an ordinary file (a pipe, a socket or a device)";
+
+// The bytes of the regular file (or the regular file a link points to) at `path`, a book file to
+// convert or one of the reader's own, or why it cannot be read: nothing there, a directory, a FIFO, a
+// socket or a device, a file that does not open, a read that fails. What stands at the path is looked
+// at (as fileState does) before anything is opened, so reading never waits on a FIFO or runs on
+// without end.
 WholeFileRead readWholeFile(const QString& path);
+
+// The first `limit` bytes of a regular file (all of it when it is shorter), read as readWholeFile
+// reads; a negative limit reads it all.
+WholeFileRead readWholeFileStart(const QString& path, qsizetype limit);
+
+// readWholeFile and readWholeFileStart without the reason: nullopt for anything that cannot be read.
+std::optional<QByteArray> readRegularFile(const QString& path);
+std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype limit);
 
 // The lines of a text file, each without its line end (CR LF, LF or CR), each decoded as UTF-8, or
 // as CP1252 when that line is not valid UTF-8 (see decodeTextLines; a byte-order mark is dropped).

@@ -1,13 +1,18 @@
 // The table of book formats: which file is which kind, and what the desktop is told of them.
 #include "core/opening/book_formats.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <memory>
+#include <thread>
 
 using namespace tomelet;
 
@@ -20,6 +25,35 @@ QString sourceFile(const char* relative) {
 }
 
 QSet<QString> asSet(const QStringList& list) { return QSet<QString>(list.begin(), list.end()); }
+
+// A FIFO at `path` with a writer that waits for a reader, gives it `bytes` and ends. A reader that
+// opens the FIFO gets those bytes and then its end; the writer of one that is never opened is set
+// free when the FIFO goes.
+class FifoWithWriter {
+public:
+    FifoWithWriter(const QString& path, const QByteArray& bytes) : m_path(QFile::encodeName(path)) {
+        m_made = ::mkfifo(m_path.constData(), 0600) == 0;
+        if (!m_made) return;
+        m_writer = std::thread([this, bytes] {
+            const int fd = ::open(m_path.constData(), O_WRONLY);
+            if (fd < 0) return;
+            [[maybe_unused]] const auto written = ::write(fd, bytes.constData(), size_t(bytes.size()));
+            ::close(fd);
+        });
+    }
+    ~FifoWithWriter() {
+        if (!m_made) return;
+        const int fd = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK);
+        m_writer.join();
+        if (fd >= 0) ::close(fd);
+    }
+    bool made() const { return m_made; }
+
+private:
+    QByteArray m_path;
+    bool m_made = false;
+    std::thread m_writer;
+};
 
 }  // namespace
 
@@ -157,6 +191,43 @@ TEST(BookFormats, FileOfNoKnownKindIsTextOrRefused) {
     const BookKind folder = bookKindOf(dir.filePath(QStringLiteral("folder.d")));
     EXPECT_EQ(folder.format, nullptr);
     EXPECT_FALSE(folder.refusal.isEmpty());
+}
+
+// A FIFO chosen as a book is never opened, whatever its name says it is: reading it would wait for a
+// writer (here one that would give it a book's worth of text), and the window with it. Each converter
+// of the table and the readers of text and rich text refuse it, saying why.
+TEST(BookFormats, AFifoIsRefusedByEveryConversion) {
+    const QByteArray text = "<html><body><p>Call me Ishmael.</p></body></html>\n";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const BookFormat& format : bookFormats()) {
+        SCOPED_TRACE(format.extension.toStdString());
+        const QString path = dir.filePath(QStringLiteral("book.") + format.extension.toLower());
+        const QString textPath =
+            dir.filePath(QStringLiteral("out-") + format.extension + QStringLiteral(".txt"));
+        const auto fifo = std::make_unique<FifoWithWriter>(path, text);
+        ASSERT_TRUE(fifo->made());
+        if (format.convert) {
+            const BookConversion conversion = format.convert(path, textPath);
+            EXPECT_FALSE(conversion.wroteText);
+            EXPECT_FALSE(QFile::exists(textPath));
+            EXPECT_TRUE(conversion.message.contains(path)) << conversion.message.toStdString();
+            EXPECT_TRUE(conversion.message.contains(QString::fromLatin1(kNotAnOrdinaryFile)))
+                << conversion.message.toStdString();
+        } else {
+            const BookTextRead read = readBookText(path, format.textKind);
+            EXPECT_EQ(read.outcome, BookTextRead::Outcome::Failed);
+            EXPECT_TRUE(read.text.isEmpty());
+        }
+    }
+    // A name of no known kind: the FIFO is not looked into to tell text from anything else.
+    const QString unknown = dir.filePath(QStringLiteral("book.log"));
+    const FifoWithWriter fifo(unknown, text);
+    ASSERT_TRUE(fifo.made());
+    const BookKind kind = bookKindOf(unknown);
+    EXPECT_EQ(kind.format, nullptr);
+    EXPECT_TRUE(kind.refusal.contains(unknown)) << kind.refusal.toStdString();
+    EXPECT_TRUE(kind.refusal.contains(QString::fromLatin1(kNotAnOrdinaryFile))) << kind.refusal.toStdString();
 }
 
 // The desktop entry offers the reader every media type of the table and no other; so does the

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cstring>
 #include <thread>
 
 #include "core/opening/path_names.h"
@@ -79,6 +80,44 @@ TEST_F(FileKinds, OnlyRegularFilesAreRead) {
     }
 }
 
+// A book file to convert is read as the reader's own files are, and a failure says why in words a
+// message can show after the file's name.
+TEST_F(FileKinds, AWholeFileReadSaysWhyItFailed) {
+    const struct {
+        QString path;
+        const char* bytes;  // nullptr: not read
+        QString error;
+    } cases[] = {
+        {path("one"), "x", QString()},
+        {path("link-to-one"), "x", QString()},
+        {path("empty"), "", QString()},
+        {path("missing"), nullptr, QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {path("dangling"), nullptr, QString::fromLocal8Bit(std::strerror(ENOENT))},
+        {path("one/below-a-file"), nullptr, QString::fromLocal8Bit(std::strerror(ENOTDIR))},
+        {path("sub"), nullptr, QString::fromLocal8Bit(std::strerror(EISDIR))},
+        {path("fifo"), nullptr, QString::fromLatin1(kNotAnOrdinaryFile)},
+        {QStringLiteral("/dev/zero"), nullptr, QString::fromLatin1(kNotAnOrdinaryFile)},
+        {QString(), nullptr, QString::fromLocal8Bit(std::strerror(ENOENT))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const WholeFileRead read = readWholeFile(c.path);
+        if (c.bytes) {
+            ASSERT_TRUE(read.bytes.has_value()) << read.error.toStdString();
+            EXPECT_EQ(*read.bytes, QByteArray(c.bytes));
+            EXPECT_TRUE(read.error.isEmpty());
+        } else {
+            EXPECT_FALSE(read.bytes.has_value());
+            EXPECT_EQ(read.error, c.error);
+        }
+        const WholeFileRead start = readWholeFileStart(c.path, 0);
+        EXPECT_EQ(start.bytes.has_value(), c.bytes != nullptr);
+        if (start.bytes) {
+            EXPECT_TRUE(start.bytes->isEmpty());
+        }
+    }
+}
+
 TEST_F(FileKinds, AFifoIsNeverOpenedForReading) {
     // A writer that gives the FIFO one line and ends: whoever opens the FIFO for reading gets that line.
     std::thread writer([&] {
@@ -90,6 +129,7 @@ TEST_F(FileKinds, AFifoIsNeverOpenedForReading) {
     EXPECT_FALSE(FileIsReadable(path("fifo")));
     EXPECT_FALSE(readRegularFile(path("fifo")).has_value());
     EXPECT_FALSE(readTextLines(path("fifo")).has_value());
+    EXPECT_FALSE(readWholeFile(path("fifo")).bytes.has_value());
     // Release the writer, which waits for a reader.
     const int fd = ::open(QFile::encodeName(path("fifo")).constData(), O_RDONLY | O_NONBLOCK);
     writer.join();
