@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     // before the second letter or after the last but one. Empty for a word the patterns do not break
     // or cannot read (a character the dictionary's encoding does not have).
     std::vector<qsizetype> breaksOf(QStringView word) const;
+    // The longest word looked up; longer ones are not broken.
+    static constexpr qsizetype kLongestWord = 48;
+    // breaksOf() into `breaks`, without allocating: the count of breaks.
+    int breaksOf(QStringView word, std::array<quint8, kLongestWord>& breaks) const;
 
 private:
     struct Dict;
