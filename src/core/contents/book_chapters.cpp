@@ -86,6 +86,15 @@ QString storedLanguage(const QString& dir, const QString& textPath, const QByteA
     return language.size() <= 35 ? language : QString();
 }
 
+QString storedLanguageOf(const QString& dir, const QString& textPath) {
+    if (textPath.isEmpty() || !QFileInfo::exists(storeFileOf(dir, textPath))) return {};
+    QFile text(textPath);
+    if (!text.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&text)) return {};
+    return storedLanguage(dir, textPath, hash.result().toHex());
+}
+
 std::optional<QList<BookChapter>> storedChapters(const QString& dir, const QString& textPath,
                                                  const QByteArray& digest) {
     const std::optional<QJsonObject> root = storeOf(dir, textPath, digest);

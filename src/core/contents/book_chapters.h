@@ -36,6 +36,9 @@ bool storeChapters(const QString& dir, const QString& textPath, const QByteArray
 // The language kept in `dir` for the text file `textPath` whose bytes have `digest`: "" when none
 // was (a file kept before languages were, or for other bytes, or damaged).
 QString storedLanguage(const QString& dir, const QString& textPath, const QByteArray& digest);
+// The language kept in `dir` for the text file `textPath` as its bytes are now: the file is read for
+// its digest only when something is kept for its path. "" when nothing is.
+QString storedLanguageOf(const QString& dir, const QString& textPath);
 
 // The chapters kept in `dir` for the text file `textPath` whose bytes have `digest`: nothing when
 // none were kept for it, or they were kept for other bytes (the file changed since), or the file

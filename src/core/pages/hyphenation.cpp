@@ -462,22 +462,35 @@ HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) 
     return result;
 }
 
+Hyphenation hyphenate(const QString& text, const QString& declared, const Hyphenation& known) {
+    Hyphenation made;
+    made.language = hyphenationLanguage(text, declared);
+    if (made.language == known.language && known.hyphenator)
+        made.hyphenator = known.hyphenator;
+    else if (!made.language.isEmpty())
+        made.hyphenator = Hyphenator::forLanguage(made.language);
+    if (made.hyphenator && made.hyphenator->isValid())
+        made.text = std::make_shared<const HyphenatedText>(hyphenateText(text, *made.hyphenator));
+    return made;
+}
+
+bool HyphenationCache::holds(const QString& text, const QString& declared) const {
+    return m_made && m_declared == declared && m_source.size() == text.size() &&
+           (m_source.constData() == text.constData() || m_source == text);
+}
+
 std::shared_ptr<const HyphenatedText> HyphenationCache::of(const QString& text, const QString& declared) {
-    const bool same = m_made && m_declared == declared && m_source.size() == text.size() &&
-                      (m_source.constData() == text.constData() || m_source == text);
-    if (same) return m_text;
+    if (!holds(text, declared)) keep(text, declared, hyphenate(text, declared, kept()));
+    return m_text;
+}
+
+void HyphenationCache::keep(const QString& text, const QString& declared, Hyphenation made) {
     m_made = true;
     m_source = text;
     m_declared = declared;
-    const QString language = hyphenationLanguage(text, declared);
-    if (language != m_language || !m_hyphenator) {
-        m_language = language;
-        m_hyphenator = language.isEmpty() ? nullptr : Hyphenator::forLanguage(language);
-    }
-    m_text = m_hyphenator && m_hyphenator->isValid()
-                 ? std::make_shared<const HyphenatedText>(hyphenateText(text, *m_hyphenator))
-                 : nullptr;
-    return m_text;
+    m_language = std::move(made.language);
+    m_hyphenator = std::move(made.hyphenator);
+    m_text = std::move(made.text);
 }
 
 void HyphenationCache::clear() {
