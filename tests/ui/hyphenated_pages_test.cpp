@@ -39,8 +39,8 @@ const QChar kShy(kSoftHyphen);
 
 // The long word number `n`: four syllables, each word of the book its own.
 QString longWord(int n) {
-    static const char* const kParts[] = {"re",     "mark",   "able", "con",   "sider",    "ation",
-                                         "hyphen", "wander", "ing",  "travel", "ler",     "together",
+    static const char* const kParts[] = {"re",     "mark",   "able",  "con",    "sider", "ation",
+                                         "hyphen", "wander", "ing",   "travel", "ler",   "together",
                                          "ness",   "ful",    "under", "stand"};
     QString word;
     for (int digit = 0; digit < 4; ++digit, n /= 16) word += QString::fromLatin1(kParts[n % 16]);
@@ -105,7 +105,8 @@ struct Reader {
     explicit Reader(ScriptedPrompts& prompts, bool indexed = false) {
         shelf.dir.write("books/english.txt", englishBook(200).toUtf8());
         if (indexed)
-            shelf.dir.write("BK0.PRF", shelf.dir.read("BK0.PRF").replace("Index words:\r\n", "Index words:\r\nend\r\n"));
+            shelf.dir.write("BK0.PRF",
+                            shelf.dir.read("BK0.PRF").replace("Index words:\r\n", "Index words:\r\nend\r\n"));
         main = startReader(prompts);
         if (!main) return;
         onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
@@ -203,8 +204,9 @@ private slots:
         QVERIFY(QDir().mkpath(dir.path() + "elsewhere"));
         QString body;
         for (int p = 0; p < 40; ++p)
-            body += QStringLiteral("<p>The connaissance and the reconnaissance of the house with his "
-                                   "hat, that was to be the day of the inconnaissable.</p>");
+            body += QStringLiteral(
+                "<p>The connaissance and the reconnaissance of the house with his "
+                "hat, that was to be the day of the inconnaissable.</p>");
         const auto chapter = [](const QString& inner) {
             return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<html xmlns=\"http://www.w3.org/1999/xhtml\">"
                    "<head><title>c</title></head><body>" +
@@ -260,8 +262,9 @@ private slots:
         ShelfFixture shelf{{"Deutsch", "deutsch.txt"}};
         QString text;
         for (int p = 0; p < 300; ++p)
-            text += QString::fromUtf8("Der Mann und die Frau sind nicht zu Hause, sie ist mit den Kindern "
-                                      "von der Stadt gekommen und sich über die Fahrkarte gefreut.\r\n\r\n");
+            text += QString::fromUtf8(
+                "Der Mann und die Frau sind nicht zu Hause, sie ist mit den Kindern "
+                "von der Stadt gekommen und sich über die Fahrkarte gefreut.\r\n\r\n");
         shelf.dir.write("books/deutsch.txt", text.toUtf8());
         ReaderOptions(ReaderOptions::defaultPath()).set(ReaderOptions::Option::HyphenateWords, true);
         auto main = startReader(m_prompts);

@@ -129,8 +129,9 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
         if (name == u"language" && package.language.isEmpty() &&
             reader.namespaceUri() == u"http://purl.org/dc/elements/1.1/") {
             // The first dc:language of the metadata: the language the book is written in.
-            package.language =
-                reader.readElementText(QXmlStreamReader::SkipChildElements).simplified().left(kLongestLanguage);
+            package.language = reader.readElementText(QXmlStreamReader::SkipChildElements)
+                                   .simplified()
+                                   .left(kLongestLanguage);
             continue;
         }
         if (name == u"manifest" || name == u"spine") {

@@ -182,9 +182,10 @@ TEST(ChapterStore, TheDeclaredLanguageIsKeptBesideTheChaptersAndFilesKeptWithout
     // A file kept before languages were: its chapters read as ever, and it declares none.
     ASSERT_TRUE(QDir().mkpath(store));
     const QByteArray absolute = QFileInfo(textPath).absoluteFilePath().toUtf8();
-    QFile old(store + u'/' +
-              QString::fromLatin1(QCryptographicHash::hash(absolute, QCryptographicHash::Sha256).toHex().left(32)) +
-              QStringLiteral(".json"));
+    QFile old(
+        store + u'/' +
+        QString::fromLatin1(QCryptographicHash::hash(absolute, QCryptographicHash::Sha256).toHex().left(32)) +
+        QStringLiteral(".json"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.write(R"({"version":1,"text":")" + absolute + R"(","digest":")" + digest +
               R"(","chapters":[{"title":"The first","depth":0,"position":0,"words":"Part One"}]})");
@@ -195,8 +196,9 @@ TEST(ChapterStore, TheDeclaredLanguageIsKeptBesideTheChaptersAndFilesKeptWithout
 
 TEST(EpubContents, TheConversionKeepsTheLanguageThePackageDeclares) {
     QByteArray declared = package({});
-    declared.replace("<metadata/>",
-                     R"(<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:language>fr</dc:language></metadata>)");
+    declared.replace(
+        "<metadata/>",
+        R"(<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:language>fr</dc:language></metadata>)");
     EXPECT_EQ(epubToTextLines(zipArchiveBytes(book(declared, {}))).language, QString("fr"));
     EXPECT_EQ(epubToTextLines(zipArchiveBytes(book(package({}), {}))).language, QString());
 }

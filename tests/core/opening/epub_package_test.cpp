@@ -126,7 +126,8 @@ TEST(EpubPackageDocument, GivesTheFirstDeclaredLanguage) {
     };
     for (const auto& c : cases) {
         const QString xml =
-            QString(R"(<package xmlns="http://www.idpf.org/2007/opf"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">%1</metadata>
+            QString(
+                R"(<package xmlns="http://www.idpf.org/2007/opf"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">%1</metadata>
 <manifest><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/></manifest><spine><itemref idref="a"/></spine></package>)")
                 .arg(QString::fromUtf8(c.metadata));
         const EpubPackage package = readEpubPackage(xml.toUtf8(), "p.opf");
