@@ -311,8 +311,9 @@ std::optional<Hyphenation> BookPages::hyphenationOffThread(const QString& text) 
     job->declared = m_book.language();
     const bool known = m_book.languageKnown();
     const QString textPath = m_shell.state().CurrentFile;
-    QThreadPool::globalInstance()->start([job, text, known, textPath, kept = m_hyphenation.kept()] {
-        QString declared = known ? job->declared : storedLanguageOf(chapterStoreDir(), textPath);
+    const QString storeDir = known ? QString() : chapterStoreDir();
+    QThreadPool::globalInstance()->start([job, text, known, textPath, storeDir, kept = m_hyphenation.kept()] {
+        QString declared = known ? job->declared : storedLanguageOf(storeDir, textPath);
         Hyphenation made = hyphenate(text, declared, kept);
         const std::lock_guard<std::mutex> guard(job->lock);
         job->declared = std::move(declared);
