@@ -245,7 +245,8 @@ BookConversion convertEpubBook(const QString& epubPath, const QString& textPath)
     // text file's own folder holds stays as it is. A contents list that cannot be kept costs only
     // itself.
     if (conversion.wroteText())
-        storeChapters(chapterStoreDir(), result.textPath, conversion.textDigest, conversion.text.contents);
+        storeChapters(chapterStoreDir(), result.textPath, conversion.textDigest, conversion.text.contents,
+                      conversion.text.language);
     // Why nothing was opened, or, once, what of the book could not be read.
     result.message = epubConversionMessage(conversion, epubPath);
     return result;

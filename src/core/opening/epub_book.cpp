@@ -241,6 +241,7 @@ EpubText readEpub(const QByteArray& epub, const ZipLimits& limits, TextSink& sin
     QHash<QString, QHash<QString, qsizetype>> anchorLines;
 
     EpubText text;
+    text.language = package.language;
     bool anyTextDocument = false;
     for (const EpubDocument& document : package.documents) {
         if (!document.path.isEmpty() && encrypted.contains(document.path))

@@ -40,6 +40,7 @@ struct EpubText {
     // document, or the element its link names, starts in the text; entries that point at no
     // document read are left out. Empty when the book has none.
     QList<BookChapter> contents;
+    QString language;  // the language its package declares (dc:language), "" for none
 };
 
 // The text of the EPUB book held in `epub`. The container (META-INF/container.xml) names the package

@@ -94,6 +94,9 @@ QString epubPackagePath(const QByteArray& containerXml, QString* error) {
     return resolved;
 }
 
+// A language tag longer than this is no tag ("en-GB", "zh-Hant-TW", "sr-Latn-RS" are far shorter).
+constexpr qsizetype kLongestLanguage = 35;
+
 EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& packagePath) {
     EpubPackage package;
     QXmlStreamReader reader(packageXml);
@@ -123,6 +126,14 @@ EpubPackage readEpubPackage(const QByteArray& packageXml, const QString& package
         }
         if (token != QXmlStreamReader::StartElement) continue;
         const QStringView name = reader.name();
+        if (name == u"language" && package.language.isEmpty() &&
+            reader.namespaceUri() == u"http://purl.org/dc/elements/1.1/") {
+            // The first dc:language of the metadata: the language the book is written in.
+            package.language = reader.readElementText(QXmlStreamReader::SkipChildElements)
+                                   .simplified()
+                                   .left(kLongestLanguage);
+            continue;
+        }
         if (name == u"manifest" || name == u"spine") {
             parent = name.toString();
             if (name == u"spine") {

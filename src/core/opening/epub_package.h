@@ -38,8 +38,9 @@ struct EpubPackage {
     QString error;                  // why it is not
     QList<EpubDocument> documents;  // the spine in order: the linear documents first, then those
                                     // marked linear="no", each group in the spine's order
-    QString navPath;  // the navigation document (the manifest item with properties="nav"), "" for none
-    QString ncxPath;  // the NCX (the spine's toc, else an item of its media type), "" for none
+    QString navPath;   // the navigation document (the manifest item with properties="nav"), "" for none
+    QString ncxPath;   // the NCX (the spine's toc, else an item of its media type), "" for none
+    QString language;  // the metadata's first dc:language ("fr", "en-GB"), "" when it gives none
 };
 
 // Reads the package document `packageXml`, the entry `packagePath` of the archive.

@@ -9,7 +9,9 @@
 #include <QThread>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -127,154 +129,368 @@ Hyphenator::~Hyphenator() {
 }
 
 std::vector<qsizetype> Hyphenator::breaksOf(QStringView word) const {
-    std::vector<qsizetype> breaks;
+    std::array<quint8, kLongestWord> at{};
+    const int count = breaksOf(word, at);
+    return std::vector<qsizetype>(at.begin(), at.begin() + count);
+}
+
+int Hyphenator::breaksOf(QStringView word, std::array<quint8, kLongestWord>& breaks) const {
     // libhyphen reads words of up to 100 bytes; longer ones are not words of running text.
-    constexpr qsizetype kLongest = 48;
-    if (!m_dict || word.size() < 2 || word.size() > kLongest) return breaks;
-    const QString lower = word.toString().toLower();
-    if (lower.size() != word.size()) return breaks;
-    // The bytes of the word in the dictionary's encoding, and for each byte the character it ends.
-    QByteArray bytes;
-    std::array<qsizetype, 3 * kLongest + 1> charOf{};
-    for (qsizetype i = 0; i < lower.size(); ++i) {
-        const char16_t c = lower[i].unicode();
-        if (QChar::isSurrogate(c)) return breaks;
+    if (!m_dict || word.size() < 2 || word.size() > kLongestWord) return 0;
+    // The bytes of the word, lower-cased, in the dictionary's encoding, and for each byte the
+    // character it ends.
+    std::array<char, 3 * kLongestWord + 1> bytes;
+    std::array<quint8, 3 * kLongestWord> charOf;
+    int size = 0;
+    for (qsizetype i = 0; i < word.size(); ++i) {
+        const char16_t original = word[i].unicode();
+        // Capital dotted I lower-cases to two characters: no word of the patterns.
+        if (QChar::isSurrogate(original) || original == 0x0130) return 0;
+        const char16_t c = QChar::toLower(original);
         if (!m_dict->utf8) {
-            if (c > 0xFF) return breaks;
-            bytes.append(char(c));
+            if (c > 0xFF) return 0;
+            bytes[size_t(size++)] = char(c);
+        } else if (c < 0x80) {
+            bytes[size_t(size++)] = char(c);
+        } else if (c < 0x800) {
+            bytes[size_t(size++)] = char(0xC0 | (c >> 6));
+            bytes[size_t(size++)] = char(0x80 | (c & 0x3F));
         } else {
-            bytes.append(QString(QChar(c)).toUtf8());
+            bytes[size_t(size++)] = char(0xE0 | (c >> 12));
+            bytes[size_t(size++)] = char(0x80 | ((c >> 6) & 0x3F));
+            bytes[size_t(size++)] = char(0x80 | (c & 0x3F));
         }
-        charOf[static_cast<size_t>(bytes.size() - 1)] = i;
+        charOf[size_t(size - 1)] = quint8(i);
     }
-    std::array<char, 3 * kLongest + 5> hyphens{};
+    bytes[size_t(size)] = '\0';
+    std::array<char, 3 * kLongestWord + 5> hyphens{};
     char** rep = nullptr;
     int* pos = nullptr;
     int* cut = nullptr;
-    const int failed = hnj_hyphen_hyphenate3(m_dict->dict, bytes.constData(), int(bytes.size()),
-                                             hyphens.data(), nullptr, &rep, &pos, &cut, 2, 3, 2, 2);
+    int count = 0;
+    const int failed = hnj_hyphen_hyphenate3(m_dict->dict, bytes.data(), size, hyphens.data(), nullptr, &rep,
+                                             &pos, &cut, 2, 3, 2, 2);
     if (!failed) {
-        for (qsizetype b = 0; b + 1 < bytes.size(); ++b) {
+        for (int b = 0; b + 1 < size; ++b) {
             // A non-standard break (one that changes the letters, "Schiffahrt") is left out.
-            if ((hyphens[static_cast<size_t>(b)] & 1) == 0 || (rep && rep[b])) continue;
+            if ((hyphens[size_t(b)] & 1) == 0 || (rep && rep[b])) continue;
             // Only after a character's last byte.
-            if ((static_cast<unsigned char>(bytes[b + 1]) & 0xC0) == 0x80) continue;
-            const qsizetype at = charOf[static_cast<size_t>(b)] + 1;
-            if (at >= 2 && at <= word.size() - 2) breaks.push_back(at);
+            if ((static_cast<unsigned char>(bytes[size_t(b) + 1]) & 0xC0) == 0x80) continue;
+            const qsizetype at = charOf[size_t(b)] + 1;
+            if (at >= 2 && at <= word.size() - 2) breaks[size_t(count++)] = quint8(at);
         }
     }
     if (rep) {
-        for (qsizetype b = 0; b < bytes.size(); ++b) std::free(rep[b]);
+        for (int b = 0; b < size; ++b) std::free(rep[b]);
         std::free(rep);
     }
     std::free(pos);
     std::free(cut);
-    return breaks;
+    return count;
 }
 
 // ---- the text ----
 
 namespace {
 
-bool isWordChar(QChar c) { return c.isLetter() || c.isMark(); }
+// What a character is to a word: a letter (or a combining mark) of it, a lower-case one.
+enum CharClass : quint8 { kWordChar = 1, kLowerChar = 2 };
 
-bool blocksBreaks(QChar c) { return c.isDigit() || c == u'-' || c == QChar(kSoftHyphen) || c == u'_'; }
+constexpr std::array<quint8, 128> kAsciiClasses = [] {
+    std::array<quint8, 128> classes{};
+    for (char16_t c = u'a'; c <= u'z'; ++c) classes[c] = kWordChar | kLowerChar;
+    for (char16_t c = u'A'; c <= u'Z'; ++c) classes[c] = kWordChar;
+    return classes;
+}();
 
-// The offsets of `text` from `begin` to `end` (a word never runs over either) before which a soft
-// hyphen goes, appended to `out`.
-void hyphenateSlice(const QString& text, qsizetype begin, qsizetype end, const Hyphenator& hyphenator,
-                    std::vector<qsizetype>& out) {
+quint8 classOfOther(QChar c) {
+    if (c.isLower()) return kWordChar | kLowerChar;
+    return c.isLetter() || c.isMark() ? kWordChar : 0;
+}
+
+inline quint8 classOf(QChar c) {
+    const char16_t u = c.unicode();
+    return u < 0x80 ? kAsciiClasses[u] : classOfOther(c);
+}
+
+inline bool isWordChar(QChar c) { return classOf(c) & kWordChar; }
+
+inline bool blocksBreaks(QChar c) { return c.isDigit() || c == u'-' || c == QChar(kSoftHyphen) || c == u'_'; }
+
+// Where a word's breaks are found: the bucket it was hyphenated in, and its breaks in that bucket's pool.
+struct BreaksRef {
+    quint32 offset = 0;
+    quint16 bucket = 0;
+    quint16 count = 0;
+};
+
+constexpr quint32 kHashStart = 2166136261u;
+inline quint32 hashStep(quint32 hash, QChar c) { return (hash ^ c.unicode()) * 16777619u; }
+inline quint32 hashEnd(quint32 hash) { return hash ^ (hash >> 15); }
+
+bool sameWord(QStringView a, QStringView b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), size_t(a.size()) * sizeof(QChar)) == 0;
+}
+
+// The words seen, each once, by their hash: an index into `words` for each.
+class WordTable {
+public:
+    explicit WordTable(size_t expected) {
+        size_t capacity = 1024;
+        while (capacity < expected * 2) capacity *= 2;
+        m_slots.assign(capacity, kEmpty);
+    }
+    // The index of `word` in `words`, which it is added to when it is not there yet.
+    quint32 indexOf(QStringView word, quint32 hash, std::vector<QStringView>& words,
+                    std::vector<quint32>& hashes) {
+        size_t mask = m_slots.size() - 1;
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
+            const quint32 index = m_slots[at];
+            if (index == kEmpty) {
+                const quint32 added = quint32(words.size());
+                words.push_back(word);
+                hashes.push_back(hash);
+                m_slots[at] = added;
+                if (words.size() * 2 > m_slots.size()) grow(hashes);
+                return added;
+            }
+            if (hashes[index] == hash && sameWord(words[index], word)) return index;
+        }
+    }
+
+private:
+    static constexpr quint32 kEmpty = ~quint32(0);
+    void grow(const std::vector<quint32>& hashes) {
+        m_slots.assign(m_slots.size() * 2, kEmpty);
+        const size_t mask = m_slots.size() - 1;
+        for (quint32 index = 0; index < hashes.size(); ++index) {
+            size_t at = hashes[index] & mask;
+            while (m_slots[at] != kEmpty) at = (at + 1) & mask;
+            m_slots[at] = index;
+        }
+    }
+    std::vector<quint32> m_slots;
+};
+
+// One stretch of the text, hyphenated by one worker. No word runs over its ends.
+struct Slice {
+    qsizetype begin = 0;
+    qsizetype end = 0;
+    // The words that may break, each once, with their hashes; what each occurrence is.
+    std::vector<QStringView> words;
+    std::vector<quint32> hashes;
+    std::vector<std::pair<qsizetype, quint32>> occurrences;  // (start, index in words)
+    std::vector<BreaksRef> breaks;                           // of each of `words`
+    // The indexes of `words` by the bucket of their hash: those of bucket b from bucketStart[b].
+    std::vector<quint32> byBucket;
+    std::vector<quint32> bucketStart;
+    std::vector<qsizetype> insertions;
+    qsizetype insertionsBefore = 0;
+};
+
+// The bucket of a word by its hash: the high bits, as the tables' slots are chosen by the low ones.
+quint32 bucketOf(quint32 hash, quint32 buckets) { return (hash >> 16) % buckets; }
+
+// The words of `slice` that may break: runs of letters of kShortest to kLongestWord, not all
+// capitals, with no digit, hyphen or soft hyphen against them. Checked before any lookup.
+void collectWords(const QString& text, Slice& slice, quint32 buckets) {
     constexpr qsizetype kShortest = 5;
-    QHash<QStringView, std::vector<qsizetype>> known;
+    WordTable known(static_cast<size_t>(slice.end - slice.begin) / 64);
+    slice.occurrences.reserve(static_cast<size_t>(slice.end - slice.begin) / 12);
     const QChar* data = text.constData();
-    qsizetype i = begin;
+    qsizetype i = slice.begin;
+    const qsizetype end = slice.end;
     while (i < end) {
-        if (!isWordChar(data[i])) {
+        quint8 kind = classOf(data[i]);
+        if (!(kind & kWordChar)) {
             ++i;
             continue;
         }
         const qsizetype start = i;
-        while (i < end && isWordChar(data[i])) ++i;
-        if (i - start < kShortest) continue;
+        quint8 seen = 0;
+        quint32 hash = kHashStart;
+        do {
+            seen |= kind;
+            hash = hashStep(hash, data[i]);
+            ++i;
+        } while (i < end && ((kind = classOf(data[i])) & kWordChar));
+        if (!(seen & kLowerChar) || i - start < kShortest || i - start > Hyphenator::kLongestWord) continue;
         if ((start > 0 && blocksBreaks(data[start - 1])) || (i < text.size() && blocksBreaks(data[i])))
             continue;
         const QStringView word(data + start, i - start);
-        auto found = known.constFind(word);
-        if (found == known.constEnd()) {
-            std::vector<qsizetype> breaks;
-            bool capitals = true;
-            for (QChar c : word)
-                if (c.isLower()) {
-                    capitals = false;
-                    break;
-                }
-            if (!capitals) breaks = hyphenator.breaksOf(word);
-            found = known.insert(word, std::move(breaks));
-        }
-        for (qsizetype at : *found) out.push_back(start + at);
+        slice.occurrences.emplace_back(start, known.indexOf(word, hashEnd(hash), slice.words, slice.hashes));
     }
+    slice.breaks.resize(slice.words.size());
+    slice.bucketStart.assign(buckets + 1, 0);
+    for (quint32 hash : slice.hashes) ++slice.bucketStart[bucketOf(hash, buckets) + 1];
+    for (quint32 b = 0; b < buckets; ++b) slice.bucketStart[b + 1] += slice.bucketStart[b];
+    slice.byBucket.resize(slice.words.size());
+    std::vector<quint32> next(slice.bucketStart.begin(), slice.bucketStart.end() - 1);
+    for (quint32 w = 0; w < slice.hashes.size(); ++w)
+        slice.byBucket[next[bucketOf(slice.hashes[w], buckets)]++] = w;
 }
+
+// Work shared by the threads as they come: each item done once, by whichever thread takes it first. A
+// thread that comes late finds nothing left and waits for the rest, as a thread that is held up delays
+// no more than the item it has taken.
+class Stage {
+public:
+    explicit Stage(int items) : m_items(items) {}
+    // Does items until there are none left, then waits until every item is done. The thread that
+    // finishes the last item calls `last` first.
+    template <typename Each, typename Last>
+    void run(Each&& each, Last&& last) {
+        for (int item; (item = m_next.fetch_add(1)) < m_items;) {
+            each(item);
+            if (m_done.fetch_add(1) + 1 == m_items) {
+                last();
+                m_ready.store(true);
+                m_ready.notify_all();
+            }
+        }
+        m_ready.wait(false);
+    }
+    template <typename Each>
+    void run(Each&& each) {
+        run(std::forward<Each>(each), [] {});
+    }
+
+private:
+    const int m_items;
+    std::atomic<int> m_next{0};
+    std::atomic<int> m_done{0};
+    std::atomic<bool> m_ready{false};
+};
 
 }  // namespace
 
 HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) {
     if (!hyphenator.isValid() || text.isEmpty()) return {text, {}};
-    // Slices end at a blank or line break, so that no word is cut; each is hyphenated on a thread.
-    constexpr qsizetype kSliceAtLeast = 1 << 16;
-    const int threads = static_cast<int>(
-        std::clamp<qsizetype>(text.size() / kSliceAtLeast, 1, std::max(1, QThread::idealThreadCount())));
-    std::vector<qsizetype> bounds{0};
-    for (int t = 1; t < threads; ++t) {
-        qsizetype at = std::max(bounds.back(), text.size() * t / threads);
+    // The text is cut into slices that end at a blank or line break, so that no word is cut, and
+    // the distinct words into buckets by their hashes; the threads take them as they come.
+    constexpr qsizetype kSliceAtLeast = 1 << 15;
+    const int threads = std::max(1, QThread::idealThreadCount());
+    const int count = static_cast<int>(std::clamp<qsizetype>(text.size() / kSliceAtLeast, 1, 8 * threads));
+    std::vector<Slice> slices(static_cast<size_t>(count));
+    for (int s = 0; s < count; ++s) {
+        Slice& slice = slices[size_t(s)];
+        slice.begin = s == 0 ? 0 : slices[size_t(s) - 1].end;
+        qsizetype at = std::max(slice.begin, text.size() * (s + 1) / count);
         while (at < text.size() && !text[at].isSpace()) ++at;
-        bounds.push_back(at);
+        slice.end = s + 1 == count ? text.size() : at;
     }
-    bounds.push_back(text.size());
-    std::vector<std::vector<qsizetype>> found(static_cast<size_t>(threads));
-    {
-        std::vector<std::thread> workers;
-        for (int t = 1; t < threads; ++t)
-            workers.emplace_back([&, t] {
-                hyphenateSlice(text, bounds[size_t(t)], bounds[size_t(t) + 1], hyphenator, found[size_t(t)]);
-            });
-        hyphenateSlice(text, bounds[0], bounds[1], hyphenator, found[0]);
-        for (std::thread& worker : workers) worker.join();
-    }
-    std::vector<qsizetype> insertions;
-    size_t total = 0;
-    for (const auto& part : found) total += part.size();
-    insertions.reserve(total);
-    for (const auto& part : found) insertions.insert(insertions.end(), part.begin(), part.end());
-
+    const quint32 buckets = quint32(count);
+    // Each distinct word is hyphenated once, in its bucket, its breaks kept in the bucket's pool.
+    std::vector<std::vector<quint8>> pools(buckets);
     HyphenatedText result;
-    result.text.reserve(text.size() + static_cast<qsizetype>(insertions.size()));
-    qsizetype from = 0;
-    for (qsizetype at : insertions) {
-        result.text.append(QStringView(text).mid(from, at - from));
-        result.text.append(QChar(kSoftHyphen));
-        from = at;
+    std::vector<qsizetype> insertions;
+    char16_t* out = nullptr;
+
+    Stage collecting(count);
+    Stage hyphenating(count);
+    Stage placing(count);
+    Stage writing(count);
+    const auto work = [&] {
+        collecting.run([&](int s) { collectWords(text, slices[size_t(s)], buckets); });
+
+        hyphenating.run([&](int b) {
+            std::vector<quint8>& pool = pools[size_t(b)];
+            std::vector<QStringView> words;
+            std::vector<quint32> hashes;
+            std::vector<BreaksRef> refs;
+            WordTable known(slices.front().words.size());
+            std::array<quint8, Hyphenator::kLongestWord> at{};
+            for (Slice& slice : slices)
+                for (quint32 i = slice.bucketStart[size_t(b)]; i < slice.bucketStart[size_t(b) + 1]; ++i) {
+                    const quint32 w = slice.byBucket[i];
+                    const quint32 index = known.indexOf(slice.words[w], slice.hashes[w], words, hashes);
+                    if (index == refs.size()) {
+                        const int breaks = hyphenator.breaksOf(slice.words[w], at);
+                        refs.push_back({quint32(pool.size()), quint16(b), quint16(breaks)});
+                        pool.insert(pool.end(), at.begin(), at.begin() + breaks);
+                    }
+                    slice.breaks[w] = refs[index];
+                }
+        });
+
+        placing.run(
+            [&](int s) {
+                Slice& slice = slices[size_t(s)];
+                for (const auto& [start, word] : slice.occurrences) {
+                    const BreaksRef ref = slice.breaks[word];
+                    const quint8* breaks = pools[ref.bucket].data() + ref.offset;
+                    for (quint16 b = 0; b < ref.count; ++b) slice.insertions.push_back(start + breaks[b]);
+                }
+            },
+            [&] {
+                qsizetype total = 0;
+                for (Slice& slice : slices) {
+                    slice.insertionsBefore = total;
+                    total += static_cast<qsizetype>(slice.insertions.size());
+                }
+                if (total == 0) return;
+                insertions.resize(static_cast<size_t>(total));
+                result.text = QString(text.size() + total, Qt::Uninitialized);
+                out = reinterpret_cast<char16_t*>(result.text.data());
+            });
+        if (!out) return;
+
+        // Each slice of the hyphenated text, and its soft hyphens' places in the map.
+        writing.run([&](int s) {
+            const Slice& slice = slices[size_t(s)];
+            std::copy(slice.insertions.begin(), slice.insertions.end(),
+                      insertions.begin() + static_cast<std::ptrdiff_t>(slice.insertionsBefore));
+            const char16_t* source = reinterpret_cast<const char16_t*>(text.constData());
+            char16_t* to = out + slice.begin + slice.insertionsBefore;
+            qsizetype from = slice.begin;
+            for (qsizetype at : slice.insertions) {
+                to = std::copy(source + from, source + at, to);
+                *to++ = kSoftHyphen;
+                from = at;
+            }
+            std::copy(source + from, source + slice.end, to);
+        });
+    };
+    {
+        std::vector<std::thread> helpers;
+        for (int t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(work);
+        work();
+        for (std::thread& helper : helpers) helper.join();
     }
-    result.text.append(QStringView(text).mid(from));
+    if (!out) return {text, {}};
     result.map = SoftHyphenMap(std::move(insertions));
     return result;
 }
 
+Hyphenation hyphenate(const QString& text, const QString& declared, const Hyphenation& known) {
+    Hyphenation made;
+    made.language = hyphenationLanguage(text, declared);
+    if (made.language == known.language && known.hyphenator)
+        made.hyphenator = known.hyphenator;
+    else if (!made.language.isEmpty())
+        made.hyphenator = Hyphenator::forLanguage(made.language);
+    if (made.hyphenator && made.hyphenator->isValid())
+        made.text = std::make_shared<const HyphenatedText>(hyphenateText(text, *made.hyphenator));
+    return made;
+}
+
+bool HyphenationCache::holds(const QString& text, const QString& declared) const {
+    return m_made && m_declared == declared && m_source.size() == text.size() &&
+           (m_source.constData() == text.constData() || m_source == text);
+}
+
 std::shared_ptr<const HyphenatedText> HyphenationCache::of(const QString& text, const QString& declared) {
-    const bool same = m_made && m_declared == declared && m_source.size() == text.size() &&
-                      (m_source.constData() == text.constData() || m_source == text);
-    if (same) return m_text;
+    if (!holds(text, declared)) keep(text, declared, hyphenate(text, declared, kept()));
+    return m_text;
+}
+
+void HyphenationCache::keep(const QString& text, const QString& declared, Hyphenation made) {
     m_made = true;
     m_source = text;
     m_declared = declared;
-    const QString language = hyphenationLanguage(text, declared);
-    if (language != m_language || !m_hyphenator) {
-        m_language = language;
-        m_hyphenator = language.isEmpty() ? nullptr : Hyphenator::forLanguage(language);
-    }
-    m_text = m_hyphenator && m_hyphenator->isValid()
-                 ? std::make_shared<const HyphenatedText>(hyphenateText(text, *m_hyphenator))
-                 : nullptr;
-    return m_text;
+    m_language = std::move(made.language);
+    m_hyphenator = std::move(made.hyphenator);
+    m_text = std::move(made.text);
 }
 
 void HyphenationCache::clear() {

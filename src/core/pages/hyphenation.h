@@ -3,6 +3,7 @@
 #include <QLocale>
 #include <QString>
 #include <QStringView>
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     // before the second letter or after the last but one. Empty for a word the patterns do not break
     // or cannot read (a character the dictionary's encoding does not have).
     std::vector<qsizetype> breaksOf(QStringView word) const;
+    // The longest word looked up; longer ones are not broken.
+    static constexpr qsizetype kLongestWord = 48;
+    // breaksOf() into `breaks`, without allocating: the count of breaks.
+    int breaksOf(QStringView word, std::array<quint8, kLongestWord>& breaks) const;
 
 private:
     struct Dict;
@@ -89,13 +94,32 @@ struct HyphenatedText {
 // is cut at its blanks and hyphenated on several threads. An invalid hyphenator gives `text` back.
 HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator);
 
+// What hyphenating a text came to: the language it was hyphenated in ("" for none), that language's
+// patterns, and the hyphenated text (nothing when the language has no patterns).
+struct Hyphenation {
+    QString language;
+    std::shared_ptr<const Hyphenator> hyphenator;
+    std::shared_ptr<const HyphenatedText> text;
+};
+
+// `text` hyphenated in hyphenationLanguage(text, declared), its dictionary loaded (once for the
+// process, Hyphenator::forLanguage) unless `known` is that language's already. Takes as long as a
+// dictionary's loading and the hyphenating: made to run on a worker thread.
+Hyphenation hyphenate(const QString& text, const QString& declared, const Hyphenation& known = {});
+
 // The hyphenated text of a book's text, made once for as long as the text and its declared language
 // stay, with the hyphenator of its language loaded once.
 class HyphenationCache {
 public:
     // `text` hyphenated in hyphenationLanguage(text, declared); nothing when that language has no
-    // patterns (or is written without hyphens).
+    // patterns (or is written without hyphens). Made here, on the caller's thread, unless kept.
     std::shared_ptr<const HyphenatedText> of(const QString& text, const QString& declared);
+    // Whether the hyphenated text of `text` in `declared` is kept (of() then gives it at once).
+    bool holds(const QString& text, const QString& declared) const;
+    // What is kept, to start a hyphenation elsewhere from (hyphenate's `known`).
+    Hyphenation kept() const { return {m_language, m_hyphenator, m_text}; }
+    // Keeps `made`, which hyphenate(text, declared) made (on another thread).
+    void keep(const QString& text, const QString& declared, Hyphenation made);
     // The language the last text was hyphenated in ("" for none).
     const QString& language() const { return m_language; }
     void clear();

@@ -13,6 +13,7 @@ OpenBook::LoadResult OpenBook::take(BookTextRead read) {
         case BookTextRead::Outcome::Loaded:
             m_text = std::move(read.text);
             m_language.clear();
+            m_languageKnown = false;
             return LoadResult::Loaded;
         case BookTextRead::Outcome::TooLarge:
             return LoadResult::TooLarge;

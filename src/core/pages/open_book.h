@@ -36,9 +36,14 @@ public:
     const QString& text() const { return m_text; }
     void setText(const QString& text) { m_text = text; }
 
-    // The language the book says it is written in (an EPUB's dc:language), "" when it says none.
+    // The language the book says it is written in (an EPUB's dc:language, kept beside the text it was
+    // converted to), "" when it says none. Looked up once for each text taken in (languageKnown).
     const QString& language() const { return m_language; }
-    void setLanguage(const QString& language) { m_language = language; }
+    void setLanguage(const QString& language) {
+        m_language = language;
+        m_languageKnown = true;
+    }
+    bool languageKnown() const { return m_languageKnown; }
 
     // The text the pages were made of: the book's own, or its joined text.
     const LaidOutText& laidOutText() const { return m_laidOut; }
@@ -80,6 +85,7 @@ signals:
 private:
     QString m_text;
     QString m_language;
+    bool m_languageKnown = false;
     LaidOutText m_laidOut;
     std::vector<QString> m_pages;
     int m_pageCount = 0;

@@ -6,10 +6,15 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QWheelEvent>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 
+#include "core/contents/book_chapters.h"
 #include "core/notes/bookmark.h"
 #include "core/pages/event_beat.h"
 #include "core/pages/line_joining.h"
@@ -208,8 +213,12 @@ void BookPages::LoadPageArray() {
                 text = m_book.laidOutText().own;
                 if (text.size() != before) m_book.setText(text);
             }
-            if (const std::shared_ptr<const HyphenatedText> hyphenated =
-                    m_hyphenation.of(text, m_book.language())) {
+            const std::optional<std::shared_ptr<const HyphenatedText>> made = hyphenatedText(text);
+            if (!made) {
+                if (m_shell.hasEnded()) break;
+                continue;
+            }
+            if (const std::shared_ptr<const HyphenatedText>& hyphenated = *made) {
                 m_book.laidOutText().hyphenated = true;
                 m_book.laidOutText().hyphens =
                     std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map);
@@ -290,6 +299,50 @@ bool BookPages::hyphenates() const {
     return m_options && m_options->isOn(ReaderOptions::Option::HyphenateWords);
 }
 
+std::optional<Hyphenation> BookPages::hyphenationOffThread(const QString& text) {
+    struct Job {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool done = false;
+        QString declared;
+        Hyphenation made;
+    };
+    const auto job = std::make_shared<Job>();
+    job->declared = m_book.language();
+    const bool known = m_book.languageKnown();
+    const QString textPath = m_shell.state().CurrentFile;
+    const QString storeDir = known ? QString() : chapterStoreDir();
+    QThreadPool::globalInstance()->start([job, text, known, textPath, storeDir, kept = m_hyphenation.kept()] {
+        QString declared = known ? job->declared : storedLanguageOf(storeDir, textPath);
+        Hyphenation made = hyphenate(text, declared, kept);
+        const std::lock_guard<std::mutex> guard(job->lock);
+        job->declared = std::move(declared);
+        job->made = std::move(made);
+        job->done = true;
+        job->ended.notify_all();
+    });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> guard(job->lock);
+            if (job->ended.wait_for(guard, std::chrono::milliseconds(2), [&] { return job->done; })) break;
+        }
+        QCoreApplication::processEvents();
+        if (m_layoutAgain || m_shell.hasEnded()) return std::nullopt;
+    }
+    const std::lock_guard<std::mutex> guard(job->lock);
+    if (!known) m_book.setLanguage(job->declared);
+    return std::move(job->made);
+}
+
+std::optional<std::shared_ptr<const HyphenatedText>> BookPages::hyphenatedText(const QString& text) {
+    if (!m_book.languageKnown() || !m_hyphenation.holds(text, m_book.language())) {
+        std::optional<Hyphenation> made = hyphenationOffThread(text);
+        if (!made) return std::nullopt;
+        m_hyphenation.keep(text, m_book.language(), std::move(*made));
+    }
+    return m_hyphenation.of(text, m_book.language());
+}
+
 std::shared_ptr<const JoinedText> BookPages::joinedTextOf(const QString& text) {
     const bool same = m_joined && m_joinSource.size() == text.size() &&
                       (m_joinSource.constData() == text.constData() || m_joinSource == text);
@@ -335,8 +388,10 @@ std::optional<PageTarget> BookPages::targetOfPlace(PagePlace& place, LineBox& bo
     std::shared_ptr<const HyphenatedText> hyphenated;
     if (place.hyphenated) {
         // Made apart from the layout's own, which stays as it is.
-        HyphenationCache hyphenation;
-        hyphenated = hyphenation.of(own, m_book.language());
+        std::optional<Hyphenation> made = hyphenationOffThread(own);
+        // Stopped: this layout starts over or ends, and the count stands in meanwhile.
+        if (!made) return PageTarget::ofCount(place.count);
+        hyphenated = made->text;
         if (hyphenated) own = hyphenated->text;
     }
     SearchHooks hooks([this] { return m_layoutAgain || m_shell.hasEnded(); });
@@ -369,18 +424,25 @@ PageTarget BookPages::bookmarkTarget(LineBox& box, int linesPerPage, const QStri
 void BookPages::hyphenationSwitched() {
     if (!m_shell.state().BookIsOpen || m_shell.hasEnded()) return;
     LaidOutText& laidOut = m_book.laidOutText();
+    const QString& before = laidOut.joined && m_joined ? m_joined->text : laidOut.own;
+    // A text without patterns for its language gets no soft hyphen: known without loading any.
+    const bool patterns =
+        !m_book.languageKnown() ||
+        !Hyphenator::dictionaryPath(hyphenationLanguage(before, m_book.language())).isEmpty();
     if (!m_book.layoutRunning()) {
-        // A text that gets no soft hyphen (no patterns for its language, no long words) is its own
-        // hyphenated text: its pages stay as they are.
-        const QString& before = laidOut.joined && m_joined ? m_joined->text : laidOut.own;
-        const std::shared_ptr<const HyphenatedText> hyphenated =
-            hyphenates() || laidOut.hyphenated ? m_hyphenation.of(before, m_book.language()) : nullptr;
-        if (!hyphenated || hyphenated->map.isIdentity()) {
-            laidOut.hyphenated = hyphenates() && hyphenated;
-            laidOut.hyphens = laidOut.hyphenated
-                                  ? std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map)
-                                  : nullptr;
-            return;
+        if (!patterns || m_hyphenation.holds(before, m_book.language())) {
+            // A text that gets no soft hyphen (no patterns for its language, no long words) is its
+            // own hyphenated text: its pages stay as they are.
+            const std::shared_ptr<const HyphenatedText> hyphenated =
+                patterns && (hyphenates() || laidOut.hyphenated) ? m_hyphenation.of(before, m_book.language())
+                                                                 : nullptr;
+            if (!hyphenated || hyphenated->map.isIdentity()) {
+                laidOut.hyphenated = hyphenates() && hyphenated;
+                laidOut.hyphens = laidOut.hyphenated
+                                      ? std::shared_ptr<const SoftHyphenMap>(hyphenated, &hyphenated->map)
+                                      : nullptr;
+                return;
+            }
         }
         // Not a step of the layout the user asked for by size or font: the spread shown stays in view,
         // found by its first words in the new pages.

@@ -115,6 +115,14 @@ private:
     bool joinsLines() const;
     // Whether the open book's pages are hyphenated (when its language has patterns).
     bool hyphenates() const;
+    // `text` hyphenated (hyphenate) on a worker thread while the window's events run, the book's
+    // declared language looked up there first when it is not known yet: the dictionary's loading
+    // and the hyphenating never hold the window up. Nothing when another layout is asked for or the
+    // window closes first (the worker's result is dropped then).
+    std::optional<Hyphenation> hyphenationOffThread(const QString& text);
+    // The hyphenated text of `text` the layout is made of, kept in m_hyphenation: made off the
+    // window's thread (hyphenationOffThread) unless kept already. Nothing as there.
+    std::optional<std::shared_ptr<const HyphenatedText>> hyphenatedText(const QString& text);
     // The joined text of `text` (the book's text), joined once for as long as the text stays.
     std::shared_ptr<const JoinedText> joinedTextOf(const QString& text);
     // What the layout turns to for the listed book's bookmark, its text position found first through

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "core/opening/epub_book.h"
@@ -152,6 +154,53 @@ TEST(ChapterStore, ChaptersAreKeptForOneTextFileAndItsBytes) {
     EXPECT_FALSE(storedChapters(store, dir.path() + QStringLiteral("/other.txt"), chapterTextDigest(bytes)));
     ASSERT_TRUE(storeChapters(store, textPath, chapterTextDigest(bytes), {}));
     EXPECT_FALSE(storedChapters(store, textPath, chapterTextDigest(bytes)));
+}
+
+TEST(ChapterStore, TheDeclaredLanguageIsKeptBesideTheChaptersAndFilesKeptWithoutOneStillRead) {
+    QTemporaryDir dir;
+    const QString store = dir.path() + QStringLiteral("/store");
+    const QString textPath = dir.path() + QStringLiteral("/b.txt");
+    const QByteArray digest = chapterTextDigest("Part One\r\nWords.");
+    const QList<BookChapter> kept = {{"The first", 0, 0, "Part One"}};
+    struct Case {
+        QList<BookChapter> chapters;
+        const char* language;
+        bool kept;  // a file stays
+    } cases[] = {{kept, "fr", true}, {{}, "de-CH", true}, {kept, "", true}, {{}, "", false}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(storeChapters(store, textPath, digest, c.chapters, QString::fromUtf8(c.language)));
+        EXPECT_EQ(storedLanguage(store, textPath, digest), QString::fromUtf8(c.language)) << c.language;
+        const std::optional<QList<BookChapter>> chapters = storedChapters(store, textPath, digest);
+        EXPECT_EQ(chapters.has_value(), c.kept) << c.language;
+        if (chapters) {
+            EXPECT_EQ(*chapters, c.chapters) << c.language;
+        }
+        // Kept for these bytes only.
+        EXPECT_EQ(storedLanguage(store, textPath, chapterTextDigest("other")), QString());
+    }
+
+    // A file kept before languages were: its chapters read as ever, and it declares none.
+    ASSERT_TRUE(QDir().mkpath(store));
+    const QByteArray absolute = QFileInfo(textPath).absoluteFilePath().toUtf8();
+    QFile old(
+        store + u'/' +
+        QString::fromLatin1(QCryptographicHash::hash(absolute, QCryptographicHash::Sha256).toHex().left(32)) +
+        QStringLiteral(".json"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write(R"({"version":1,"text":")" + absolute + R"(","digest":")" + digest +
+              R"(","chapters":[{"title":"The first","depth":0,"position":0,"words":"Part One"}]})");
+    old.close();
+    EXPECT_EQ(storedChapters(store, textPath, digest), kept);
+    EXPECT_EQ(storedLanguage(store, textPath, digest), QString());
+}
+
+TEST(EpubContents, TheConversionKeepsTheLanguageThePackageDeclares) {
+    QByteArray declared = package({});
+    declared.replace(
+        "<metadata/>",
+        R"(<metadata xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:language>fr</dc:language></metadata>)");
+    EXPECT_EQ(epubToTextLines(zipArchiveBytes(book(declared, {}))).language, QString("fr"));
+    EXPECT_EQ(epubToTextLines(zipArchiveBytes(book(package({}), {}))).language, QString());
 }
 
 }  // namespace

@@ -112,6 +112,31 @@ TEST(EpubPackageDocument, ReadsEpub2WithPrefixedNames) {
     EXPECT_TRUE(isTextDocument(package.documents[0]));
 }
 
+TEST(EpubPackageDocument, GivesTheFirstDeclaredLanguage) {
+    const struct {
+        const char* metadata;
+        const char* language;
+    } cases[] = {
+        {R"(<dc:language> fr </dc:language><dc:language>en</dc:language>)", "fr"},
+        {R"(<dc:title>T</dc:title><dc:language>en-GB</dc:language>)", "en-GB"},
+        {R"(<dc:title>T</dc:title>)", ""},
+        // A "language" of another namespace is none of Dublin Core's.
+        {R"(<language xmlns="urn:other">de</language><dc:language>es</dc:language>)", "es"},
+        {R"(<dc:language><![CDATA[de]]></dc:language>)", "de"},
+    };
+    for (const auto& c : cases) {
+        const QString xml =
+            QString(
+                R"(<package xmlns="http://www.idpf.org/2007/opf"><metadata xmlns:dc="http://purl.org/dc/elements/1.1/">%1</metadata>
+<manifest><item id="a" href="a.xhtml" media-type="application/xhtml+xml"/></manifest><spine><itemref idref="a"/></spine></package>)")
+                .arg(QString::fromUtf8(c.metadata));
+        const EpubPackage package = readEpubPackage(xml.toUtf8(), "p.opf");
+        ASSERT_TRUE(package.readable) << c.metadata;
+        EXPECT_EQ(package.language, QString::fromUtf8(c.language)) << c.metadata;
+        EXPECT_EQ(pathsOf(package), QStringList({"a.xhtml"})) << c.metadata;
+    }
+}
+
 TEST(EpubPackageDocument, DamagedOrWithoutASpineIsUnreadable) {
     EpubPackage package =
         readEpubPackage("<package><manifest><item id='a' href='a.xhtml'/></manifest>", "p.opf");

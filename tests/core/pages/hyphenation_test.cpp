@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "core/corpus.h"
 #include "core/pages/grid_line_breaker.h"
@@ -139,6 +140,33 @@ TEST(HyphenateText, ALongTextIsHyphenatedOnThreadsAsAShortOneIs) {
     EXPECT_EQ(whole.map.insertions().size(), one.map.insertions().size() * 5000);
     EXPECT_TRUE(whole.text.startsWith(one.text));
     EXPECT_EQ(withoutSoftHyphens(whole.text), text);
+}
+
+TEST(HyphenateText, EachWordOfALongTextBreaksAsItDoesAlone) {
+    // Thousands of distinct words, each many times, all over a text long enough to be cut into
+    // many slices: every one comes out as the dictionary breaks it alone, wherever it stands.
+    const Hyphenator english("en");
+    const char* parts[] = {"re",  "mark",   "able", "con",      "sider", "ation", "hyphen", "wander",
+                           "ing", "travel", "ler",  "together", "ness",  "ful",   "under",  "stand"};
+    std::vector<QString> words;
+    for (const char* a : parts)
+        for (const char* b : parts)
+            for (const char* c : parts) words.push_back(QString::fromLatin1(a) + b + c);
+    QString text;
+    for (size_t i = 0; text.size() < 600000; ++i)
+        text += words[(i * 7919) % words.size()] + (i % 13 == 0 ? ".\n\n" : " ");
+    const HyphenatedText h = hyphenateText(text, english);
+    expectHyphenatedTextOf(text, h);
+    qsizetype checked = 0;
+    for (const QString& word : h.text.split(QRegularExpression("[ .\n]+"), Qt::SkipEmptyParts)) {
+        const QString own = withoutSoftHyphens(word);
+        QString alone = own;
+        const std::vector<qsizetype> breaks = english.breaksOf(own);
+        for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) alone.insert(*it, kShy);
+        ASSERT_EQ(word, alone) << own.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 40000);
 }
 
 // ---- the language ----
