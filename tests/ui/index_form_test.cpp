@@ -1205,6 +1205,33 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
+    void anEmptyIndexIsStillOfferedAfterANewLayout_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("resize") << "resize";
+        QTest::newRow("font change") << "font";
+    }
+    void anEmptyIndexIsStillOfferedAfterANewLayout() {
+        QFETCH(QString, how);
+        IndexShelf shelf;
+        auto main = startOnIndex(m_prompts, QSize(1000, 700));
+        QVERIFY(main);
+        IndexForm& form = parts(*main).indexForm();
+        QCOMPARE(form.entries(), QStringList());
+        const int pagesBefore = parts(*main).book().PageCount();
+        if (how == "resize") {
+            main->resize(780, 540);
+        } else {
+            m_prompts.answerFont(main->findChild<QPlainTextEdit*>("Page0")->font().family(), 12);
+            clickToolbar(*main, "changefont");
+        }
+        QTRY_VERIFY(parts(*main).book().PageCount() != pagesBefore);
+        // Nothing to renumber, but the listed book's index is offered again for its first word.
+        QTRY_COMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
+        form.hide();
+        clickToolbar(*main, "index");
+        QTRY_VERIFY(form.isVisible());
+    }
+
     void anUnlistedBooksEntriesAreRenumberedToo() {
         IndexShelf shelf;
         auto main = startReader(m_prompts, QSize(1000, 700));

@@ -417,9 +417,12 @@ void IndexForm::afterLayout() {
     // Another layout has begun, or a pass runs: their ends come back here.
     if (m_shell.hasEnded() || m_openBook.layoutRunning() || m_updateRunning) return;
     if (m_numberedLayout != m_layout) {
-        if (m_indexList->count() == 0)
+        if (m_indexList->count() == 0) {
             m_numberedLayout = m_layout;
-        else
+            // The toolbar's "index" went off with the layout; with nothing to renumber no pass
+            // turns it on again, and a listed book must still offer its index for a first word.
+            endOfUpdate();
+        } else
             UpdateAllWords();
     }
     // The words asked for while the pages were being made, in the order they were asked for; one
