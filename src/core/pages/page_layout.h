@@ -121,6 +121,16 @@ private:
     void GetAndRemoveLines(int pageNumber, int takeLines, const QString& spaceString);
     // Stores `page`, which holds `textLength` characters of the text laid out.
     void storePage(QString page, qsizetype textLength);
+    // Makes room for the page after the last. The store grows to what the pages so far promise for
+    // the whole text, not by doubling: a store of millions of pages that doubles near the end of
+    // the text moves every page at once, while the window waits.
+    void makeRoomForPage();
+
+    // Characters of the text being laid out, and of those the stored pages hold.
+    qsizetype m_textLength = 0;
+    qsizetype m_storedText = 0;
+    // The store has been made as large as the whole text promises.
+    bool m_planned = false;
 
     MeasuringBox& m_box;
     std::vector<QString>& m_pages;

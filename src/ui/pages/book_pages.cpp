@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "core/notes/bookmark.h"
+#include "core/pages/background_release.h"
 #include "core/pages/event_beat.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/open_book.h"
@@ -187,7 +188,8 @@ void BookPages::LoadPageArray() {
         QString text = m_book.text();
         const qsizetype before = text.size();
         const bool join = joinsLines();
-        m_book.laidOutText() = LaidOutText();
+        // The text of the last layout may be the last hold on the text of a book closed since.
+        releaseInBackground(m_book.laidOutText());
         if (join) {
             // The book keeps its own text (with its line-feed runs collapsed, as a layout of it
             // collapses them); the pages are made of its joined text.
@@ -480,10 +482,10 @@ void BookPages::DisplayPages(int pageNumber) {
 }
 
 void BookPages::clearDisplay() {
-    // No book is laid out: its text is let go.
-    m_book.laidOutText() = LaidOutText();
-    m_joinSource.clear();
-    m_joined.reset();
+    // No book is laid out: its text is let go (in the background: a big one takes long to free).
+    releaseInBackground(m_book.laidOutText());
+    releaseInBackground(m_joinSource);
+    releaseInBackground(m_joined);
     m_hyphenation.clear();
     m_c.pageLabel->hide();
     setPageLabelText();
