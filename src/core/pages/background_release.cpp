@@ -1,5 +1,11 @@
 #include "core/pages/background_release.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+
 namespace tomelet {
 
 BackgroundRelease::~BackgroundRelease() {
@@ -11,6 +17,20 @@ BackgroundRelease::~BackgroundRelease() {
     if (m_thread.joinable()) m_thread.join();
     // Handed over after the thread ended, or before it ever started.
     m_waiting.clear();
+}
+
+void BackgroundRelease::giveBackInSteps(QString& text) {
+    constexpr std::uintptr_t kBig = std::uintptr_t(64) << 20;
+    constexpr std::uintptr_t kStep = std::uintptr_t(16) << 20;
+    if (!text.isDetached()) return;
+    const auto bytes = std::uintptr_t(text.capacity()) * sizeof(QChar);
+    if (bytes < kBig) return;
+    const auto page = std::uintptr_t(sysconf(_SC_PAGESIZE));
+    // Only whole pages inside the characters: the allocation's own header stays untouched for free().
+    const auto begin = (reinterpret_cast<std::uintptr_t>(text.constData()) + page - 1) / page * page;
+    const auto end = (reinterpret_cast<std::uintptr_t>(text.constData()) + bytes) / page * page;
+    for (std::uintptr_t at = begin; at < end; at += kStep)
+        madvise(reinterpret_cast<void*>(at), std::min(kStep, end - at), MADV_DONTNEED);
 }
 
 BackgroundRelease& BackgroundRelease::shared() {

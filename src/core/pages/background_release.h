@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -41,8 +42,16 @@ private:
     struct Held : Releasable {
         explicit Held(T&& v) : value(std::move(v)) {}
         explicit Held(const T& v) : value(v) {}
+        ~Held() override {
+            if constexpr (std::is_same_v<T, QString>) giveBackInSteps(value);
+        }
         T value;
     };
+
+    // When `text` is the last hold on a big buffer, gives its memory back to the system a few
+    // megabytes at a time before it is freed: freeing two gigabytes at once holds the process's
+    // memory map for a fifth of a second, and the window's thread, wanting memory meanwhile, waits.
+    static void giveBackInSteps(QString& text);
 
     void post(std::unique_ptr<Releasable> held);
     void run();

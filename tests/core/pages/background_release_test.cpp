@@ -56,15 +56,19 @@ TEST(BackgroundRelease, ItsEndDestroysWhatIsStillWaiting) {
 }
 
 TEST(BackgroundRelease, AHandedOverStringIsEmptiedAndASharedOneStaysWhole) {
-    const QString shared = QString("page text ").repeated(1000);
-    QString mine = shared;
-    QString alone = QString("alone ").repeated(1000);
-    releaseInBackground(mine);
-    releaseInBackground(alone);
-    EXPECT_TRUE(mine.isEmpty());
-    EXPECT_TRUE(alone.isEmpty());
-    BackgroundRelease::shared().wait();
-    EXPECT_EQ(shared, QString("page text ").repeated(1000));
+    // Big enough for its memory to be given back in steps, which only its last holder may do.
+    for (const qsizetype size : {qsizetype(10000), qsizetype(48) << 20}) {
+        const QString shared(size, u'x');
+        QString mine = shared;
+        QString alone(size, u'y');
+        releaseInBackground(mine);
+        releaseInBackground(alone);
+        EXPECT_TRUE(mine.isEmpty());
+        EXPECT_TRUE(alone.isEmpty());
+        BackgroundRelease::shared().wait();
+        ASSERT_EQ(shared.size(), size);
+        EXPECT_EQ(shared.count(u'x'), size) << size;
+    }
 }
 
 }  // namespace
