@@ -12,6 +12,9 @@ namespace tomelet {
 // are fed to the measuring box in pieces.
 inline constexpr qsizetype kLongestWholeText = 32766;
 inline constexpr qsizetype kPieceSize = 30000;
+// The start of a long text the first spread can be laid out of before the rest is read: whole
+// pieces, as many as a first spread of the largest pages needs.
+inline constexpr qsizetype kTextBeginning = 8 * kPieceSize;
 // Lines of a page box kept free of text: the leading empty line, the gap and the footer live there.
 inline constexpr int kLinesKeptFree = 4;
 // The smallest line budget: with fewer lines a page would take no text and the layout never ends.
