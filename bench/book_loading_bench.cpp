@@ -74,6 +74,8 @@ private:
 
 struct Opening {
     double loadedMs = 0, firstSpreadMs = 0, wholeMs = 0, loadStallMs = 0, layoutStallMs = 0, peakRatio = 0;
+    // The same book laid out again (its old pages let go of first): the whole time and the longest stall.
+    double againMs = 0, againStallMs = 0;
     long peakMb = 0;
     int pages = 0;
 };
@@ -118,6 +120,11 @@ Opening open(BookMain& main, const QString& path, bool before) {
     result.peakMb = (statusKb("VmHWM") - baseKb) / 1024;
     const double utf16Mb = book.text().size() * 2.0 / (1 << 20);
     result.peakRatio = utf16Mb > 0 ? result.peakMb / utf16Mb : 0;
+    ping.takeLongest();
+    clock.restart();
+    parts(main).pages().LoadPageArray();
+    result.againMs = clock.nsecsElapsed() / 1e6;
+    result.againStallMs = ping.takeLongest();
     return result;
 }
 
@@ -166,9 +173,10 @@ void bookLoadingReport(const QString& bookPath, const std::vector<int>& megabyte
             std::printf(
                 "%5d MB %-7s %7d pages  text in %7.1f ms  first spread %8.1f ms  whole %8.1f ms  longest "
                 "stall: loading "
-                "%7.1f ms, layout %6.1f ms  peak memory %6ld MB = %.2fx the text's UTF-16\n",
+                "%7.1f ms, layout %6.1f ms  peak memory %6ld MB = %.2fx the text's UTF-16  laid out again "
+                "%8.1f ms, longest stall %6.1f ms\n",
                 mb, before ? "before" : "now", o.pages, o.loadedMs, o.firstSpreadMs, o.wholeMs, o.loadStallMs,
-                o.layoutStallMs, o.peakMb, o.peakRatio);
+                o.layoutStallMs, o.peakMb, o.peakRatio, o.againMs, o.againStallMs);
             std::fflush(stdout);
         }
     }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -644,6 +645,60 @@ private slots:
         QVERIFY(parts(*main).state().BookIsOpen);
         QVERIFY(parts(*main).book().text() == decodeText(bytes));
         QVERIFY(parts(*main).book().PageCount() > 2);
+    }
+
+    // A long book that opens at its first page shows it while the rest of its text is read, without a
+    // page count, and it is the first spread of the whole text; one that opens where it was left
+    // waits for its whole text.
+    void theFirstSpreadShowsWhileALongBookIsRead_data() {
+        QTest::addColumn<bool>("leftOff");
+        QTest::newRow("opens at its first page") << false;
+        QTest::newRow("opens where it was left") << true;
+    }
+    void theFirstSpreadShowsWhileALongBookIsRead() {
+        QFETCH(bool, leftOff);
+        ProgramDir dir;
+        QByteArray bytes;
+        for (int i = 0; bytes.size() < (24 << 20); ++i)
+            bytes += "Paragraph " + QByteArray::number(i) + " of a long book, caf\xc3\xa9 cr\xc3\xa8me" +
+                     QByteArray(" and more words").repeated(i % 17) + "\n";
+        QDir().mkpath(dir.path() + "books");
+        const QString path = dir.path() + "books/big.txt";
+        dir.write("books/big.txt", bytes);
+        auto main = startReader(m_prompts);
+        QVERIFY(main);
+        if (leftOff) {
+            parts(*main).options().set(ReaderOptions::Option::OpenWhereLeftOff, true);
+            parts(*main).options().setLastPlace(path, PagePlace{5000, false});
+        }
+        auto* label = main->findChild<QLabel*>("PageLabel");
+        auto* left = main->findChild<QPlainTextEdit*>("Page0");
+        QVERIFY(label && left);
+        int shownWhileRead = 0;
+        QString firstShown;
+        bool labelShown = false;
+        const QMetaObject::Connection shown =
+            connect(&parts(*main).book(), &OpenBook::spreadShown, [&](int page) {
+                if (parts(*main).state().BookIsOpen) return;
+                ++shownWhileRead;
+                QCOMPARE(page, 1);
+                firstShown = parts(*main).book().Pages()[0];
+                labelShown |= label->isVisible();
+            });
+        browse(*main, m_prompts, path);
+        disconnect(shown);
+        QVERIFY(parts(*main).state().BookIsOpen);
+        QVERIFY(parts(*main).book().text() == decodeText(bytes));
+        if (leftOff) {
+            QCOMPARE(shownWhileRead, 0);
+            QVERIFY(parts(*main).book().CurrentPage() > 1);
+            return;
+        }
+        QCOMPARE(shownWhileRead, 1);
+        QVERIFY(!labelShown);
+        QVERIFY(firstShown == parts(*main).book().Pages()[0]);
+        QCOMPARE(label->text(), QString("1 of %1").arg(parts(*main).book().PageCount()));
+        QCOMPARE(left->toPlainText(), QTextDocument(firstShown).toPlainText());
     }
 
     // The window closed while a book is read: the reading ends, nothing is opened and the reader

@@ -15,6 +15,8 @@
 
 #include "core/pages/open_book.h"
 #include "core/pages/page_layout.h"
+#include "core/shell/reader_options.h"
+#include "support/corpus.h"
 #include "support/program_dir.h"
 #include "support/prompts_check.h"
 #include "support/scripted_prompts.h"
@@ -70,6 +72,43 @@ struct Reader {
     // Where the first line of a page box stands in its viewport: it moves when the box scrolls.
     static QRect firstLine(QPlainTextEdit* box) { return box->cursorRect(QTextCursor(box->document())); }
 };
+
+// A long generated book: paragraphs of many lengths, blank lines between some.
+QString generatedBook(qsizetype size) {
+    QString text;
+    text.reserve(size + 1000);
+    for (int i = 0; text.size() < size; ++i) {
+        text += QStringLiteral("Paragraph %1 of a long generated book, ").arg(i);
+        text += QStringLiteral("with words that wrap over the lines of the page ").repeated(i % 23);
+        text += (i % 5 == 0) ? QStringLiteral("\r\n\r\n") : QStringLiteral("\r\n");
+    }
+    return text;
+}
+
+// What the window showed after a spread was laid out of the beginning of `text`, and after the whole
+// text was laid out.
+struct BeginningAndWhole {
+    QString left, right;         // the page boxes after the beginning
+    std::vector<QString> pages;  // the pages made of the beginning
+    bool labelShown = true, sliderShown = true;
+    QString leftAfter, rightAfter;
+};
+
+BeginningAndWhole beginningThenWhole(Reader& r, const QString& text) {
+    BeginningAndWhole seen;
+    r.book().setText(text);
+    parts(*r.main).pages().showBeginning(text.left(kTextBeginning));
+    seen.left = r.page(0)->toPlainText();
+    seen.right = r.page(1)->toPlainText();
+    seen.pages.assign(r.book().Pages().begin(), r.book().Pages().begin() + r.book().PageCount());
+    seen.labelShown = r.label()->isVisible();
+    seen.sliderShown = r.widget("PageSlider")->isVisible();
+    r.state().BookIsOpen = true;
+    parts(*r.main).pages().LoadPageArray();
+    seen.leftAfter = r.page(0)->toPlainText();
+    seen.rightAfter = r.page(1)->toPlainText();
+    return seen;
+}
 
 void sendMouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
     QMouseEvent event(type, QPointF(pos), w->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);
@@ -382,6 +421,79 @@ private slots:
     // A page never scrolls, also when its text is taller than the box (a huge font in a small
     // window): dragging a selection past an edge and moving the selection's end keep its first line
     // on top.
+    // The first spread is laid out of the beginning of a long text while the rest is read: it is the
+    // whole text's first spread to the character, it says no page count, and the layout of the whole
+    // text shows the same spread and then the true count.
+    void theSpreadOfTheBeginningIsTheWholeTextsFirst_data() {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("pointSize");
+        QTest::newRow("1000 x 700") << QSize(1000, 700) << 0;
+        QTest::newRow("600 x 400, 14 points") << QSize(600, 400) << 14;
+        QTest::newRow("1600 x 1000, 6 points") << QSize(1600, 1000) << 6;
+    }
+    void theSpreadOfTheBeginningIsTheWholeTextsFirst() {
+        QFETCH(QSize, size);
+        QFETCH(int, pointSize);
+        Reader r(m_prompts, size);
+        if (pointSize > 0)
+            for (QPlainTextEdit* page : r.main->findChildren<QPlainTextEdit*>()) {
+                QFont font = page->font();
+                font.setPointSize(pointSize);
+                page->setFont(font);
+            }
+        static const QString text = generatedBook(20 << 20);
+        const BeginningAndWhole seen = beginningThenWhole(r, text);
+        QCOMPARE(seen.pages.size(), size_t(2));
+        QVERIFY(seen.pages[0] == r.book().Pages()[0]);
+        QVERIFY(seen.pages[1] == r.book().Pages()[1]);
+        QVERIFY(!seen.left.isEmpty());
+        QCOMPARE(seen.left, seen.leftAfter);
+        QCOMPARE(seen.right, seen.rightAfter);
+        QVERIFY(!seen.labelShown);
+        QVERIFY(!seen.sliderShown);
+        QVERIFY(r.book().PageCount() > 1000);
+        QCOMPARE(r.label()->text(), QString("1 of %1").arg(r.book().PageCount()));
+        QVERIFY(r.label()->isVisible());
+    }
+
+    void corpusBooksSpreadOfTheBeginningIsTheirFirst() {
+        SKIP_WITHOUT_CORPUS();
+        for (const char* name :
+             {"pg2600-war-and-peace.txt", "pg2701-moby-dick.txt", "pg17989-monte-cristo-tome1.fr.txt"}) {
+            for (const QSize size : {QSize(1000, 700), QSize(500, 350)}) {
+                Reader r(m_prompts, size);
+                const BeginningAndWhole seen = beginningThenWhole(r, corpusBook(name));
+                QCOMPARE(seen.pages.size(), size_t(2));
+                QVERIFY2(seen.pages[0] == r.book().Pages()[0], name);
+                QVERIFY2(seen.pages[1] == r.book().Pages()[1], name);
+                QCOMPARE(seen.left, seen.leftAfter);
+                QCOMPARE(seen.right, seen.rightAfter);
+            }
+        }
+    }
+
+    // No spread of the beginning where the pages are made of another text, or of too little of it.
+    void aBeginningShowsNothingWhereItCannotMakeTheFirstSpread_data() {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("joined");
+        QTest::newRow("one character short") << int(kTextBeginning - 1) << false;
+        QTest::newRow("not whole pieces") << int(kTextBeginning + 10) << false;
+        QTest::newRow("wrapped lines joined") << int(kTextBeginning) << true;
+    }
+    void aBeginningShowsNothingWhereItCannotMakeTheFirstSpread() {
+        QFETCH(int, length);
+        QFETCH(bool, joined);
+        Reader r(m_prompts);
+        parts(*r.main).options().set(ReaderOptions::Option::JoinWrappedLines, joined);
+        r.state().FileKind = PlainTextKind;
+        const QString text = generatedBook(2 << 20);
+        r.book().setText(text);
+        parts(*r.main).pages().showBeginning(text.left(length));
+        QCOMPARE(r.book().PageCount(), 0);
+        QVERIFY(r.page(0)->toPlainText().isEmpty());
+        QVERIFY(!r.book().layoutRunning());
+    }
+
     void aPageNeverScrolls_data() {
         QTest::addColumn<bool>("tall");
         QTest::addColumn<QString>("action");

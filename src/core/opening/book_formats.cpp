@@ -185,7 +185,8 @@ QStringList bookMimeTypes() {
     return types;
 }
 
-BookTextRead readBookText(const QString& path, FileKindValue kind, const std::atomic<bool>* stop) {
+BookTextRead readBookText(const QString& path, FileKindValue kind, const std::atomic<bool>* stop,
+                          const TextBeginning* beginning) {
     BookTextRead read;
     // A file far beyond any book would take many times its size in memory: it is not read at all.
     if (bookFileTooLarge(path)) {
@@ -196,7 +197,7 @@ BookTextRead readBookText(const QString& path, FileKindValue kind, const std::at
     const std::optional<QByteArray> bytes = readRegularFile(path);
     if (!bytes || (stop && stop->load())) return read;
     if (kind == PlainTextKind) {
-        read.text = decodeText(*bytes, stop);
+        read.text = decodeText(*bytes, stop, beginning);
         if (stop && stop->load()) {
             read.text.clear();
             return read;

@@ -8,6 +8,7 @@
 #include "core/opening/book_conversion.h"
 #include "core/shell/files.h"
 #include "core/shell/reader_state.h"
+#include "core/shell/text_decoding.h"
 
 // The kinds of book file the reader opens, in one table: what the file dialog, the command line's help
 // and the desktop entry say of them, and how the reader comes to the text of each. A new kind of book
@@ -83,7 +84,9 @@ struct BookTextRead {
 // mark, else UTF-8 when valid, else CP1252), rich text through the RTF reader. Only a regular file is
 // read. Runs in any thread. When `stop` is given and turns true (another thread sets it) the reading
 // ends early as Failed.
-BookTextRead readBookText(const QString& path, FileKindValue kind, const std::atomic<bool>* stop = nullptr);
+// A plain-text book tells `beginning` the start of its text as soon as it is decoded (decodeText).
+BookTextRead readBookText(const QString& path, FileKindValue kind, const std::atomic<bool>* stop = nullptr,
+                          const TextBeginning* beginning = nullptr);
 
 // The converters of the table's markup and EPUB books, in the shape every converter has.
 BookConversion ConvertFromHTML(const QString& OldFileName, const QString& NewFileName);

@@ -1,6 +1,7 @@
 #include "core/pages/open_book.h"
 
 #include "core/opening/book_formats.h"
+#include "core/pages/background_release.h"
 
 namespace tomelet {
 
@@ -11,6 +12,8 @@ OpenBook::LoadResult OpenBook::load(const QString& path, FileKindValue kind) {
 OpenBook::LoadResult OpenBook::take(BookTextRead read) {
     switch (read.outcome) {
         case BookTextRead::Outcome::Loaded:
+            // The text of the book before may be big: it is freed in the background.
+            releaseInBackground(m_text);
             m_text = std::move(read.text);
             m_language.clear();
             m_languageKnown = false;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/pages/background_release.h"
+
 namespace tomelet {
 
 namespace {
@@ -71,12 +73,35 @@ void BookmarkSearch::layoutEnded(int pageCount) {
     m_page = (pageCount % 2 == 1) ? pageCount : pageCount - 1;
 }
 
+void PageLayoutEngine::makeRoomForPage() {
+    const size_t pages = m_pages.size();
+    // A first stretch of the text is too little to tell (a title page holds few characters): the
+    // store doubles until then, and is planned for the whole text once it is passed.
+    constexpr qsizetype kTextToTell = 65536;
+    const bool told = m_storedText > 0 && m_storedText >= std::min(kTextToTell, m_textLength);
+    if (pages < m_pages.capacity() && (m_planned || !told)) return;
+    size_t room = pages < m_pages.capacity() ? m_pages.capacity() : std::max<size_t>(2 * pages, 16);
+    if (told) {
+        // The pages the whole text makes at the rate of those so far, a quarter more for a text
+        // whose rest is more closely set; never more than one page per character.
+        m_planned = true;
+        const double rate = double(pages) / double(m_storedText);
+        const double expected = std::min(rate * double(m_textLength) * 1.25, double(m_textLength)) + 16;
+        room = std::max(room, size_t(expected));
+    }
+    m_pages.reserve(room);
+}
+
 void PageLayoutEngine::storePage(QString page, qsizetype textLength) {
     const qsizetype length = page.size();
     const auto index = static_cast<size_t>(m_pageCount);
-    if (m_pages.size() <= index) m_pages.resize(index + 1);
+    if (m_pages.size() <= index) {
+        makeRoomForPage();
+        m_pages.resize(index + 1);
+    }
     m_pages[index] = std::move(page);
     ++m_pageCount;
+    m_storedText += textLength;
     m_search.pageMade(m_pageCount, length, textLength);
 }
 
@@ -100,11 +125,15 @@ bool PageLayoutEngine::run(QString& text, int linesPerPage, const QString& space
     linesPerPage = std::max(linesPerPage, kSmallestLineBudget);
     m_search = BookmarkSearch(target);
     m_pageCount = 0;
-    // Earlier pages are dropped rather than kept beyond the new count: nothing reads them.
-    m_pages.clear();
+    // Earlier pages are dropped rather than kept beyond the new count: nothing reads them. Millions
+    // of them (a book of a gigabyte) take long to free: that is done in the background.
+    releaseInBackground(m_pages);
     m_box.clear();
 
     text = textAsLaidOut(text);
+    m_textLength = text.size();
+    m_storedText = 0;
+    m_planned = false;
     for (const TextPiece& piece : piecesFor(text.size())) {
         m_box.append(piece.start == 0 && piece.length == text.size() ? text
                                                                      : text.mid(piece.start, piece.length));

@@ -12,6 +12,9 @@ namespace tomelet {
 // are fed to the measuring box in pieces.
 inline constexpr qsizetype kLongestWholeText = 32766;
 inline constexpr qsizetype kPieceSize = 30000;
+// The start of a long text the first spread can be laid out of before the rest is read: whole
+// pieces, as many as a first spread of the largest pages needs.
+inline constexpr qsizetype kTextBeginning = 8 * kPieceSize;
 // Lines of a page box kept free of text: the leading empty line, the gap and the footer live there.
 inline constexpr int kLinesKeptFree = 4;
 // The smallest line budget: with fewer lines a page would take no text and the layout never ends.
@@ -121,6 +124,16 @@ private:
     void GetAndRemoveLines(int pageNumber, int takeLines, const QString& spaceString);
     // Stores `page`, which holds `textLength` characters of the text laid out.
     void storePage(QString page, qsizetype textLength);
+    // Makes room for the page after the last. The store grows to what the pages so far promise for
+    // the whole text, not by doubling: a store of millions of pages that doubles near the end of
+    // the text moves every page at once, while the window waits.
+    void makeRoomForPage();
+
+    // Characters of the text being laid out, and of those the stored pages hold.
+    qsizetype m_textLength = 0;
+    qsizetype m_storedText = 0;
+    // The store has been made as large as the whole text promises.
+    bool m_planned = false;
 
     MeasuringBox& m_box;
     std::vector<QString>& m_pages;

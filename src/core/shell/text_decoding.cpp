@@ -177,13 +177,24 @@ void writeLineBreak(const unsigned char* bytes, qsizetype& i, qsizetype size, ch
     ++i;
 }
 
+// Tells `beginning` the first units written into `start` once `out` is past them, and then forgets it.
+void tellBeginning(const char16_t* start, const char16_t* out, const TextBeginning*& beginning) {
+    if (!beginning || out - start < beginning->units) return;
+    beginning->told(QString(reinterpret_cast<const QChar*>(start), beginning->units));
+    beginning = nullptr;
+}
+
 // UTF-8 (each bad sequence, see utf8Sequence, as one U+FFFD; a U+FEFF kept wherever it stands) with
 // every line break as CR LF, in one pass into `out`, which has room for `count.units +
-// count.loneBreaks` units. False when `stop` turned true first.
-bool decodeUtf8Into(const char* data, qsizetype size, char16_t* out, const std::atomic<bool>* stop) {
+// count.loneBreaks` units. False when `stop` turned true first. `beginning` is told the text's
+// start as soon as it is written (see decodeText).
+bool decodeUtf8Into(const char* data, qsizetype size, char16_t* out, const std::atomic<bool>* stop,
+                    const TextBeginning* beginning) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const char16_t* const start = out;
     qsizetype i = 0;
     while (i < size) {
+        tellBeginning(start, out, beginning);
         if (stopped(stop)) return false;
         const qsizetype blockEnd = std::min(size, i + kStopCheckBytes);
         while (i < blockEnd) {
@@ -234,15 +245,19 @@ bool decodeUtf8Into(const char* data, qsizetype size, char16_t* out, const std::
             i += length;
         }
     }
+    tellBeginning(start, out, beginning);
     return true;
 }
 
 // CP1252 with every line break as CR LF, in one pass into `out`, which has room for `size +
-// loneBreaks` units. False when `stop` turned true first.
-bool decodeCp1252Into(const char* data, qsizetype size, char16_t* out, const std::atomic<bool>* stop) {
+// loneBreaks` units. False when `stop` turned true first. `beginning` as for decodeUtf8Into.
+bool decodeCp1252Into(const char* data, qsizetype size, char16_t* out, const std::atomic<bool>* stop,
+                      const TextBeginning* beginning) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    const char16_t* const start = out;
     qsizetype i = 0;
     while (i < size) {
+        tellBeginning(start, out, beginning);
         if (stopped(stop)) return false;
         const qsizetype blockEnd = std::min(size, i + kStopCheckBytes);
         while (i < blockEnd) {
@@ -255,6 +270,7 @@ bool decodeCp1252Into(const char* data, qsizetype size, char16_t* out, const std
             }
         }
     }
+    tellBeginning(start, out, beginning);
     return true;
 }
 
@@ -503,15 +519,20 @@ QString decodeTextInSteps(const QByteArray& bytes) {
     return text;
 }
 
-QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop) {
+QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop, const TextBeginning* beginning) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
     // The encoding is chosen as decodeTextInSteps chooses it; the text is then decoded with its line
     // breaks as CR LF in one pass into a string of its exact size, counted while choosing.
+    // Only a text longer than its beginning has one to tell.
+    const auto toTell = [&](qsizetype units) {
+        return beginning && beginning->told && beginning->units < units ? beginning : nullptr;
+    };
     const auto utf8 = [&](const char* from, const Utf8Count& count) {
-        return writtenText(count.units + count.loneBreaks, [&](char16_t* out) {
-            return decodeUtf8Into(from, data + size - from, out, stop);
+        const qsizetype units = count.units + count.loneBreaks;
+        return writtenText(units, [&](char16_t* out) {
+            return decodeUtf8Into(from, data + size - from, out, stop, toTell(units));
         });
     };
     if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
@@ -532,8 +553,9 @@ QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop) {
     const Utf8Count count = countUtf8(data, size);
     if (count.badSequences == 0 || isMostlyUtf8(count, size)) return utf8(data, count);
     // CR and LF are the same bytes in CP1252, so the lone ones counted are its own.
-    return writtenText(size + count.loneBreaks,
-                       [&](char16_t* out) { return decodeCp1252Into(data, size, out, stop); });
+    return writtenText(size + count.loneBreaks, [&](char16_t* out) {
+        return decodeCp1252Into(data, size, out, stop, toTell(size + count.loneBreaks));
+    });
 }
 
 }  // namespace tomelet

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 namespace tomelet {
 
@@ -20,7 +21,16 @@ namespace tomelet {
 // CR) comes out as CR LF. The bytes are decoded and their line breaks rewritten in one pass.
 // When `stop` is given and turns true (another thread sets it), the decoding ends early and gives
 // an empty text.
-QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop = nullptr);
+// When `beginning` is given and the text is longer than its `units`, `told` is called once, in the
+// decoding thread, with the first `units` units of the text as soon as they are decoded (before
+// the rest is): exactly the start of the text the call gives back. UTF-8 and CP1252 texts are told
+// so; a UTF-16 text, and a marked UTF-8 text with damaged places, only come whole.
+struct TextBeginning {
+    qsizetype units = 0;
+    std::function<void(QString)> told;
+};
+QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop = nullptr,
+                   const TextBeginning* beginning = nullptr);
 
 // The same text as decodeText, decoded in steps: first the whole text, then its line breaks
 // rewritten (normaliseLineBreaks). The one-pass decoding is checked against it.

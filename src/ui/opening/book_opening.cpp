@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "core/opening/book_file_size.h"
@@ -16,6 +17,7 @@
 #include "core/opening/markup_conversion.h"
 #include "core/opening/path_names.h"
 #include "core/pages/open_book.h"
+#include "core/pages/page_layout.h"
 #include "core/shell/files.h"
 #include "ui/base/reader_shell.h"
 #include "ui/base/reader_texts.h"
@@ -215,8 +217,19 @@ bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     BookTextRead read;
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
-    std::thread reader([&read, &stop, &done, path, kind = FileKindValue(fileType)] {
-        read = readBookText(path, kind, &stop);
+    // The start of a long plain text, handed over by the reading as soon as it is decoded: the
+    // first spread is shown of it while the rest is decoded.
+    std::mutex beginningMutex;
+    QString beginningText;
+    std::atomic<bool> beginningReady{false};
+    bool beginningTold = false;
+    const TextBeginning beginning{kTextBeginning, [&](QString start) {
+                                      const std::lock_guard lock(beginningMutex);
+                                      beginningText = std::move(start);
+                                      beginningReady.store(true, std::memory_order_release);
+                                  }};
+    std::thread reader([&read, &stop, &done, &beginning, path, kind = FileKindValue(fileType)] {
+        read = readBookText(path, kind, &stop, &beginning);
         done.store(true, std::memory_order_release);
     });
     // The window's thread looks every few milliseconds whether the reading is over, or the program
@@ -225,7 +238,19 @@ bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     QEventLoop waiting;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, &waiting, [&] {
-        if (done.load(std::memory_order_acquire) || m_shell.hasEnded()) waiting.quit();
+        if (done.load(std::memory_order_acquire) || m_shell.hasEnded()) {
+            waiting.quit();
+            return;
+        }
+        if (beginningReady.exchange(false, std::memory_order_acquire)) {
+            QString start;
+            {
+                const std::lock_guard lock(beginningMutex);
+                start = std::exchange(beginningText, QString());
+            }
+            beginningTold = true;
+            emit textBeginningRead(start);
+        }
     });
     watch.start(2);
     waiting.exec();
@@ -235,6 +260,7 @@ bool BookOpening::SuccessfullyOpenedFile(const QString& path, int fileType) {
     reader.join();
     if (m_shell.hasEnded()) return false;
     const OpenBook::LoadResult loaded = m_book.take(std::move(read));
+    if (loaded != OpenBook::LoadResult::Loaded && beginningTold) emit textBeginningWithdrawn();
     // A file that has grown past the limit since it was chosen, or a text that did in its conversion.
     if (loaded == OpenBook::LoadResult::TooLarge) tellTooLarge(path);
     if (loaded != OpenBook::LoadResult::Loaded) return false;

@@ -56,6 +56,11 @@ public:
 signals:
     // The text of a new book is in: what was kept for the book before (its index) goes.
     void bookTextLoaded();
+    // The start of the text of the book being read (kTextBeginning characters of a longer text, as
+    // the whole text will begin), while the rest is still read.
+    void textBeginningRead(const QString& beginning);
+    // A beginning was told, and the book did not open after all: its spread is to go.
+    void textBeginningWithdrawn();
     // The book read from `path` is to be cut into pages, where it was left or at its bookmark.
     void layOutBook(const QString& path);
     // The listed book is laid out: its word index is to be read from its preference file.

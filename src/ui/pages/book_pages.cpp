@@ -16,6 +16,7 @@
 
 #include "core/contents/book_chapters.h"
 #include "core/notes/bookmark.h"
+#include "core/pages/background_release.h"
 #include "core/pages/event_beat.h"
 #include "core/pages/line_joining.h"
 #include "core/pages/open_book.h"
@@ -182,7 +183,9 @@ void BookPages::LoadPageArray() {
         m_shell.DisableButtons();
         // A page number shown by the slider's hint belongs to the layout that is going away.
         hideGotoHint();
-        for (QPlainTextEdit* page : m_c.page) page->clear();
+        // A spread made of the beginning of this text stays until the layout shows its own first one.
+        if (!std::exchange(m_beginningShown, false))
+            for (QPlainTextEdit* page : m_c.page) page->clear();
         m_c.pageSlider->hide();
 
         QString spaces;
@@ -192,7 +195,9 @@ void BookPages::LoadPageArray() {
         QString text = m_book.text();
         const qsizetype before = text.size();
         const bool join = joinsLines();
-        m_book.laidOutText() = LaidOutText();
+        // The text of the last layout may be the last hold on the text of a book closed since.
+        releaseInBackground(m_book.laidOutText().own);
+        releaseInBackground(m_book.laidOutText());
         if (join) {
             // The book keeps its own text (with its line-feed runs collapsed, as a layout of it
             // collapses them); the pages are made of its joined text.
@@ -288,6 +293,55 @@ void BookPages::LoadPageArray() {
     } while (m_layoutAgain && !m_shell.hasEnded());
     m_book.setLayoutRunning(false);
     m_openAt = PagePlace();
+}
+
+void BookPages::showBeginning(const QString& beginning) {
+    // Pieces of the beginning are those of the whole text only while each is whole, and a text
+    // that long is laid out as it stands (no line-feed runs collapsed).
+    if (beginning.size() < kTextBeginning || beginning.size() % kPieceSize != 0) return;
+    if (m_book.layoutRunning() || m_shell.hasEnded() || joinsLines() || hyphenates()) return;
+    // Meanwhile the pages are being made, for everyone who asks (find, the index, the bookmark).
+    m_book.setLayoutRunning(true);
+    m_layoutAgain = false;
+    QString spaces;
+    int lines = 0;
+    GetPageDim(lines, spaces);
+    TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
+    std::vector<QString> pages;
+    int count = 0;
+    PageLayoutEngine engine(box, pages, count);
+    // Stops once the first spread is made (or when the window closes or wants another layout).
+    class FirstSpread : public PageLayoutHooks {
+    public:
+        explicit FirstSpread(std::function<bool()> stop) : m_stop(std::move(stop)) {}
+        void pageMade(int pageCount, int) override { m_made = pageCount >= 2; }
+        bool letEventsRun() override {
+            if (m_made) return false;
+            if (m_beat.due()) {
+                QCoreApplication::processEvents();
+                m_beat.ran();
+            }
+            return !m_stop();
+        }
+
+    private:
+        std::function<bool()> m_stop;
+        EventBeat m_beat;
+        bool m_made = false;
+    } hooks([this] { return m_layoutAgain || m_shell.hasEnded(); });
+    QString text = beginning;
+    // Ran to its end: the beginning ran out before the first spread was cut, and its last page is
+    // not one of the whole text's.
+    const bool ranOut = engine.run(text, lines, spaces, PageTarget(), hooks);
+    if (!ranOut && count >= 2 && !m_layoutAgain && !m_shell.hasEnded()) {
+        releaseInBackground(m_book.pageStore());
+        m_book.setPages(std::move(pages), 2);
+        m_c.pageLabel->hide();
+        m_c.pageSlider->hide();
+        DisplayPages(1);
+        m_beginningShown = !m_shell.hasEnded();
+    }
+    m_book.setLayoutRunning(false);
 }
 
 bool BookPages::joinsLines() const {
@@ -542,11 +596,13 @@ void BookPages::DisplayPages(int pageNumber) {
 }
 
 void BookPages::clearDisplay() {
-    // No book is laid out: its text is let go.
-    m_book.laidOutText() = LaidOutText();
-    m_joinSource.clear();
-    m_joined.reset();
+    // No book is laid out: its text is let go (in the background: a big one takes long to free).
+    releaseInBackground(m_book.laidOutText().own);
+    releaseInBackground(m_book.laidOutText());
+    releaseInBackground(m_joinSource);
+    releaseInBackground(m_joined);
     m_hyphenation.clear();
+    m_beginningShown = false;
     m_c.pageLabel->hide();
     setPageLabelText();
     for (QPlainTextEdit* page : m_c.page) page->clear();

@@ -53,6 +53,13 @@ public:
     // Cuts the open book's text into pages that fit the page boxes, showing the first spread (or the
     // bookmark's) as soon as it exists. A call while a layout runs makes that layout start over.
     void LoadPageArray();
+    // `beginning` is the start of the text of the book being read (kTextBeginning characters of
+    // a longer one): the first spread is laid out of it and shown while the rest is still read,
+    // exactly as the layout of the whole text will make it. Nothing is shown when the pages would
+    // be made of another text (joined or hyphenated), or when the beginning is too short for them.
+    // The label, the slider and the arrows stay hidden: only the layout of the whole text tells the
+    // page count, and it shows the spread again.
+    void showBeginning(const QString& beginning);
     // The next layout opens the book at `place` (characters of page text, as a bookmark counts)
     // instead of its bookmark; 0 leaves the bookmark. Only that layout: later ones go by the bookmark.
     void openAtPlace(const PagePlace& place) { m_openAt = place; }
@@ -138,6 +145,9 @@ private:
     std::shared_ptr<const JoinedText> m_joined;
     HyphenationCache m_hyphenation;
     bool m_layoutAgain = false;
+    // The spread on display was laid out of the beginning of the text: the next layout leaves it in
+    // view until it shows its own first spread.
+    bool m_beginningShown = false;
     PagePlace m_openAt;
     // Spreads put on display so far: tells DisplayPages whether another was shown while events ran.
     quint64 m_displayed = 0;

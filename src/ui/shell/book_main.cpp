@@ -286,6 +286,18 @@ void BookMain::buildUi() {
     });
     connect(m_displayFont.get(), &DisplayFont::layOutAgain, m_pages.get(), &BookPages::layOutAnew);
     connect(m_opening.get(), &BookOpening::bookTextLoaded, m_indexForm.get(), &IndexForm::newBookLoaded);
+    // A book that opens at its first page shows it while the rest of its text is read.
+    connect(m_opening.get(), &BookOpening::textBeginningRead, this, [this](const QString& beginning) {
+        const bool atPlace = m_options.isOn(ReaderOptions::Option::OpenWhereLeftOff) &&
+                             m_options.lastPlace(m_state.CurrentFile).count > 0;
+        if (!m_state.BookIsListed && !atPlace && !m_ended) m_pages->showBeginning(beginning);
+    });
+    connect(m_opening.get(), &BookOpening::textBeginningWithdrawn, this, [this] {
+        if (!m_ended) {
+            m_book.forgetPages();
+            m_pages->clearDisplay();
+        }
+    });
     // A book opens where it was left (with "Open where I left off" on), else at its bookmark.
     connect(m_opening.get(), &BookOpening::layOutBook, this, [this](const QString& path) {
         m_pages->openAtPlace(m_lastPlace->placeToOpen(path));

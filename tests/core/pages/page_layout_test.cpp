@@ -5,6 +5,8 @@
 #include <QStringList>
 
 #include "core/pages/char_grid_box.h"
+#include "core/pages/grid_line_breaker.h"
+#include "core/pages/line_box.h"
 
 namespace tomelet {
 namespace {
@@ -352,6 +354,52 @@ TEST(Hooks, ALaterLayoutStartsAfreshAndDropsOldPages) {
     EXPECT_GT(first, 1);
     EXPECT_EQ(count, 1);
     EXPECT_EQ(pages.size(), 1u);
+}
+
+// The page counts at which the engine's store of pages moved to a larger one.
+class StoreWatchingHooks : public PageLayoutHooks {
+public:
+    explicit StoreWatchingHooks(const std::vector<QString>& pages) : m_pages(pages) {}
+    void pageMade(int pageCount, int) override {
+        if (m_pages.data() != m_seen) moves.push_back(pageCount);
+        m_seen = m_pages.data();
+    }
+    bool letEventsRun() override { return true; }
+    std::vector<int> moves;
+
+private:
+    const std::vector<QString>& m_pages;
+    const QString* m_seen = nullptr;
+};
+
+TEST(PageStore, IsMadeLargeEnoughEarlyInsteadOfMovingLate) {
+    // Moving millions of pages to a larger store near the end of a big book stalls the window: the
+    // store grows to what the pages so far promise for the whole text while it holds few of them.
+    const QString paragraph = "a paragraph of words set evenly over a few lines of the page, and on\r\n";
+    struct Case {
+        const char* name;
+        QString text;
+    };
+    const Case cases[] = {
+        {"even text", paragraph.repeated(16000)},
+        {"title page first", QString("Title\r\n\r\n\r\n\r\n") + paragraph.repeated(16000)},
+        {"short lines", QString("line\r\n").repeated(150000)},
+    };
+    for (const Case& c : cases) {
+        LineBox box(std::make_unique<testing::GridLineBreaker>(60));
+        std::vector<QString> pages;
+        int count = 0;
+        PageLayoutEngine engine(box, pages, count);
+        StoreWatchingHooks hooks(pages);
+        QString text = c.text;
+        ASSERT_TRUE(engine.run(text, 10, " ", 0, hooks)) << c.name;
+        ASSERT_GT(count, 1000) << c.name;
+        ASSERT_FALSE(hooks.moves.empty()) << c.name;
+        EXPECT_LT(hooks.moves.back(), count / 10) << c.name;
+        // Not wildly more than the book needs either.
+        EXPECT_LE(pages.capacity(), size_t(count) * 3 / 2 + 16) << c.name;
+        EXPECT_EQ(pages.size(), size_t(count)) << c.name;
+    }
 }
 
 }  // namespace

@@ -453,6 +453,47 @@ TEST(DecodeTextInOnePass, StopsWhenAskedTo) {
     EXPECT_EQ(escaped(decodeText("a\nb", &go)), "a<000D><000A>b");
 }
 
+// The beginning of a long text is told once, while it is decoded, and is the start of the text the
+// decoding gives; a text no longer than the beginning, and a UTF-16 one, tell none.
+TEST(DecodeTextInOnePass, TellsTheBeginningOfALongTextBeforeTheRest) {
+    // 3 MiB of bytes: the beginning is told after the first of three blocks.
+    const QByteArray line = "A line of a book,\nthen caf\xc3\xa9 cr\xc3\xa8me\r";
+    const QByteArray longUtf8 = line.repeated((3 << 20) / line.size());
+    const QByteArray cp1252 = QByteArray("Caf\xe9 au lait\r\n").repeated((3 << 20) / 15);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        qsizetype units;
+        bool told;
+    } cases[] = {
+        {"UTF-8", longUtf8, 240000, true},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + longUtf8, 240000, true},
+        {"UTF-8 with rare damage", longUtf8 + "\xe2\x82" + longUtf8, 240000, true},
+        {"CP1252", cp1252, 240000, true},
+        {"a beginning of one unit", longUtf8, 1, true},
+        {"a short text", "a\nb\rc", 100, false},
+        {"a text as long as its beginning", "a\nb\rc", 7, false},
+        {"UTF-16", "\xFF\xFE" + QByteArray("a\0\n\0", 4).repeated(1 << 20), 240000, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<QString> told;
+        std::atomic<bool> stop{false};
+        const TextBeginning beginning{c.units, [&](QString start) { told.push_back(std::move(start)); }};
+        const QString text = decodeText(c.bytes, &stop, &beginning);
+        ASSERT_EQ(text, decodeText(c.bytes)) << c.what;
+        ASSERT_EQ(told.size(), c.told ? 1u : 0u) << c.what;
+        if (c.told) {
+            EXPECT_TRUE(told.front() == text.left(c.units)) << c.what;
+        }
+        // Told before the rest is decoded: a stop asked for then ends the decoding.
+        if (c.told && c.bytes.size() > (2 << 20)) {
+            const TextBeginning stopping{c.units, [&](QString) { stop = true; }};
+            stop = false;
+            EXPECT_TRUE(decodeText(c.bytes, &stop, &stopping).isEmpty()) << c.what;
+        }
+    }
+}
+
 TEST(CorpusBooks, DecodeInOnePassAsInSteps) {
     SKIP_WITHOUT_CORPUS();
     for (const char* name :
