@@ -139,6 +139,8 @@ LineBreakWorkers::Plan LineBreakWorkers::plan(qsizetype from, bool atParagraphSt
 bool LineBreakWorkers::breakChunk(const Chunk& chunk, LineBreaker& breaker, Lines& into) const {
     const QChar* data = m_text.constData();
     const qsizetype size = m_text.size();
+    if (chunk.begin < size)
+        breaker.prepare(QStringView(data + chunk.begin, std::min(chunk.end, size) - chunk.begin));
     for (qsizetype at = chunk.begin; at < chunk.end && at <= size;) {
         qsizetype end = at;
         while (end < size && !isParagraphBreak(data[end])) ++end;
