@@ -147,7 +147,7 @@ private slots:
     // random ones. Where the scan answers, it finds every break QTextBoundaryFinder finds, and no
     // other; and it answers for plain prose.
     void plainBreaksAgreeWithTheFullRules() {
-        const QString alphabet = QStringLiteral("aZ\u00E91,.;:'\"!?- \u00A0(");
+        const QString alphabet = QStringLiteral("aZ\u00E91,.;:'\"\u2018\u2019\u201C\u201D!?- \u00A0(");
         const auto check = [&](const QString& text) {
             std::vector<char> breaks;
             if (!WordWidthLineBreaker::plainBreaks(text, breaks)) return false;
@@ -195,6 +195,8 @@ private slots:
         std::vector<char> breaks;
         QVERIFY(WordWidthLineBreaker::plainBreaks(
             QStringLiteral("\"Well, Prince, so Genoa--and in 1812 all things!\" he said; 'no.'"), breaks));
+        QVERIFY(WordWidthLineBreaker::plainBreaks(
+            QStringLiteral("\u201CWell, it\u2019s all things!\u201D he said; \u2018no.\u2019"), breaks));
     }
 
     // Paragraphs given at once, as a worker gives a chunk of the text: each breaks as QTextLayout

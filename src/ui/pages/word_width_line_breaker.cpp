@@ -199,6 +199,10 @@ PlainClass plainClassOf(char16_t c) {
         case u';':
         case u'\'':
         case u'"':
+        case 0x2018:  // the curly quotes
+        case 0x2019:
+        case 0x201C:
+        case 0x201D:
             return Glue;
         case u' ':
             return Space;
@@ -218,6 +222,10 @@ PlainClass plainClassOf(char16_t c) {
 }
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool isQuote(char16_t c) {
+    return c == u'"' || c == u'\'' || (c >= 0x2018 && c <= 0x2019) || (c >= 0x201C && c <= 0x201D);
+}
 
 bool isNumberSign(char16_t c) { return c == u',' || c == u'.' || c == u':' || c == u';'; }
 
@@ -241,8 +249,7 @@ bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& brea
                 return false;
             case Glue:
             case NoBreakSpace:
-                if (before == Exclamation && text[i] != u'"' && text[i] != u'\'' &&
-                    !isNumberSign(text[i].unicode()))
+                if (before == Exclamation && !isQuote(text[i].unicode()) && !isNumberSign(text[i].unicode()))
                     return false;
                 // The line may break between such a sign and a digit, though not everywhere:
                 // left to the full rules.
