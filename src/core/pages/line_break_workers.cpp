@@ -84,7 +84,8 @@ void LineBreakWorkers::stop() {
         m_stopped = true;
         m_stopping.store(true, std::memory_order_relaxed);
     }
-    m_changed.notify_all();
+    m_workToDo.notify_all();
+    m_chunkDone.notify_all();
     // The first worker starts the others: once it has ended, none is started any more.
     if (m_first.joinable()) m_first.join();
     for (std::thread& thread : m_others)
@@ -184,7 +185,7 @@ void LineBreakWorkers::breakTaken(Chunk& chunk, LineBreaker& breaker, std::uniqu
     if (whole && chunk.state == State::Running) {
         chunk.result = std::move(lines);
         chunk.state = State::Done;
-        m_changed.notify_all();
+        m_chunkDone.notify_one();
     }
 }
 
@@ -206,8 +207,10 @@ bool LineBreakWorkers::planMore(std::unique_lock<std::mutex>& lock) {
     m_planning = false;
     m_planCursor = from;
     m_cursorAtParagraph = true;
-    for (const Plan& next : plans) m_chunks.emplace_back(next.begin, next.end);
-    m_changed.notify_all();
+    for (const Plan& next : plans) {
+        m_chunks.emplace_back(next.begin, next.end);
+        m_workToDo.notify_one();
+    }
     return true;
 }
 
@@ -223,7 +226,7 @@ void LineBreakWorkers::work(std::unique_ptr<LineBreaker> breaker) {
         if (!pendingBeyond && m_planCursor > m_text.size() && !m_planning) break;  // nothing more to come
         if (!pendingBeyond && planMore(lock)) continue;
         ++m_idleWorkers;
-        m_changed.wait(lock);
+        m_workToDo.wait(lock);
         --m_idleWorkers;
     }
     lock.unlock();
@@ -249,13 +252,14 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
     if (start >= m_callerPart) startWorkers();
     std::unique_lock lock(m_mutex);
     if (m_stopped) return {};
-    bool moved = false;
+    // Each chunk passed makes room in the window for one more: a worker is woken for each.
+    int passed = 0;
     while (m_at < m_chunks.size() && m_chunks[m_at].end <= start) {
         pass(m_chunks[m_at++]);
         m_paragraphAt = 0;
-        moved = true;
+        ++passed;
     }
-    if (moved) m_changed.notify_all();
+    for (int i = 0; i < std::min(passed, m_idleWorkers); ++i) m_workToDo.notify_one();
     if (m_at >= m_chunks.size()) return {};
     Chunk& chunk = m_chunks[m_at];
     if (start < chunk.begin || start >= end) return {};
@@ -282,7 +286,7 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
                 }
                 if (m_next >= m_chunks.size() && planMore(lock)) continue;
             }
-            m_changed.wait_until(lock, deadline, [&] { return chunk.state != State::Running; });
+            m_chunkDone.wait_until(lock, deadline, [&] { return chunk.state != State::Running; });
         }
         const auto stayed =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);

@@ -160,7 +160,11 @@ private:
     bool m_started = false;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Workers wait on m_workToDo for a chunk to take (the caller moved on, or chunks were planned),
+    // each woken for one chunk, not all at once; the caller waits on m_chunkDone for a worker to
+    // finish the chunk it stays with.
+    std::condition_variable m_workToDo;
+    std::condition_variable m_chunkDone;
     bool m_stopped = false;
     std::atomic<bool> m_stopping{false};
     std::deque<Chunk> m_chunks;
