@@ -20,6 +20,9 @@ constexpr qsizetype kLongestShapedRun = 4096;
 
 constexpr char16_t kLineSeparator = 0x2028;
 
+// The words a thread keeps at hand, the most of them those it met last.
+constexpr size_t kRecentWords = 4096;
+
 // A length in pixels as QTextLayout keeps it, in 1/64 pixel (cut toward zero).
 qint64 toFixed(qreal pixels) { return static_cast<qint64>(pixels * 64); }
 // An exact multiple of 1/64 pixel (an advance read back from a layout) in 1/64 pixel.
@@ -312,6 +315,10 @@ struct WordWidthLineBreaker::WordTable::Level {
     static constexpr int kTagShift = 48;
     static constexpr quintptr kAddressMask = (quintptr(1) << kTagShift) - 1;
     static quintptr tagOf(size_t hash) { return quintptr(quint64(hash) >> kTagShift) << kTagShift; }
+    // A word's first cell: the high bits of a product, which depend on every bit of its hash.
+    size_t firstCell(size_t hash) const {
+        return size_t((quint64(hash) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    }
     static Entry* entryOf(quintptr cell) { return reinterpret_cast<Entry*>(cell & kAddressMask); }
 
     explicit Level(size_t size) : cells(new std::atomic<quintptr>[size]), mask(size - 1) {
@@ -343,7 +350,7 @@ const WordWidthLineBreaker::WordTable::Entry* WordWidthLineBreaker::WordTable::f
                                                                                       QStringView word,
                                                                                       size_t hash) {
     const quintptr tag = Level::tagOf(hash);
-    for (size_t at = hash & level.mask;; at = (at + 1) & level.mask) {
+    for (size_t at = level.firstCell(hash);; at = (at + 1) & level.mask) {
         const quintptr cell = level.cells[at].load(std::memory_order_acquire);
         if (cell == 0) return nullptr;
         if ((cell & ~Level::kAddressMask) != tag) continue;
@@ -352,13 +359,27 @@ const WordWidthLineBreaker::WordTable::Entry* WordWidthLineBreaker::WordTable::f
     }
 }
 
-const WordWidthLineBreaker::WordWidth* WordWidthLineBreaker::WordTable::find(QStringView word,
-                                                                             size_t hash) const {
+const WordWidthLineBreaker::WordTable::Entry* WordWidthLineBreaker::WordTable::findEntry(QStringView word,
+                                                                                         size_t hash) const {
     for (const Level* level = m_first.load(std::memory_order_acquire); level;
          level = level->next.load(std::memory_order_acquire)) {
-        if (const Entry* entry = findIn(*level, word, hash)) return &entry->width;
+        if (const Entry* entry = findIn(*level, word, hash)) return entry;
     }
     return nullptr;
+}
+
+const WordWidthLineBreaker::WordWidth* WordWidthLineBreaker::WordTable::find(QStringView word,
+                                                                             size_t hash) const {
+    const Entry* entry = findEntry(word, hash);
+    return entry ? &entry->width : nullptr;
+}
+
+bool WordWidthLineBreaker::WordTable::holds(const Entry* entry, QStringView word, size_t hash) {
+    return entry->is(word, hash);
+}
+
+const WordWidthLineBreaker::WordWidth& WordWidthLineBreaker::WordTable::widthOf(const Entry* entry) {
+    return entry->width;
 }
 
 void WordWidthLineBreaker::WordTable::insert(QStringView word, size_t hash, const WordWidth& width) {
@@ -387,7 +408,7 @@ void WordWidthLineBreaker::WordTable::insert(QStringView word, size_t hash, cons
     const quintptr address = reinterpret_cast<quintptr>(entry);
     Q_ASSERT((address & ~Level::kAddressMask) == 0);
     const quintptr cell = address | Level::tagOf(hash);
-    for (size_t at = hash & level->mask;; at = (at + 1) & level->mask) {
+    for (size_t at = level->firstCell(hash);; at = (at + 1) & level->mask) {
         quintptr seen = 0;
         if (level->cells[at].compare_exchange_strong(seen, cell, std::memory_order_acq_rel)) {
             level->count.fetch_add(1, std::memory_order_relaxed);
@@ -481,10 +502,20 @@ void WordWidthLineBreaker::lookUpWords(const char16_t* base) {
     // What this breaker does not know yet it learns, from its copies or by measuring.
     m_widths.resize(m_paragraphWords.size());
     m_missingWords.clear();
+    if (m_recentWords.empty()) m_recentWords.assign(kRecentWords, nullptr);
     for (size_t i = 0; i < m_paragraphWords.size(); ++i) {
-        const WordWidth* known = m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
-        m_widths[i] = known;
-        if (!known) m_missingWords.push_back(i);
+        const WordSpan& w = m_paragraphWords[i];
+        const WordTable::Entry*& recent = m_recentWords[(w.hash >> 8) & (kRecentWords - 1)];
+        if (!recent || !WordTable::holds(recent, view(w), w.hash)) {
+            const WordTable::Entry* found = m_words.findEntry(view(w), w.hash);
+            if (!found) {
+                m_widths[i] = nullptr;
+                m_missingWords.push_back(i);
+                continue;
+            }
+            recent = found;
+        }
+        m_widths[i] = &WordTable::widthOf(recent);
     }
     m_missingPairs.clear();
     for (const quint32 pair : m_paragraphPairs)
@@ -654,7 +685,7 @@ void WordWidthLineBreaker::measureTogether(const std::vector<QStringView>& words
     // text and puts a blank before its first word. Each line is given as many characters as its
     // word has, so that it ends after that word's blanks where the line may break there (a word
     // that does not get a line of its own is measured alone).
-    constexpr qsizetype kRun = 3000;
+    constexpr qsizetype kRun = 200;
     widths.assign(words.size(), WordWidth());
     for (size_t first = 0; first < words.size();) {
         QString text = QStringLiteral("a ");

@@ -97,8 +97,14 @@ public:
         const WordWidth* find(QStringView word, size_t hash) const;
         void insert(QStringView word, size_t hash, const WordWidth& width);
 
-    private:
+        // A word and its advances as the table keeps them, for a thread's cache of the words it
+        // met last: whether `entry` holds `word`, and its advances.
         struct Entry;
+        const Entry* findEntry(QStringView word, size_t hash) const;
+        static bool holds(const Entry* entry, QStringView word, size_t hash);
+        static const WordWidth& widthOf(const Entry* entry);
+
+    private:
         struct Level;
         static const Entry* findIn(const Level& level, QStringView word, size_t hash);
         std::atomic<Level*> m_first;
@@ -186,8 +192,10 @@ private:
     std::vector<CharKind> m_kinds;
     std::vector<unsigned char> m_attributes;
     std::vector<char> m_breaks;
-    // The shared table of words; this breaker's own of pairs.
+    // The shared table of words, and this thread's cache of the entries it found last there (by
+    // their hash); this breaker's own table of pairs.
     WordTable& m_words;
+    std::vector<const WordTable::Entry*> m_recentWords;
     PairTable m_pairs;
 
     // The words of the paragraph (or of the paragraphs prepared) and the pairs of characters their
