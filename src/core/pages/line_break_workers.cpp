@@ -266,10 +266,20 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
     if (start != chunk.begin && !isParagraphBreak(m_text[start - 1])) return {};
 
     if (chunk.state == State::Pending) {
-        // No worker has come to it: the caller is as quick breaking it itself.
-        chunk.state = State::Caller;
+        // No worker has come to it: the caller breaks it now, the whole chunk at once as a worker
+        // would (a breaker given many paragraphs at once may be quicker with them than its box,
+        // which is given one at a time).
         ++m_stats.chunksByCaller;
-        return {};
+        if (!m_helper) {
+            chunk.state = State::Caller;
+            return {};
+        }
+        chunk.state = State::Running;
+        breakTaken(chunk, *m_helper, lock);
+        if (chunk.state != State::Done) {
+            chunk.state = State::Caller;
+            return {};
+        }
     }
     if (chunk.state == State::Running) {
         // Help while the worker finishes, unless a worker is idle: then the caller is what holds
