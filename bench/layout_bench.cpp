@@ -509,12 +509,13 @@ void wordWidthReport(const QString& path, int rounds) {
         std::vector<double> wall, cpu;
         int pages = 0;
         std::vector<QString> firstPages;
+        LineBreakStats stats{};
     };
     Variant variants[] = {
-        {"every line, 1 thread", TextLayoutBox::Breaking::EveryLine, 1, {}, {}, 0, {}},
-        {"every line, threaded (before)", TextLayoutBox::Breaking::EveryLine, before, {}, {}, 0, {}},
-        {"word widths, 1 thread", TextLayoutBox::Breaking::WordWidths, 1, {}, {}, 0, {}},
-        {"word widths, threaded", TextLayoutBox::Breaking::WordWidths, now, {}, {}, 0, {}}};
+        {"every line, 1 thread", TextLayoutBox::Breaking::EveryLine, 1, {}, {}, 0, {}, {}},
+        {"every line, threaded (before)", TextLayoutBox::Breaking::EveryLine, before, {}, {}, 0, {}, {}},
+        {"word widths, 1 thread", TextLayoutBox::Breaking::WordWidths, 1, {}, {}, 0, {}, {}},
+        {"word widths, threaded", TextLayoutBox::Breaking::WordWidths, now, {}, {}, 0, {}, {}}};
     std::printf("Word widths: %s, %d threads before, %d now\n", qPrintable(path.section(u'/', -1)), before,
                 now);
     for (int round = 0; round <= rounds; ++round) {
@@ -528,11 +529,13 @@ void wordWidthReport(const QString& path, int rounds) {
             TimingHooks hooks(Clock::now());
             const double cpuStart = processCpuMilliseconds();
             const Clock::time_point start = Clock::now();
-            if (v.threads > 1)
-                ThreadedPageLayoutEngine(box, pages, pageCount, v.threads)
-                    .run(text, setup.linesPerPage, setup.spaces, 0, hooks);
-            else
+            if (v.threads > 1) {
+                ThreadedPageLayoutEngine engine(box, pages, pageCount, v.threads);
+                engine.run(text, setup.linesPerPage, setup.spaces, 0, hooks);
+                v.stats = engine.lastStats();
+            } else {
                 PageLayoutEngine(box, pages, pageCount).run(text, setup.linesPerPage, setup.spaces, 0, hooks);
+            }
             const double wall = millisecondsSince(start);
             const double cpu = processCpuMilliseconds() - cpuStart;
             // The first round warms the caches of the process up and is not counted.
@@ -551,6 +554,13 @@ void wordWidthReport(const QString& path, int rounds) {
                     median(v.wall), median(v.wall) / median(reference.wall), median(v.cpu),
                     median(v.cpu) / median(reference.cpu), v.pages,
                     v.firstPages == variants[0].firstPages ? "" : "  PAGES DIFFER");
+        // Where a threaded layout's caller lost time: chunks it broke itself, and its stays with
+        // chunks a worker was still breaking (in the last round).
+        if (v.threads > 1)
+            std::printf("  %-30s chunks by the caller %d of %d, waits %d, longest %.2f ms, in all %.2f ms\n",
+                        "", v.stats.chunksByCaller, v.stats.chunksByCaller + v.stats.chunksFromWorkers,
+                        v.stats.waits, std::chrono::duration<double, std::milli>(v.stats.longestWait).count(),
+                        std::chrono::duration<double, std::milli>(v.stats.totalWait).count());
     }
     std::printf(
         "  goals: word widths threaded at most 0.35 x the wall and 0.4 x the cpu of every line threaded\n\n");

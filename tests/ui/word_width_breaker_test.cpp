@@ -147,7 +147,7 @@ private slots:
     // random ones. Where the scan answers, it finds every break QTextBoundaryFinder finds, and no
     // other; and it answers for plain prose.
     void plainBreaksAgreeWithTheFullRules() {
-        const QString alphabet = QStringLiteral("aZ\u00E91,.;:'\"!?- \u00A0(");
+        const QString alphabet = QStringLiteral("aZ\u00E91,.;:'\"\u2018\u2019\u201C\u201D!?- \u00A0(");
         const auto check = [&](const QString& text) {
             std::vector<char> breaks;
             if (!WordWidthLineBreaker::plainBreaks(text, breaks)) return false;
@@ -195,6 +195,71 @@ private slots:
         std::vector<char> breaks;
         QVERIFY(WordWidthLineBreaker::plainBreaks(
             QStringLiteral("\"Well, Prince, so Genoa--and in 1812 all things!\" he said; 'no.'"), breaks));
+        QVERIFY(WordWidthLineBreaker::plainBreaks(
+            QStringLiteral("\u201CWell, it\u2019s all things!\u201D he said; \u2018no.\u2019"), breaks));
+    }
+
+    // Paragraphs given at once, as a worker gives a chunk of the text: each breaks as QTextLayout
+    // breaks it, those of plain prose from the words measured together, the others laid out; a
+    // paragraph that is not the next one given (a copy of its text, or one out of order) is
+    // broken on its own, as are those after it.
+    void preparedParagraphsBreakAsQTextLayout() {
+        const QString text = QStringLiteral(
+            "\"Well, Prince, so Genoa and Lucca are now just family estates of the Buonapartes.\r\n"
+            "\r\n"
+            "But I warn you, if you don't tell me that this means war--if you still try to defend the "
+            "infamies\r\n"
+            "A\ttab inside it, and more words after the tab to break.\n"
+            "Monsieur\u00A0Morrel a dit\u00A0: \u00AB non\u00A0! \u00BB and other words\u2029"
+            "Two  blanks   and  more.  Between  sentences, fifty-five (and ill-fated) men.\r"
+            "Ends with blanks     \n"
+            "the word \u03BB\u03CC\u03B3\u03BF\u03C2 here and there, again and again");
+        std::vector<QStringView> paragraphs;
+        for (qsizetype at = 0, end = 0; at <= text.size(); at = end + 1) {
+            end = at;
+            while (end < text.size() && !isParagraphBreak(text[end])) ++end;
+            if (end > at) paragraphs.push_back(QStringView(text).mid(at, end - at));
+        }
+        QCOMPARE(paragraphs.size(), size_t(7));
+        const auto shared = [](QStringView paragraph) {
+            return QString::fromRawData(paragraph.data(), paragraph.size());
+        };
+        for (const QString& family : {designFamily(), QStringLiteral("DejaVu Serif")}) {
+            const QFont font = italicFont(family, 8.25);
+            for (int width = 60; width <= 400; width += 7) {
+                TextLayoutLineBreaker reference(font, width, TextLayoutLineBreaker::plainTextOption(),
+                                                TextLayoutLineBreaker::kPlainTextMargin);
+                WordWidthLineBreaker breaker(font, width, TextLayoutLineBreaker::plainTextOption(),
+                                             TextLayoutLineBreaker::kPlainTextMargin);
+                const auto check = [&](const QString& paragraph, const char* road) {
+                    const auto expected = linesOf(reference, paragraph);
+                    const auto lines = linesOf(breaker, paragraph);
+                    QVERIFY2(lines == expected,
+                             qPrintable(QStringLiteral("%1 at %2, %3: \"%4\": %5, reference %6")
+                                            .arg(family)
+                                            .arg(width)
+                                            .arg(QLatin1String(road), paragraph.left(40), describe(lines),
+                                                 describe(expected))));
+                };
+                breaker.prepare(text);
+                for (const QStringView paragraph : paragraphs) check(shared(paragraph), "prepared");
+                const qint64 prepared = breaker.paragraphsPrepared();
+                // The tab and the Greek word are laid out; long lines of prose at narrow widths
+                // too, where a word does not fit a line.
+                if (width >= 200) QVERIFY2(prepared >= 4, qPrintable(QString::number(width)));
+                QVERIFY(prepared <= breaker.paragraphsFromWidths());
+
+                // Out of order: the third first, then the rest from the first on.
+                breaker.prepare(text);
+                check(shared(paragraphs[2]), "out of order");
+                for (const QStringView paragraph : paragraphs) check(shared(paragraph), "after");
+                // A copy of the next paragraph's text is not the paragraph given.
+                breaker.prepare(text);
+                check(paragraphs[0].toString(), "copied");
+                QCOMPARE(breaker.paragraphsPrepared(), prepared);
+                if (QTest::currentTestFailed()) return;
+            }
+        }
     }
 
     // A copy breaks as the original, on another thread, with the widths the original measured.
@@ -233,6 +298,13 @@ private slots:
                                      .arg(1800 + i));
         std::vector<std::vector<BrokenLine>> expected;
         for (const QString& paragraph : paragraphs) expected.push_back(linesOf(reference, paragraph));
+        // Every paragraph also in one text, for the threads that are given their paragraphs at once.
+        QString text;
+        std::vector<std::pair<qsizetype, qsizetype>> inText;
+        for (const QString& paragraph : paragraphs) {
+            inText.emplace_back(text.size(), paragraph.size());
+            text += paragraph + u'\n';
+        }
         constexpr int kThreads = 8;
         std::vector<std::unique_ptr<LineBreaker>> copies;
         for (int t = 0; t < kThreads; ++t) copies.push_back(breaker.copy());
@@ -240,19 +312,40 @@ private slots:
         std::vector<std::thread> running;
         for (int t = 0; t < kThreads; ++t) {
             running.emplace_back([&, t] {
-                for (size_t i = 0; i < paragraphs.size(); ++i) {
-                    const size_t p = (i + size_t(t) * 37) % paragraphs.size();
-                    differences[size_t(t)] += linesOf(*copies[size_t(t)], paragraphs[p]) != expected[p];
+                LineBreaker& copy = *copies[size_t(t)];
+                const size_t first = size_t(t) * 37 % paragraphs.size();
+                if (t % 2 == 0) {
+                    for (size_t i = 0; i < paragraphs.size(); ++i) {
+                        const size_t p = (i + first) % paragraphs.size();
+                        differences[size_t(t)] += linesOf(copy, paragraphs[p]) != expected[p];
+                    }
+                    return;
+                }
+                // In runs of ten paragraphs given at once.
+                for (size_t run = first; run < first + paragraphs.size(); run += 10) {
+                    const size_t begin = run % paragraphs.size();
+                    const size_t end = std::min(begin + 10, paragraphs.size());
+                    const qsizetype from = inText[begin].first;
+                    const qsizetype to = inText[end - 1].first + inText[end - 1].second;
+                    copy.prepare(QStringView(text).mid(from, to - from));
+                    for (size_t p = begin; p < end; ++p) {
+                        const QString paragraph =
+                            QString::fromRawData(text.constData() + inText[p].first, inText[p].second);
+                        differences[size_t(t)] += linesOf(copy, paragraph) != expected[p];
+                    }
                 }
             });
         }
         for (std::thread& thread : running) thread.join();
-        qint64 fromWidths = 0;
+        qint64 fromWidths = 0, prepared = 0;
         for (int t = 0; t < kThreads; ++t) {
             QCOMPARE(differences[size_t(t)], 0);
-            fromWidths += static_cast<const WordWidthLineBreaker&>(*copies[size_t(t)]).paragraphsFromWidths();
+            const auto& copy = static_cast<const WordWidthLineBreaker&>(*copies[size_t(t)]);
+            fromWidths += copy.paragraphsFromWidths();
+            prepared += copy.paragraphsPrepared();
         }
-        QVERIFY(fromWidths > 0);
+        QVERIFY(fromWidths > prepared);
+        QVERIFY(prepared > 0);
     }
 
     // Every book of the corpus, in the reader's window at seven sizes and in six fonts, with the
@@ -278,7 +371,7 @@ private slots:
             texts.push_back(joinWrappedLines(book).text);
         }
         QSet<QString> boxesSeen;
-        qint64 fromWidths = 0;
+        qint64 fromWidths = 0, prepared = 0;
         for (const QSize& window : windowSizes()) {
             ProgramDir dir;
             ScriptedPrompts prompts;
@@ -298,9 +391,12 @@ private slots:
                 pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::EveryLine);
             const TextLayoutBox box =
                 pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::WordWidths);
+            const TextLayoutBox preparedBox =
+                pageMeasuringBox(*measuring, *page, TextLayoutBox::Breaking::WordWidths);
             for (size_t t = 0; t < texts.size(); ++t) {
                 const QString difference =
-                    firstParagraphDifference(referenceBox.breaker(), box.breaker(), texts[t], fromWidths);
+                    firstParagraphDifference(referenceBox.breaker(), box.breaker(), preparedBox.breaker(),
+                                             texts[t], fromWidths, prepared);
                 QVERIFY2(difference.isEmpty(), qPrintable(QStringLiteral("%1%2 in %3x%4: ")
                                                               .arg(kBooks[t / 2], t % 2 ? " joined" : "")
                                                               .arg(window.width())
@@ -308,8 +404,9 @@ private slots:
                                                           difference));
             }
         }
-        // Most paragraphs took the fast road.
+        // Many paragraphs took the fast roads.
         QVERIFY(fromWidths > 0);
+        QVERIFY(prepared > 0);
     }
 
     // Whole layouts in the reader's window, page string for page string, at two sizes in two fonts:
@@ -347,11 +444,15 @@ private:
                 {"DejaVu Serif", 12},   {"DejaVu Sans Mono", 10}, {"Liberation Serif", 12}};
     }
 
-    // Breaks every paragraph of `text` with copies of both breakers, on every core, and names the
-    // first paragraph whose lines differ (or gives an empty string); adds the paragraphs the
-    // word-width copies broke from the advances to `fromWidths`.
+    // Breaks every paragraph of `text` with copies of the breakers, on every core, and names the
+    // first paragraph whose lines differ (or gives an empty string): the reference and `words`
+    // break each paragraph alone; copies of `prepared` (a word-width breaker that shares nothing
+    // with `words`) are given the paragraphs of a block at once, as the layout's workers give
+    // them. Adds the paragraphs the word-width copies broke from the advances to `fromWidths`,
+    // those broken when prepared to `preparedCount`.
     static QString firstParagraphDifference(const LineBreaker& reference, const LineBreaker& words,
-                                            const QString& text, qint64& fromWidths) {
+                                            const LineBreaker& prepared, const QString& text,
+                                            qint64& fromWidths, qint64& preparedCount) {
         std::vector<std::pair<qsizetype, qsizetype>> paragraphs;
         qsizetype start = 0;
         for (qsizetype i = 0; i <= text.size(); ++i) {
@@ -362,10 +463,11 @@ private:
         }
         const int threads = layoutThreadCount();
         constexpr size_t kBlock = 64;
-        std::vector<std::unique_ptr<LineBreaker>> referenceCopies, wordCopies;
+        std::vector<std::unique_ptr<LineBreaker>> referenceCopies, wordCopies, preparedCopies;
         for (int t = 0; t < threads; ++t) {
             referenceCopies.push_back(reference.copy());
             wordCopies.push_back(words.copy());
+            preparedCopies.push_back(prepared.copy());
         }
         std::mutex mutex;
         size_t first = paragraphs.size();
@@ -375,17 +477,26 @@ private:
             running.emplace_back([&, t] {
                 const size_t stride = size_t(threads) * kBlock;
                 for (size_t block = size_t(t) * kBlock; block < paragraphs.size(); block += stride) {
-                    for (size_t p = block; p < std::min(paragraphs.size(), block + kBlock); ++p) {
+                    const size_t end = std::min(paragraphs.size(), block + kBlock);
+                    const qsizetype from = paragraphs[block].first;
+                    const qsizetype to = paragraphs[end - 1].first + paragraphs[end - 1].second;
+                    preparedCopies[size_t(t)]->prepare(QStringView(text).mid(from, to - from));
+                    for (size_t p = block; p < end; ++p) {
                         const QString paragraph = text.mid(paragraphs[p].first, paragraphs[p].second);
+                        const QString inText = QString::fromRawData(text.constData() + paragraphs[p].first,
+                                                                    paragraphs[p].second);
                         const auto expected = linesOf(*referenceCopies[size_t(t)], paragraph);
                         const auto lines = linesOf(*wordCopies[size_t(t)], paragraph);
-                        if (lines == expected) continue;
+                        const auto preparedLines = linesOf(*preparedCopies[size_t(t)], inText);
+                        if (lines == expected && preparedLines == expected) continue;
                         std::lock_guard lock(mutex);
                         if (p < first) {
                             first = p;
-                            difference = QStringLiteral("paragraph %1 (\"%2\"): %3, reference %4")
-                                             .arg(p)
-                                             .arg(paragraph.left(200), describe(lines), describe(expected));
+                            difference =
+                                QStringLiteral("paragraph %1 (\"%2\"): %3, prepared %4, reference %5")
+                                    .arg(p)
+                                    .arg(paragraph.left(200), describe(lines), describe(preparedLines),
+                                         describe(expected));
                         }
                         return;
                     }
@@ -395,6 +506,8 @@ private:
         for (std::thread& thread : running) thread.join();
         for (const auto& copy : wordCopies)
             fromWidths += static_cast<const WordWidthLineBreaker&>(*copy).paragraphsFromWidths();
+        for (const auto& copy : preparedCopies)
+            preparedCount += static_cast<const WordWidthLineBreaker&>(*copy).paragraphsPrepared();
         return difference;
     }
 

@@ -84,7 +84,8 @@ void LineBreakWorkers::stop() {
         m_stopped = true;
         m_stopping.store(true, std::memory_order_relaxed);
     }
-    m_changed.notify_all();
+    m_workToDo.notify_all();
+    m_chunkDone.notify_all();
     // The first worker starts the others: once it has ended, none is started any more.
     if (m_first.joinable()) m_first.join();
     for (std::thread& thread : m_others)
@@ -139,6 +140,8 @@ LineBreakWorkers::Plan LineBreakWorkers::plan(qsizetype from, bool atParagraphSt
 bool LineBreakWorkers::breakChunk(const Chunk& chunk, LineBreaker& breaker, Lines& into) const {
     const QChar* data = m_text.constData();
     const qsizetype size = m_text.size();
+    if (chunk.begin < size)
+        breaker.prepare(QStringView(data + chunk.begin, std::min(chunk.end, size) - chunk.begin));
     for (qsizetype at = chunk.begin; at < chunk.end && at <= size;) {
         qsizetype end = at;
         while (end < size && !isParagraphBreak(data[end])) ++end;
@@ -182,7 +185,7 @@ void LineBreakWorkers::breakTaken(Chunk& chunk, LineBreaker& breaker, std::uniqu
     if (whole && chunk.state == State::Running) {
         chunk.result = std::move(lines);
         chunk.state = State::Done;
-        m_changed.notify_all();
+        m_chunkDone.notify_one();
     }
 }
 
@@ -204,8 +207,10 @@ bool LineBreakWorkers::planMore(std::unique_lock<std::mutex>& lock) {
     m_planning = false;
     m_planCursor = from;
     m_cursorAtParagraph = true;
-    for (const Plan& next : plans) m_chunks.emplace_back(next.begin, next.end);
-    m_changed.notify_all();
+    for (const Plan& next : plans) {
+        m_chunks.emplace_back(next.begin, next.end);
+        m_workToDo.notify_one();
+    }
     return true;
 }
 
@@ -221,7 +226,7 @@ void LineBreakWorkers::work(std::unique_ptr<LineBreaker> breaker) {
         if (!pendingBeyond && m_planCursor > m_text.size() && !m_planning) break;  // nothing more to come
         if (!pendingBeyond && planMore(lock)) continue;
         ++m_idleWorkers;
-        m_changed.wait(lock);
+        m_workToDo.wait(lock);
         --m_idleWorkers;
     }
     lock.unlock();
@@ -247,23 +252,34 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
     if (start >= m_callerPart) startWorkers();
     std::unique_lock lock(m_mutex);
     if (m_stopped) return {};
-    bool moved = false;
+    // Each chunk passed makes room in the window for one more: a worker is woken for each.
+    int passed = 0;
     while (m_at < m_chunks.size() && m_chunks[m_at].end <= start) {
         pass(m_chunks[m_at++]);
         m_paragraphAt = 0;
-        moved = true;
+        ++passed;
     }
-    if (moved) m_changed.notify_all();
+    for (int i = 0; i < std::min(passed, m_idleWorkers); ++i) m_workToDo.notify_one();
     if (m_at >= m_chunks.size()) return {};
     Chunk& chunk = m_chunks[m_at];
     if (start < chunk.begin || start >= end) return {};
     if (start != chunk.begin && !isParagraphBreak(m_text[start - 1])) return {};
 
     if (chunk.state == State::Pending) {
-        // No worker has come to it: the caller is as quick breaking it itself.
-        chunk.state = State::Caller;
+        // No worker has come to it: the caller breaks it now, the whole chunk at once as a worker
+        // would (a breaker given many paragraphs at once may be quicker with them than its box,
+        // which is given one at a time).
         ++m_stats.chunksByCaller;
-        return {};
+        if (!m_helper) {
+            chunk.state = State::Caller;
+            return {};
+        }
+        chunk.state = State::Running;
+        breakTaken(chunk, *m_helper, lock);
+        if (chunk.state != State::Done) {
+            chunk.state = State::Caller;
+            return {};
+        }
     }
     if (chunk.state == State::Running) {
         // Help while the worker finishes, unless a worker is idle: then the caller is what holds
@@ -280,7 +296,7 @@ std::span<const BrokenLine> LineBreakWorkers::linesOf(qsizetype start, qsizetype
                 }
                 if (m_next >= m_chunks.size() && planMore(lock)) continue;
             }
-            m_changed.wait_until(lock, deadline, [&] { return chunk.state != State::Running; });
+            m_chunkDone.wait_until(lock, deadline, [&] { return chunk.state != State::Running; });
         }
         const auto stayed =
             std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - began);

@@ -46,7 +46,9 @@ struct LineBreakStats {
 // longer than kLongestWorkerParagraph: such a paragraph is fed to the box in pieces and broken
 // from where the last page was cut, so its lines are the box's own to make.
 //
-// When the caller comes to a chunk that no worker has begun it breaks it itself, in its box. When
+// When the caller comes to a chunk that no worker has begun it breaks it itself, with a copy of the
+// breaker of its own, the whole chunk at once as a worker does (in its box only when it has no
+// workers, or when it is stopping). When
 // it comes to one a worker is still breaking, it helps meanwhile: it breaks the next chunk no one
 // has begun, as a worker would, with a copy of the breaker of its own (but not one that ends in a
 // long paragraph, so that helping keeps the caller away only briefly), unless a worker is idle:
@@ -160,7 +162,11 @@ private:
     bool m_started = false;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Workers wait on m_workToDo for a chunk to take (the caller moved on, or chunks were planned),
+    // each woken for one chunk, not all at once; the caller waits on m_chunkDone for a worker to
+    // finish the chunk it stays with.
+    std::condition_variable m_workToDo;
+    std::condition_variable m_chunkDone;
     bool m_stopped = false;
     std::atomic<bool> m_stopping{false};
     std::deque<Chunk> m_chunks;

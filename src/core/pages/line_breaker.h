@@ -19,6 +19,11 @@ class LineBreaker {
 public:
     virtual ~LineBreaker() = default;
 
+    // Told that the paragraphs of `paragraphs` (text with its line breaks) come next, each not
+    // empty, one after another, each given to start() as a string that shares its characters: a
+    // breaker may get ready for all of them at once. The text stays alive and unchanged until
+    // they are broken or prepare() is called again. A paragraph given otherwise is broken as usual.
+    virtual void prepare(QStringView paragraphs) { (void)paragraphs; }
     // Starts on `paragraph`: text without line breaks, not empty. It stays alive and unchanged until
     // finish().
     virtual void start(const QString& paragraph) = 0;

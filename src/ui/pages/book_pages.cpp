@@ -232,7 +232,7 @@ void BookPages::LoadPageArray() {
             }
         }
         m_book.laidOutText().length = text.size();
-        TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0]);
+        TextLayoutBox box = pageMeasuringBox(*m_c.page[2], *m_c.page[0], TextLayoutBox::Breaking::WordWidths);
         // The place the book was left at, when it is to open there, else its bookmark (or page 1).
         std::optional<PageTarget> left;
         if (m_openAt.count > 0) {

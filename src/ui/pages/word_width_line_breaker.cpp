@@ -7,6 +7,7 @@
 #include <cmath>
 #include <mutex>
 
+#include "core/pages/line_box.h"
 #include "ui/pages/text_layout_line_breaker.h"
 
 namespace tomelet {
@@ -18,6 +19,9 @@ namespace {
 constexpr qsizetype kLongestShapedRun = 4096;
 
 constexpr char16_t kLineSeparator = 0x2028;
+
+// The words a thread keeps at hand, the most of them those it met last.
+constexpr size_t kRecentWords = 4096;
 
 // A length in pixels as QTextLayout keeps it, in 1/64 pixel (cut toward zero).
 qint64 toFixed(qreal pixels) { return static_cast<qint64>(pixels * 64); }
@@ -75,7 +79,8 @@ WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, c
       m_documentMargin(documentMargin),
       m_fallback(std::move(fallback)),
       m_shared(std::move(shared)),
-      m_emptyLineRoom(m_fallback->emptyLineRoom()) {
+      m_emptyLineRoom(m_fallback->emptyLineRoom()),
+      m_words(m_shared->words) {
     // The width as a line keeps it; a width that is not a whole number of 1/64 pixel could be kept
     // otherwise than cut toward zero. A box of no width does not wrap at all.
     const qreal scaled = lineWidth * 64;
@@ -99,7 +104,23 @@ std::unique_ptr<LineBreaker> WordWidthLineBreaker::copy() const {
 void WordWidthLineBreaker::start(const QString& paragraph) {
     finish();
     m_open = true;
-    m_fast = m_enabled && breakFromWidths(paragraph);
+    const char16_t* text = reinterpret_cast<const char16_t*>(paragraph.constData());
+    if (m_preparedNext < m_prepared.size() && m_prepared[m_preparedNext].text == text &&
+        m_prepared[m_preparedNext].size == paragraph.size()) {
+        // Broken when the paragraphs were prepared.
+        const Prepared& prepared = m_prepared[m_preparedNext++];
+        m_fast = prepared.fast;
+        if (m_fast) {
+            m_lines.assign(m_preparedLines.begin() + static_cast<std::ptrdiff_t>(prepared.firstLine),
+                           m_preparedLines.begin() + static_cast<std::ptrdiff_t>(prepared.endLine));
+            ++m_fromPrepared;
+        }
+    } else {
+        // Not the next of the prepared paragraphs: they are given up.
+        m_prepared.clear();
+        m_preparedNext = 0;
+        m_fast = m_enabled && breakFromWidths(paragraph);
+    }
     if (m_fast) {
         ++m_fromWidths;
     } else {
@@ -181,6 +202,10 @@ PlainClass plainClassOf(char16_t c) {
         case u';':
         case u'\'':
         case u'"':
+        case 0x2018:  // the curly quotes
+        case 0x2019:
+        case 0x201C:
+        case 0x201D:
             return Glue;
         case u' ':
             return Space;
@@ -200,6 +225,10 @@ PlainClass plainClassOf(char16_t c) {
 }
 
 bool isDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+bool isQuote(char16_t c) {
+    return c == u'"' || c == u'\'' || (c >= 0x2018 && c <= 0x2019) || (c >= 0x201C && c <= 0x201D);
+}
 
 bool isNumberSign(char16_t c) { return c == u',' || c == u'.' || c == u':' || c == u';'; }
 
@@ -223,8 +252,7 @@ bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& brea
                 return false;
             case Glue:
             case NoBreakSpace:
-                if (before == Exclamation && text[i] != u'"' && text[i] != u'\'' &&
-                    !isNumberSign(text[i].unicode()))
+                if (before == Exclamation && !isQuote(text[i].unicode()) && !isNumberSign(text[i].unicode()))
                     return false;
                 // The line may break between such a sign and a digit, though not everywhere:
                 // left to the full rules.
@@ -258,7 +286,7 @@ bool WordWidthLineBreaker::plainBreaks(QStringView text, std::vector<char>& brea
     return true;
 }
 
-void WordWidthLineBreaker::findBreaks(const QString& paragraph) {
+void WordWidthLineBreaker::findBreaks(QStringView paragraph) {
     if (plainBreaks(paragraph, m_breaks)) return;
     const qsizetype size = paragraph.size();
     m_attributes.resize(static_cast<size_t>(size) + 1);
@@ -269,42 +297,128 @@ void WordWidthLineBreaker::findBreaks(const QString& paragraph) {
         m_breaks[static_cast<size_t>(at)] = 1;
 }
 
-const WordWidthLineBreaker::WordWidth* WordWidthLineBreaker::WordTable::find(QStringView word,
-                                                                             size_t hash) const {
-    if (m_slots.empty()) return nullptr;
-    const size_t mask = m_slots.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
-        const Slot& slot = m_slots[at];
-        if (slot.length == 0) return nullptr;
-        if (slot.hash == hash && slot.length == word.size() &&
-            std::equal(word.begin(), word.end(), m_chars.begin() + slot.offset))
-            return &slot.width;
+struct WordWidthLineBreaker::WordTable::Entry {
+    size_t hash;
+    qsizetype length;
+    WordWidth width;
+    char16_t* chars() { return reinterpret_cast<char16_t*>(this + 1); }
+    const char16_t* chars() const { return reinterpret_cast<const char16_t*>(this + 1); }
+    bool is(QStringView word, size_t wordHash) const {
+        return hash == wordHash && length == word.size() &&
+               std::equal(word.begin(), word.end(), reinterpret_cast<const QChar*>(chars()));
+    }
+};
+
+// A cell holds an entry's address, and in the top bits (which no address of user space uses)
+// the top bits of its word's hash, so that a look-up passes other words without reading them.
+struct WordWidthLineBreaker::WordTable::Level {
+    static constexpr int kTagShift = 48;
+    static constexpr quintptr kAddressMask = (quintptr(1) << kTagShift) - 1;
+    static quintptr tagOf(size_t hash) { return quintptr(quint64(hash) >> kTagShift) << kTagShift; }
+    // A word's first cell: the high bits of a product, which depend on every bit of its hash.
+    size_t firstCell(size_t hash) const {
+        return size_t((quint64(hash) * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    }
+    static Entry* entryOf(quintptr cell) { return reinterpret_cast<Entry*>(cell & kAddressMask); }
+
+    explicit Level(size_t size) : cells(new std::atomic<quintptr>[size]), mask(size - 1) {
+        for (size_t i = 0; i < size; ++i) cells[i].store(0, std::memory_order_relaxed);
+    }
+    std::unique_ptr<std::atomic<quintptr>[]> cells;
+    const size_t mask;
+    std::atomic<size_t> count{0};
+    std::atomic<Level*> next{nullptr};
+};
+
+WordWidthLineBreaker::WordTable::WordTable() : m_first(new Level(size_t(1) << 16)) {}
+
+WordWidthLineBreaker::WordTable::~WordTable() {
+    for (Level* level = m_first.load(std::memory_order_acquire); level;) {
+        for (size_t i = 0; i <= level->mask; ++i) {
+            if (Entry* entry = Level::entryOf(level->cells[i].load(std::memory_order_relaxed))) {
+                entry->~Entry();
+                ::operator delete(entry);
+            }
+        }
+        Level* next = level->next.load(std::memory_order_acquire);
+        delete level;
+        level = next;
     }
 }
 
+const WordWidthLineBreaker::WordTable::Entry* WordWidthLineBreaker::WordTable::findIn(const Level& level,
+                                                                                      QStringView word,
+                                                                                      size_t hash) {
+    const quintptr tag = Level::tagOf(hash);
+    for (size_t at = level.firstCell(hash);; at = (at + 1) & level.mask) {
+        const quintptr cell = level.cells[at].load(std::memory_order_acquire);
+        if (cell == 0) return nullptr;
+        if ((cell & ~Level::kAddressMask) != tag) continue;
+        const Entry* entry = Level::entryOf(cell);
+        if (entry->is(word, hash)) return entry;
+    }
+}
+
+const WordWidthLineBreaker::WordTable::Entry* WordWidthLineBreaker::WordTable::findEntry(QStringView word,
+                                                                                         size_t hash) const {
+    for (const Level* level = m_first.load(std::memory_order_acquire); level;
+         level = level->next.load(std::memory_order_acquire)) {
+        if (const Entry* entry = findIn(*level, word, hash)) return entry;
+    }
+    return nullptr;
+}
+
+const WordWidthLineBreaker::WordWidth* WordWidthLineBreaker::WordTable::find(QStringView word,
+                                                                             size_t hash) const {
+    const Entry* entry = findEntry(word, hash);
+    return entry ? &entry->width : nullptr;
+}
+
+bool WordWidthLineBreaker::WordTable::holds(const Entry* entry, QStringView word, size_t hash) {
+    return entry->is(word, hash);
+}
+
+const WordWidthLineBreaker::WordWidth& WordWidthLineBreaker::WordTable::widthOf(const Entry* entry) {
+    return entry->width;
+}
+
 void WordWidthLineBreaker::WordTable::insert(QStringView word, size_t hash, const WordWidth& width) {
-    if (find(word, hash)) return;
-    if (2 * (m_count + 1) > m_slots.size()) {
-        std::vector<Slot> old = std::move(m_slots);
-        m_slots.assign(std::max<size_t>(1024, 2 * old.size()), Slot());
-        const size_t mask = m_slots.size() - 1;
-        for (const Slot& slot : old) {
-            if (slot.length == 0) continue;
-            size_t at = slot.hash & mask;
-            while (m_slots[at].length != 0) at = (at + 1) & mask;
-            m_slots[at] = slot;
+    // The last level takes it, unless it is half full: then the next, made by whoever first finds
+    // it missing.
+    Level* level = m_first.load(std::memory_order_acquire);
+    while (true) {
+        if (findIn(*level, word, hash)) return;
+        Level* next = level->next.load(std::memory_order_acquire);
+        if (next) {
+            level = next;
+            continue;
+        }
+        if (2 * (level->count.load(std::memory_order_relaxed) + 1) <= level->mask + 1) break;
+        auto* grown = new Level(4 * (level->mask + 1));
+        if (level->next.compare_exchange_strong(next, grown, std::memory_order_acq_rel)) {
+            level = grown;
+        } else {
+            delete grown;
+            level = next;
         }
     }
-    const size_t mask = m_slots.size() - 1;
-    size_t at = hash & mask;
-    while (m_slots[at].length != 0) at = (at + 1) & mask;
-    Slot& slot = m_slots[at];
-    slot.hash = hash;
-    slot.offset = static_cast<quint32>(m_chars.size());
-    slot.length = static_cast<quint32>(word.size());
-    slot.width = width;
-    for (const QChar c : word) m_chars.push_back(c.unicode());
-    ++m_count;
+    void* memory = ::operator new(sizeof(Entry) + sizeof(char16_t) * static_cast<size_t>(word.size()));
+    auto* entry = new (memory) Entry{hash, word.size(), width};
+    std::copy(word.begin(), word.end(), reinterpret_cast<QChar*>(entry->chars()));
+    const quintptr address = reinterpret_cast<quintptr>(entry);
+    Q_ASSERT((address & ~Level::kAddressMask) == 0);
+    const quintptr cell = address | Level::tagOf(hash);
+    for (size_t at = level->firstCell(hash);; at = (at + 1) & level->mask) {
+        quintptr seen = 0;
+        if (level->cells[at].compare_exchange_strong(seen, cell, std::memory_order_acq_rel)) {
+            level->count.fetch_add(1, std::memory_order_relaxed);
+            return;
+        }
+        if ((seen & ~Level::kAddressMask) == Level::tagOf(hash) && Level::entryOf(seen)->is(word, hash))
+            break;  // another thread added it meanwhile
+    }
+    entry->~Entry();
+    ::operator delete(entry);
 }
 
 const WordWidthLineBreaker::PairFit* WordWidthLineBreaker::PairTable::find(quint32 pair) const {
@@ -333,9 +447,7 @@ void WordWidthLineBreaker::PairTable::insert(quint32 pair, const PairFit& fit) {
     ++m_count;
 }
 
-bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
-    const qsizetype size = paragraph.size();
-    if (size == 0 || size > kLongestShapedRun) return false;
+bool WordWidthLineBreaker::loaded() {
     if (!m_metrics) {
         // Loaded here, on the thread that breaks with this breaker, not where it was made.
         m_metrics = std::make_unique<QFontMetricsF>(m_font);
@@ -345,9 +457,12 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
         m_mostOverhang = static_cast<qint32>(-least);
         if (!m_raw.isValid()) m_enabled = false;
     }
-    if (!m_enabled) return false;
+    return m_enabled;
+}
 
-    const char16_t* text = reinterpret_cast<const char16_t*>(paragraph.constData());
+bool WordWidthLineBreaker::splitWords(const char16_t* base, qsizetype from, qsizetype size) {
+    if (size == 0 || size > kLongestShapedRun) return false;
+    const char16_t* text = base + from;
     bool latin = false;
     for (qsizetype i = 0; i < size; ++i) {
         const CharKind kind = kindOf(text[i]);
@@ -357,65 +472,124 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     // A paragraph of common signs alone is shaped as no script in particular.
     if (!latin || text[0] == u' ') return false;
 
-    findBreaks(paragraph);
+    findBreaks(QStringView(text, size));
 
     // The words: each runs to the next blank or break opportunity, and takes the blanks after it.
-    m_paragraphWords.clear();
+    const size_t first = m_paragraphWords.size();
     for (qsizetype at = 0; at < size;) {
         qsizetype wordEnd = at + 1;
         while (wordEnd < size && text[wordEnd] != u' ' && !m_breaks[static_cast<size_t>(wordEnd)]) ++wordEnd;
         qsizetype end = wordEnd;
         while (end < size && text[end] == u' ') ++end;
         const size_t hash = qHash(QStringView(text + at, end - at));
-        m_paragraphWords.push_back({at, wordEnd, end, hash});
+        m_paragraphWords.push_back({from + at, from + wordEnd, from + end, hash});
         at = end;
     }
-    const auto view = [&](const WordSpan& w) { return QStringView(text + w.start, w.end - w.start); };
-
     // The pairs of characters that meet between two words, and the last two of each word.
-    m_paragraphPairs.clear();
-    for (size_t i = 0; i + 1 < m_paragraphWords.size(); ++i)
+    for (size_t i = first; i + 1 < m_paragraphWords.size(); ++i)
         m_paragraphPairs.push_back(
-            pairKey(text[m_paragraphWords[i].end - 1], text[m_paragraphWords[i + 1].start]));
-    for (const WordSpan& w : m_paragraphWords)
+            pairKey(base[m_paragraphWords[i].end - 1], base[m_paragraphWords[i + 1].start]));
+    for (size_t i = first; i < m_paragraphWords.size(); ++i) {
+        const WordSpan& w = m_paragraphWords[i];
         if (w.wordEnd - w.start >= 2)
-            m_paragraphPairs.push_back(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1]));
+            m_paragraphPairs.push_back(pairKey(base[w.wordEnd - 2], base[w.wordEnd - 1]));
+    }
+    return true;
+}
 
+void WordWidthLineBreaker::lookUpWords(const char16_t* base) {
+    const auto view = [&](const WordSpan& w) { return QStringView(base + w.start, w.end - w.start); };
     // What this breaker does not know yet it learns, from its copies or by measuring.
     m_widths.resize(m_paragraphWords.size());
     m_missingWords.clear();
+    if (m_recentWords.empty()) m_recentWords.assign(kRecentWords, nullptr);
     for (size_t i = 0; i < m_paragraphWords.size(); ++i) {
-        const WordWidth* known = m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
-        if (known)
-            m_widths[i] = *known;
-        else
-            m_missingWords.push_back(i);
+        const WordSpan& w = m_paragraphWords[i];
+        const WordTable::Entry*& recent = m_recentWords[(w.hash >> 8) & (kRecentWords - 1)];
+        if (!recent || !WordTable::holds(recent, view(w), w.hash)) {
+            const WordTable::Entry* found = m_words.findEntry(view(w), w.hash);
+            if (!found) {
+                m_widths[i] = nullptr;
+                m_missingWords.push_back(i);
+                continue;
+            }
+            recent = found;
+        }
+        m_widths[i] = &WordTable::widthOf(recent);
     }
     m_missingPairs.clear();
     for (const quint32 pair : m_paragraphPairs)
         if (!m_pairs.find(pair)) m_missingPairs.push_back(pair);
-    if (!m_missingWords.empty() || !m_missingPairs.empty()) {
-        learnMissing(paragraph);
-        for (const size_t i : m_missingWords)
-            m_widths[i] = *m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
-    }
-    const auto fitOf = [&](quint32 pair) { return *m_pairs.find(pair); };
+    if (m_missingWords.empty() && m_missingPairs.empty()) return;
+    learnMissing(base);
+    for (const size_t i : m_missingWords)
+        m_widths[i] = m_words.find(view(m_paragraphWords[i]), m_paragraphWords[i].hash);
+}
 
-    // The greedy wrap of QTextLayout, from the advances.
-    m_lines.assign(1, 0);
+bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
+    if (!loaded()) return false;
+    const char16_t* text = reinterpret_cast<const char16_t*>(paragraph.constData());
+    m_paragraphWords.clear();
+    m_paragraphPairs.clear();
+    if (!splitWords(text, 0, paragraph.size())) return false;
+    lookUpWords(text);
+    m_lines.clear();
     m_nextLine = 0;
+    return greedyBreak(text, 0, 0, m_paragraphWords.size(), m_lines);
+}
+
+void WordWidthLineBreaker::prepare(QStringView paragraphs) {
+    m_prepared.clear();
+    m_preparedLines.clear();
+    m_preparedNext = 0;
+    if (!m_enabled || !loaded()) return;
+    const char16_t* base = reinterpret_cast<const char16_t*>(paragraphs.utf16());
+    const qsizetype size = paragraphs.size();
+    m_paragraphWords.clear();
+    m_paragraphPairs.clear();
+    // Every paragraph's words first, so that those not known yet are learnt together.
+    for (qsizetype at = 0; at <= size;) {
+        qsizetype end = at;
+        while (end < size && !isParagraphBreak(QChar(base[end]))) ++end;
+        if (end > at) {
+            Prepared paragraph;
+            paragraph.text = base + at;
+            paragraph.size = end - at;
+            paragraph.firstWord = m_paragraphWords.size();
+            paragraph.fast = splitWords(base, at, end - at);
+            paragraph.endWord = m_paragraphWords.size();
+            m_prepared.push_back(paragraph);
+        }
+        at = end + 1;
+    }
+    lookUpWords(base);
+    for (Prepared& paragraph : m_prepared) {
+        if (!paragraph.fast) continue;
+        paragraph.firstLine = m_preparedLines.size();
+        paragraph.fast =
+            greedyBreak(base, paragraph.text - base, paragraph.firstWord, paragraph.endWord, m_preparedLines);
+        if (!paragraph.fast) m_preparedLines.resize(paragraph.firstLine);
+        paragraph.endLine = m_preparedLines.size();
+    }
+}
+
+bool WordWidthLineBreaker::greedyBreak(const char16_t* base, qsizetype from, size_t firstWord, size_t endWord,
+                                       std::vector<qsizetype>& lines) {
+    const auto fitOf = [&](quint32 pair) { return *m_pairs.find(pair); };
+    // The greedy wrap of QTextLayout, from the advances.
+    lines.push_back(0);
     qint64 committed = 0;
     qint64 blanks = 0;
     bool lineEmpty = true;
-    for (size_t i = 0; i < m_paragraphWords.size(); ++i) {
+    for (size_t i = firstWord; i < endWord; ++i) {
         const WordSpan& w = m_paragraphWords[i];
-        const WordWidth& width = m_widths[i];
+        const WordWidth& width = *m_widths[i];
         if (!width.usable || width.blanks > m_width) return false;
-        if (i > 0 && !fitOf(pairKey(text[m_paragraphWords[i - 1].end - 1], text[w.start])).plain)
+        if (i > firstWord && !fitOf(pairKey(base[m_paragraphWords[i - 1].end - 1], base[w.start])).plain)
             return false;
         // The overhang of the word's last glyph is that of its character unless it ends in a ligature.
         const bool overhangKnown =
-            w.wordEnd - w.start < 2 || fitOf(pairKey(text[w.wordEnd - 2], text[w.wordEnd - 1])).notLigated;
+            w.wordEnd - w.start < 2 || fitOf(pairKey(base[w.wordEnd - 2], base[w.wordEnd - 1])).notLigated;
         qint64 reach = committed + blanks + width.word;
         const bool nearEdge = reach + m_mostOverhang > m_width;
         if (!lineEmpty) {
@@ -425,7 +599,7 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
                 fits = reach + width.overhang <= m_width;
             }
             if (!fits) {
-                m_lines.push_back(w.start);
+                lines.push_back(w.start - from);
                 committed = 0;
                 blanks = 0;
                 reach = width.word;
@@ -443,25 +617,13 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     return true;
 }
 
-void WordWidthLineBreaker::learnMissing(const QString& paragraph) {
-    const char16_t* text = reinterpret_cast<const char16_t*>(paragraph.constData());
+void WordWidthLineBreaker::learnMissing(const char16_t* text) {
     const auto view = [&](const WordSpan& w) { return QStringView(text + w.start, w.end - w.start); };
     m_unknownWords.clear();
     m_unknownPairs.clear();
     for (const size_t i : m_missingWords) {
         const WordSpan& w = m_paragraphWords[i];
-        const QString key = QString::fromRawData(paragraph.constData() + w.start, w.end - w.start);
-        Shared::Shard& shard = m_shared->shardOf(w.hash);
-        std::unique_lock lock(shard.mutex);
-        const auto found = shard.words.constFind(key);
-        if (found != shard.words.cend()) {
-            const WordWidth width = *found;
-            lock.unlock();
-            m_words.insert(view(w), w.hash, width);
-        } else {
-            lock.unlock();
-            m_unknownWords.push_back(view(w));
-        }
+        m_unknownWords.push_back(view(w));
     }
     if (!m_missingPairs.empty()) {
         std::lock_guard lock(m_shared->pairMutex);
@@ -509,12 +671,6 @@ void WordWidthLineBreaker::learnMissing(const QString& paragraph) {
     for (size_t i = 0; i < m_unknownWords.size(); ++i)
         m_words.insert(m_unknownWords[i], qHash(m_unknownWords[i]), widths[i]);
     for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_pairs.insert(m_unknownPairs[i], fits[i]);
-    for (size_t i = 0; i < m_unknownWords.size(); ++i) {
-        QString key = m_unknownWords[i].toString();
-        Shared::Shard& shard = m_shared->shardOf(qHash(m_unknownWords[i]));
-        std::lock_guard lock(shard.mutex);
-        shard.words.insert(std::move(key), widths[i]);
-    }
     if (!m_unknownPairs.empty()) {
         std::lock_guard lock(m_shared->pairMutex);
         for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_shared->pairs.insert(m_unknownPairs[i], fits[i]);
@@ -529,7 +685,7 @@ void WordWidthLineBreaker::measureTogether(const std::vector<QStringView>& words
     // text and puts a blank before its first word. Each line is given as many characters as its
     // word has, so that it ends after that word's blanks where the line may break there (a word
     // that does not get a line of its own is measured alone).
-    constexpr qsizetype kRun = 3000;
+    constexpr qsizetype kRun = 200;
     widths.assign(words.size(), WordWidth());
     for (size_t first = 0; first < words.size();) {
         QString text = QStringLiteral("a ");

@@ -6,7 +6,7 @@
 #include <QRawFont>
 #include <QString>
 #include <QTextOption>
-#include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -35,10 +35,10 @@ namespace tomelet {
 // that could not be measured on its own (one whose line is taller than an empty line), kerning or a
 // ligature between two words in this font, and a word or run of blanks that does not fit a line.
 //
-// Each breaker keeps the advances it has used in tables of its own, without a lock. Copies made for
-// other threads lay out in fonts of their own and share the advances measured so far (behind a lock
-// taken only for words a breaker meets for the first time), so that each distinct word is measured
-// about once in a layout.
+// Copies made for other threads lay out in fonts of their own and share the advances of the words
+// measured so far in one table read without a lock, so that each distinct word is measured about
+// once in a layout. Given a run of paragraphs at once (prepare()), a breaker measures the words new
+// to all of them together, in one layout.
 class WordWidthLineBreaker : public LineBreaker {
 public:
     // As TextLayoutLineBreaker(font, lineWidth, option, documentMargin).
@@ -47,6 +47,9 @@ public:
     WordWidthLineBreaker(const WordWidthLineBreaker&) = delete;
     WordWidthLineBreaker& operator=(const WordWidthLineBreaker&) = delete;
 
+    // Breaks every plain paragraph of `paragraphs` at once, the words none of them has met yet
+    // measured together; start() then takes their lines as they come, in order.
+    void prepare(QStringView paragraphs) override;
     void start(const QString& paragraph) override;
     bool nextLine(BrokenLine& line) override;
     void finish() override;
@@ -59,6 +62,8 @@ public:
     // was made.
     qint64 paragraphsFromWidths() const { return m_fromWidths; }
     qint64 paragraphsLaidOut() const { return m_laidOut; }
+    // Of the paragraphs broken from the advances, those broken by prepare().
+    qint64 paragraphsPrepared() const { return m_fromPrepared; }
 
     // Where the lines of `text` may break, as QTextLayout finds it, for text of letters (Latin),
     // digits, blanks and plain signs: breaks[i] is set where a line may begin at i other than after a
@@ -77,19 +82,39 @@ public:
         bool plain = false;       // neither kerned nor ligated: advances add up
         bool notLigated = false;  // the two are two glyphs
     };
-    // Advances measured so far, shared by a breaker and its copies: looked at only for the words
-    // and pairs a breaker has not met itself yet. The words are kept in shards, each behind a lock
-    // of its own, so that threads that learn words at once seldom wait for one another.
+    // The advances of words, shared by a breaker and its copies on every thread: read without a
+    // lock, only ever added to (the first of two threads that add a word at once keeps its
+    // advances; both measured the same). Open addressing in levels: when one is half full, a level
+    // four times larger takes the new words.
+    class WordTable {
+    public:
+        WordTable();
+        ~WordTable();
+        WordTable(const WordTable&) = delete;
+        WordTable& operator=(const WordTable&) = delete;
+        // The advances of `word` (whose hash is `hash`), null when no thread has added them. The
+        // advances stay where they are as long as the table.
+        const WordWidth* find(QStringView word, size_t hash) const;
+        void insert(QStringView word, size_t hash, const WordWidth& width);
+
+        // A word and its advances as the table keeps them, for a thread's cache of the words it
+        // met last: whether `entry` holds `word`, and its advances.
+        struct Entry;
+        const Entry* findEntry(QStringView word, size_t hash) const;
+        static bool holds(const Entry* entry, QStringView word, size_t hash);
+        static const WordWidth& widthOf(const Entry* entry);
+
+    private:
+        struct Level;
+        static const Entry* findIn(const Level& level, QStringView word, size_t hash);
+        std::atomic<Level*> m_first;
+    };
+    // Advances measured so far, shared by a breaker and its copies. Pairs are few: a breaker looks
+    // at the shared ones (behind a lock) only for pairs it has not met itself yet.
     struct Shared {
-        static constexpr size_t kShards = 64;
-        struct Shard {
-            std::mutex mutex;
-            QHash<QString, WordWidth> words;
-        };
-        std::array<Shard, kShards> shards;
+        WordTable words;
         std::mutex pairMutex;
         QHash<quint32, PairFit> pairs;
-        Shard& shardOf(size_t hash) { return shards[(hash >> 16) % kShards]; }
     };
 
 private:
@@ -98,14 +123,28 @@ private:
 
     enum CharKind : unsigned char { Unknown, Word, Letter, Blank, Other };
     CharKind kindOf(char16_t c);
+    // Loads the font's metrics on this thread the first time; false when no paragraph can be
+    // broken from advances.
+    bool loaded();
     // Breaks `paragraph` into m_lines from the advances kept; false when it must be laid out.
     bool breakFromWidths(const QString& paragraph);
+    // Adds the words of the paragraph of `size` characters at `from` in `base` to m_paragraphWords
+    // (their spans counted from `base`) and the pairs their advances depend on to m_paragraphPairs;
+    // false, adding nothing, when the paragraph must be laid out.
+    bool splitWords(const char16_t* base, qsizetype from, qsizetype size);
+    // The advances of m_paragraphWords into m_widths, learning those this breaker does not know.
+    void lookUpWords(const char16_t* base);
+    // The line starts, counted from `from`, of the paragraph there whose words are m_paragraphWords
+    // [firstWord, endWord), added to `lines`; false when QTextLayout must lay it out.
+    bool greedyBreak(const char16_t* base, qsizetype from, size_t firstWord, size_t endWord,
+                     std::vector<qsizetype>& lines);
     // Where the paragraph's lines may break into m_breaks: for text of letters, digits and plain
     // signs only after its blanks, else as QTextLayout finds it.
-    void findBreaks(const QString& paragraph);
-    // Makes sure the advances of the paragraph's words (m_words) and pairs (m_pairs) are in this
-    // breaker's own tables: from the shared ones, else measured and then shared.
-    void learnMissing(const QString& paragraph);
+    void findBreaks(QStringView paragraph);
+    // Makes sure the advances of the words m_missingWords (of m_paragraphWords, in `text`) are in
+    // the shared table and the pairs m_missingPairs in this breaker's own: the pairs from the
+    // shared ones where another breaker has met them, the rest measured together and then shared.
+    void learnMissing(const char16_t* text);
     // Measures `words`, each ending in a blank, side by side into `widths`; those it cannot (their
     // width's word is then negative) into `notApart`.
     void measureTogether(const std::vector<QStringView>& words, std::vector<WordWidth>& widths,
@@ -114,24 +153,6 @@ private:
     void measure(const std::vector<QStringView>& words, const std::vector<quint32>& pairs,
                  std::vector<WordWidth>& widths, std::vector<PairFit>& fits);
 
-    // A table of this breaker's own, without a lock: open addressing, the words' characters kept in
-    // one buffer.
-    class WordTable {
-    public:
-        const WordWidth* find(QStringView word, size_t hash) const;
-        void insert(QStringView word, size_t hash, const WordWidth& width);
-
-    private:
-        struct Slot {
-            size_t hash = 0;
-            quint32 offset = 0;
-            quint32 length = 0;  // 0: an empty slot (no word is empty)
-            WordWidth width;
-        };
-        std::vector<Slot> m_slots;
-        std::vector<char16_t> m_chars;
-        size_t m_count = 0;
-    };
     class PairTable {
     public:
         const PairFit* find(quint32 pair) const;
@@ -171,18 +192,35 @@ private:
     std::vector<CharKind> m_kinds;
     std::vector<unsigned char> m_attributes;
     std::vector<char> m_breaks;
-    WordTable m_words;
+    // The shared table of words, and this thread's cache of the entries it found last there (by
+    // their hash); this breaker's own table of pairs.
+    WordTable& m_words;
+    std::vector<const WordTable::Entry*> m_recentWords;
     PairTable m_pairs;
 
-    // The paragraph's words and the pairs of characters their advances depend on; buffers kept
-    // from one paragraph to the next.
+    // The words of the paragraph (or of the paragraphs prepared) and the pairs of characters their
+    // advances depend on; buffers kept from one paragraph to the next.
     std::vector<WordSpan> m_paragraphWords;
-    std::vector<WordWidth> m_widths;
+    std::vector<const WordWidth*> m_widths;
     std::vector<quint32> m_paragraphPairs;
     std::vector<size_t> m_missingWords;
     std::vector<quint32> m_missingPairs;
     std::vector<QStringView> m_unknownWords;
     std::vector<quint32> m_unknownPairs;
+
+    // Paragraphs broken by prepare(), taken by start() in order.
+    struct Prepared {
+        const char16_t* text = nullptr;
+        qsizetype size = 0;
+        size_t firstWord = 0;
+        size_t endWord = 0;
+        size_t firstLine = 0;
+        size_t endLine = 0;
+        bool fast = false;
+    };
+    std::vector<Prepared> m_prepared;
+    std::vector<qsizetype> m_preparedLines;
+    size_t m_preparedNext = 0;
 
     // The paragraph being broken: its lines from the advances, or laid out by the fallback.
     bool m_fast = false;
@@ -191,6 +229,7 @@ private:
     size_t m_nextLine = 0;
     qint64 m_fromWidths = 0;
     qint64 m_laidOut = 0;
+    qint64 m_fromPrepared = 0;
 };
 
 }  // namespace tomelet
