@@ -549,8 +549,9 @@ private slots:
                                                            << "open close bookmark index changefont quit";
         QTest::newRow("from the shelf, 1 page") << "listed short"
                                                 << "open close changefont quit";
+        // A new layout leaves a listed book's (here empty) index offered.
         QTest::newRow("from the shelf, after a resize") << "listed long resized"
-                                                        << "open close bookmark changefont quit";
+                                                        << "open close bookmark index changefont quit";
         QTest::newRow("from the shelf, shelf left with Cancel") << "listed long cancelled"
                                                                 << "open close bookmark changefont quit";
     }
