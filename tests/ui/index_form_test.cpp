@@ -1189,12 +1189,7 @@ private slots:
         clickRow(form.indexList(), 0);
         const QStringList before = form.entries();
         const int pagesBefore = parts(*main).book().PageCount();
-        if (how == "resize") {
-            main->resize(780, 540);
-        } else {
-            m_prompts.answerFont(main->findChild<QPlainTextEdit*>("Page0")->font().family(), 12);
-            clickToolbar(*main, "changefont");
-        }
+        layOutAnew(*main, how);
         QTRY_COMPARE(form.entries(),
                      QStringList({expectedEntry(*main, "Starbuck"), expectedEntry(*main, "whale"),
                                   expectedEntry(*main, "Zeus")}));
@@ -1205,11 +1200,7 @@ private slots:
         QVERIFY(form.isVisible());
     }
 
-    void anEmptyIndexIsStillOfferedAfterANewLayout_data() {
-        QTest::addColumn<QString>("how");
-        QTest::newRow("resize") << "resize";
-        QTest::newRow("font change") << "font";
-    }
+    void anEmptyIndexIsStillOfferedAfterANewLayout_data() { aNewLayoutRenumbersTheIndex_data(); }
     void anEmptyIndexIsStillOfferedAfterANewLayout() {
         QFETCH(QString, how);
         IndexShelf shelf;
@@ -1218,12 +1209,7 @@ private slots:
         IndexForm& form = parts(*main).indexForm();
         QCOMPARE(form.entries(), QStringList());
         const int pagesBefore = parts(*main).book().PageCount();
-        if (how == "resize") {
-            main->resize(780, 540);
-        } else {
-            m_prompts.answerFont(main->findChild<QPlainTextEdit*>("Page0")->font().family(), 12);
-            clickToolbar(*main, "changefont");
-        }
+        layOutAnew(*main, how);
         QTRY_VERIFY(parts(*main).book().PageCount() != pagesBefore);
         // Nothing to renumber, but the listed book's index is offered again for its first word.
         QTRY_COMPARE(enabledToolbarKeys(*main), QString("open close bookmark index changefont quit"));
@@ -1253,6 +1239,16 @@ private slots:
     }
 
 private:
+    // Lays the book out again by a resize or by a font change ("resize", "font").
+    void layOutAnew(BookMain& main, const QString& how) {
+        if (how == "resize") {
+            main.resize(780, 540);
+        } else {
+            m_prompts.answerFont(main.findChild<QPlainTextEdit*>("Page0")->font().family(), 12);
+            clickToolbar(main, "changefont");
+        }
+    }
+
     ScriptedPrompts m_prompts;
 };
 
