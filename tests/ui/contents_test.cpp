@@ -1,5 +1,7 @@
 // The chapters list: opened from the window's key and the pages' menu, a chapter chosen with the
 // keyboard, the list following a new layout, a book without chapters.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -116,6 +118,45 @@ private slots:
         form->hide();
         action->trigger();
         QVERIFY(form->isVisible());
+        main->close();
+    }
+
+    // A screen reader meets the form's controls as the form's own: no box without a name stands
+    // between the form and its Close button, and pressing it through the tree hides the form.
+    void theFormsTreeHasNoUnnamedPanel() {
+        ShelfFixture shelf{{"Listed", "listed.txt"}};
+        shelf.dir.write("books/listed.txt", chapteredBook(3));
+        std::unique_ptr<BookMain> main = startReader(m_prompts);
+        QVERIFY(main);
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        QApplication::setActiveWindow(main.get());
+        QTest::keyClick(main.get(), Qt::Key_F9);
+        auto* form = main->findChild<ContentsForm*>("ContentsForm");
+        QVERIFY(form);
+        QTRY_VERIFY(form->isVisible());
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(form);
+        QVERIFY(root);
+        QAccessibleInterface* close = nullptr;
+        QList<QAccessibleInterface*> todo{root};
+        while (!todo.isEmpty()) {
+            QAccessibleInterface* node = todo.takeFirst();
+            const QAccessible::Role role = node->role();
+            if (role == QAccessible::Tree) continue;  // its rows and header are the toolkit's
+            if (node != root && (role == QAccessible::Client || role == QAccessible::Pane ||
+                                 role == QAccessible::Grouping || role == QAccessible::Form))
+                QVERIFY2(!node->text(QAccessible::Name).isEmpty(),
+                         qPrintable(QString("an unnamed %1 %2")
+                                        .arg(node->object() ? node->object()->metaObject()->className() : "")
+                                        .arg(int(role))));
+            if (role == QAccessible::Button && node->text(QAccessible::Name) == "Close") close = node;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface* child = node->child(i)) todo << child;
+        }
+        QVERIFY(close);
+        QCOMPARE(close->parent(), root);
+        QVERIFY(close->actionInterface());
+        close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!form->isVisible());
         main->close();
     }
 
