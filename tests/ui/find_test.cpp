@@ -489,6 +489,46 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), r.page(0));
     }
 
+    // The go-to box is a box for one number: once the focus leaves it for another control, by the
+    // keyboard or a click on the pages, it closes and the focus stays where it went; Ctrl+G opens it
+    // again as before.
+    void theGoToBoxClosesWhenTheFocusLeavesIt_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("Shift+Tab") << "Shift+Tab";
+        QTest::newRow("a click on the right page") << "click";
+    }
+    void theGoToBoxClosesWhenTheFocusLeavesIt() {
+        QFETCH(QString, how);
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        parts(*r.main).pages().DisplayPages(3);
+        r.page(0)->setFocus();
+        press(r.page(0), "Ctrl+G");
+        QVERIFY(r.goTo().isVisible());
+        QCOMPARE(QApplication::focusWidget(), r.goTo().pageBox());
+        QTest::keyClicks(r.goTo().pageBox(), "12");
+        if (how == "click")
+            QTest::mouseClick(r.page(1)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        else
+            press(r.goTo().pageBox(), how);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(!r.goTo().isAncestorOf(focus), qPrintable(focus->objectName()));
+        QVERIFY(!r.goTo().isVisible());
+        if (how == "click") QCOMPARE(focus, r.page(1));
+        // Nothing was asked for: the spread is the one it was.
+        QCOMPARE(r.book().CurrentPage(), 3);
+        r.page(0)->setFocus();
+        press(r.page(0), "Ctrl+G");
+        QVERIFY(r.goTo().isVisible());
+        QCOMPARE(QApplication::focusWidget(), r.goTo().pageBox());
+        QCOMPARE(r.goTo().pageBox()->selectedText(), QString("12"));
+        QTest::keyClick(r.goTo().pageBox(), Qt::Key_Return);
+        QCOMPARE(r.book().CurrentPage(), 11);
+        QVERIFY(!r.goTo().isVisible());
+    }
+
 private:
     ScriptedPrompts m_prompts;
 };
