@@ -1,10 +1,15 @@
 // The chapters list: opened from the window's key and the pages' menu, a chapter chosen with the
 // keyboard, the list following a new layout, a book without chapters.
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -20,6 +25,8 @@
 #include "support/shelf_fixture.h"
 #include "ui/contents/chapter_places.h"
 #include "ui/contents/contents_form.h"
+#include "ui/find/find_bar.h"
+#include "ui/find/match_list.h"
 #include "ui/shelf/book_list_form.h"
 #include "ui/shell/book_main_parts.h"
 
@@ -116,6 +123,130 @@ private slots:
         form->hide();
         action->trigger();
         QVERIFY(form->isVisible());
+        main->close();
+    }
+
+    // A screen reader meets the form's controls as the form's own: no box without a name stands
+    // between the form and its Close button, and pressing it through the tree hides the form.
+    void theFormsTreeHasNoUnnamedPanel() {
+        ShelfFixture shelf{{"Listed", "listed.txt"}};
+        shelf.dir.write("books/listed.txt", chapteredBook(3));
+        std::unique_ptr<BookMain> main = startReader(m_prompts);
+        QVERIFY(main);
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        QApplication::setActiveWindow(main.get());
+        QTest::keyClick(main.get(), Qt::Key_F9);
+        auto* form = main->findChild<ContentsForm*>("ContentsForm");
+        QVERIFY(form);
+        QTRY_VERIFY(form->isVisible());
+        QAccessibleInterface* root = QAccessible::queryAccessibleInterface(form);
+        QVERIFY(root);
+        QAccessibleInterface* close = nullptr;
+        QList<QAccessibleInterface*> todo{root};
+        while (!todo.isEmpty()) {
+            QAccessibleInterface* node = todo.takeFirst();
+            const QAccessible::Role role = node->role();
+            if (role == QAccessible::Tree) continue;  // its rows and header are the toolkit's
+            if (node != root && (role == QAccessible::Client || role == QAccessible::Pane ||
+                                 role == QAccessible::Grouping || role == QAccessible::Form))
+                QVERIFY2(!node->text(QAccessible::Name).isEmpty(),
+                         qPrintable(QString("an unnamed %1 %2")
+                                        .arg(node->object() ? node->object()->metaObject()->className() : "")
+                                        .arg(int(role))));
+            if (role == QAccessible::Button && node->text(QAccessible::Name) == "Close") close = node;
+            for (int i = 0; i < node->childCount(); ++i)
+                if (QAccessibleInterface* child = node->child(i)) todo << child;
+        }
+        QVERIFY(close);
+        QCOMPARE(close->parent(), root);
+        QVERIFY(close->actionInterface());
+        close->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QTRY_VERIFY(!form->isVisible());
+        main->close();
+    }
+
+    // Another book opened after one whose chapters and matches were listed: nothing of the first is
+    // left. The find bar, still open, holds the matches of the second book's pages (none of a word
+    // only the first had), and the chapters listed are the second book's.
+    void anotherBookListsNothingOfTheOneBefore() {
+        ShelfFixture shelf{{"First", "first.txt"}, {"Second", "second.txt"}};
+        shelf.dir.write("books/first.txt", chapteredBook(6));
+        QByteArray second = "Another Book\r\n\r\n";
+        for (int part = 1; part <= 3; ++part) {
+            second += "PART " + QByteArray::number(part) + "\r\n\r\n";
+            for (int line = 0; line < 90; ++line)
+                second += "Lines of part " + QByteArray::number(part) + " row " + QByteArray::number(line) +
+                          ".\r\n";
+            second += "\r\n";
+        }
+        shelf.dir.write("books/second.txt", second);
+        std::unique_ptr<BookMain> main = startReader(m_prompts);
+        QVERIFY(main);
+        onShelf(*main, [](BookListForm& form) { clickListRow(form, 0, true); });
+        QApplication::setActiveWindow(main.get());
+        const OpenBook& book = parts(*main).book();
+        QTRY_VERIFY(book.PageCount() > 2 && !book.layoutRunning());
+        auto* form = main->findChild<ContentsForm*>("ContentsForm");
+        QVERIFY(form);
+        FindBar& bar = parts(*main).findBar();
+
+        const auto find = [&](const QString& word) {
+            QApplication::setActiveWindow(main.get());
+            QTest::keySequence(main.get(), QKeySequence(QStringLiteral("Ctrl+F")));
+            QTRY_VERIFY(bar.isVisible());
+            bar.queryBox()->clear();
+            QTest::keyClicks(bar.queryBox(), word);
+            QTRY_VERIFY(!bar.searching());
+        };
+        // Every match of the bar stands on a page of the book open, with its word there.
+        const auto matchesStandOnThePages = [&](const QString& word) {
+            QCOMPARE(bar.matchList()->model()->rowCount(),
+                     int(std::min<qsizetype>(bar.results().count(), MatchListModel::kRowsAtOnce)));
+            for (const FindMatch& match : bar.results().matches()) {
+                QVERIFY(match.page >= 1 && match.page <= book.PageCount());
+                QCOMPARE(book.Pages()[std::size_t(match.page - 1)].mid(match.start, match.length).toLower(),
+                         word);
+            }
+        };
+        find("chapter");
+        QVERIFY(bar.results().count() > 6);
+        QTest::keyClick(bar.queryBox(), Qt::Key_Return);
+        QVERIFY(bar.chosen() >= 0);
+        QTest::keyClick(main.get(), Qt::Key_F9);
+        QTRY_VERIFY(form->isVisible());
+        QCOMPARE(form->chapters().size(), 6);
+
+        // The second book, from the shelf, with the bar open.
+        QApplication::setActiveWindow(main.get());
+        onShelf(*main, [](BookListForm& shelfForm) { clickListRow(shelfForm, 1, true); });
+        QTRY_VERIFY(book.PageCount() > 2 && !book.layoutRunning());
+        QVERIFY(book.Pages().front().contains("PART 1"));
+        QVERIFY(bar.isVisible());
+        QTRY_VERIFY(!bar.searching());
+        QCOMPARE(bar.queryBox()->text(), QString("chapter"));
+        QCOMPARE(bar.results().count(), qsizetype(0));
+        QCOMPARE(bar.matchList()->model()->rowCount(), 0);
+        QCOMPARE(bar.chosen(), qsizetype(-1));
+        QCOMPARE(bar.countLabel()->text(), QString("No matches"));
+        for (const char* name : {"Page0", "Page1"})
+            QVERIFY(!main->findChild<QPlainTextEdit*>(name)->textCursor().hasSelection());
+        find("part");
+        QVERIFY(bar.results().count() >= 3 * 90);
+        matchesStandOnThePages("part");
+
+        // The chapters: the second book's, whether the list stayed up or is shown again.
+        if (!form->isVisible()) {
+            QApplication::setActiveWindow(main.get());
+            QTest::keyClick(main.get(), Qt::Key_F9);
+            QTRY_VERIFY(form->isVisible());
+        }
+        auto* list = form->findChild<QTreeWidget*>("ChapterList");
+        QCOMPARE(list->topLevelItemCount(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(list->topLevelItem(i)->text(0), QString("PART %1").arg(i + 1));
+            QVERIFY(form->chapterPages()[std::size_t(i)] >= 1);
+        }
+        QCOMPARE(form->chapterShown(), 0);
         main->close();
     }
 

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <memory>
@@ -342,6 +343,123 @@ private slots:
         QCOMPARE(model->rowCount(), lot);
     }
 
+    // A match far on, chosen by Shift+F3 from the first spread, has its row current and in sight,
+    // painted as the selected row where the list says it stands; from there a click, the arrow and
+    // page keys and Home move through the rows as in any list, the count following.
+    void theChosenRowIsShownAndTheListMovesAsAList() {
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        parts(*r.main).pages().DisplayPages(1);
+        r.find("e");
+        const int count = int(r.bar().results().count());
+        QVERIFY(count > 3 * MatchListModel::kRowsAtOnce);
+        QListView* list = r.bar().matchList();
+        r.bar().queryBox()->setFocus();
+        press(r.bar().queryBox(), "Shift+Return");
+        QCOMPARE(r.bar().chosen(), qsizetype(count - 1));
+        const auto checkChosen = [&](int row) {
+            QCOMPARE(r.bar().chosen(), qsizetype(row));
+            QCOMPARE(list->currentIndex().row(), row);
+            const QRect rect = list->visualRect(list->currentIndex());
+            QVERIFY2(list->viewport()->rect().contains(rect),
+                     qPrintable(QString("row %1 at %2,%3").arg(row).arg(rect.top()).arg(rect.bottom())));
+            QCOMPARE(list->indexAt(rect.center()), list->currentIndex());
+            QCOMPARE(r.bar().countLabel()->text(),
+                     QString("%1 of %2 matches").arg(QLocale().toString(row + 1), QLocale().toString(count)));
+            const FindMatch& match = r.bar().results().matches()[size_t(row)];
+            QVERIFY(match.page == r.book().CurrentPage() || match.page == r.book().CurrentPage() + 1);
+        };
+        checkChosen(count - 1);
+        // The selected row is painted on the selection's background, the rows about it on the list's.
+        const auto highlightShare = [&](const QRect& rect) {
+            const QImage image = list->viewport()->grab().toImage();
+            const QRgb base = list->palette().color(QPalette::Base).rgb();
+            int on = 0;
+            int all = 0;
+            for (int y = rect.top(); y <= rect.bottom(); ++y)
+                for (int x = rect.left(); x <= rect.right(); ++x, ++all)
+                    if ((image.pixel(x, y) | 0xff000000) != (base | 0xff000000)) ++on;
+            return all ? double(on) / all : 0.0;
+        };
+        const QRect last = list->visualRect(list->currentIndex());
+        QVERIFY(highlightShare(last) > 0.5);
+        QVERIFY(highlightShare(last.translated(0, -2 * last.height())) < 0.5);
+        // A click on the row above.
+        list->setFocus();
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center() - QPoint(0, last.height()));
+        checkChosen(count - 2);
+        QTest::keyClick(list, Qt::Key_Up);
+        checkChosen(count - 3);
+        const int page = list->viewport()->height() / last.height();
+        QVERIFY(page > 1);
+        QTest::keyClick(list, Qt::Key_PageUp);
+        checkChosen(count - 3 - page);
+        QTest::keyClick(list, Qt::Key_Down);
+        checkChosen(count - 2 - page);
+        QTest::keyClick(list, Qt::Key_Home);
+        checkChosen(0);
+        QCOMPARE(list->visualRect(list->currentIndex()).top(), 0);
+        QVERIFY(highlightShare(list->visualRect(list->currentIndex())) > 0.5);
+    }
+
+    // Rows given far on and a row reached there, without the list walking the rows before it: few
+    // rows are asked of the model, however many there are.
+    void aFarRowIsReachedWithoutWalkingTheRows_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the row given and made current") << "current";
+        QTest::newRow("End in the list") << "End";
+        QTest::newRow("the scroll bar to its end") << "scroll";
+    }
+    void aFarRowIsReachedWithoutWalkingTheRows() {
+        QFETCH(QString, how);
+        // Counts the rows the view asks for.
+        struct CountingModel : MatchListModel {
+            mutable int asked = 0;
+            QModelIndex index(int row, int column, const QModelIndex& parent) const override {
+                ++asked;
+                return MatchListModel::index(row, column, parent);
+            }
+        };
+        FindMatches matches(200000);
+        for (size_t i = 0; i < matches.size(); ++i) {
+            matches[i].page = int(i / 40) + 1;
+            matches[i].context = QString("line %1").arg(i);
+            matches[i].contextLength = 4;
+        }
+        CountingModel model;
+        model.grewTo(matches, 0);
+        MatchListView view;
+        view.setModel(&model);
+        view.setItemDelegate(new MatchDelegate(&view));
+        view.resize(400, 300);
+        view.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&view));
+        view.setFocus();
+        QCoreApplication::processEvents();
+        const int last = int(matches.size()) - 1;
+        // From here on, the rows given to the list count too: a list that lays its rows out walks
+        // them all once they are added.
+        model.asked = 0;
+        model.fetchUpTo(last);
+        QCOMPARE(model.rowCount(), last + 1);
+        if (how != "current") QCoreApplication::processEvents();
+        if (how == "current") {
+            view.setCurrentIndex(model.index(last, 0, {}));
+            view.scrollTo(view.currentIndex());
+        } else if (how == "End") {
+            QTest::keyClick(&view, Qt::Key_End);
+        } else {
+            view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum());
+        }
+        view.viewport()->repaint();
+        QCoreApplication::processEvents();
+        QVERIFY2(model.asked < 2000, qPrintable(QString::number(model.asked)));
+        const QModelIndex bottom = view.indexAt(QPoint(10, view.viewport()->height() - 2));
+        QCOMPARE(bottom.row(), last);
+        QVERIFY(view.viewport()->rect().contains(view.visualRect(bottom)));
+        if (how != "scroll") QCOMPARE(view.currentIndex().row(), last);
+    }
+
     // The list's rows as the matches grow batch by batch and the list asks for more: rows are added
     // (never a reset, which would lose the row the user is on) up to a lot, then only when asked.
     void theMatchListIsGivenItsRowsALotAtATime_data() {
@@ -487,6 +605,46 @@ private slots:
         QCOMPARE(r.book().CurrentPage(), expected);
         QVERIFY(!r.goTo().isVisible());
         QCOMPARE(QApplication::focusWidget(), r.page(0));
+    }
+
+    // The go-to box is a box for one number: once the focus leaves it for another control, by the
+    // keyboard or a click on the pages, it closes and the focus stays where it went; Ctrl+G opens it
+    // again as before.
+    void theGoToBoxClosesWhenTheFocusLeavesIt_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Tab") << "Tab";
+        QTest::newRow("Shift+Tab") << "Shift+Tab";
+        QTest::newRow("a click on the right page") << "click";
+    }
+    void theGoToBoxClosesWhenTheFocusLeavesIt() {
+        QFETCH(QString, how);
+        Reader r(m_prompts);
+        QVERIFY(r.main);
+        parts(*r.main).pages().DisplayPages(3);
+        r.page(0)->setFocus();
+        press(r.page(0), "Ctrl+G");
+        QVERIFY(r.goTo().isVisible());
+        QCOMPARE(QApplication::focusWidget(), r.goTo().pageBox());
+        QTest::keyClicks(r.goTo().pageBox(), "12");
+        if (how == "click")
+            QTest::mouseClick(r.page(1)->viewport(), Qt::LeftButton, {}, QPoint(20, 20));
+        else
+            press(r.goTo().pageBox(), how);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY2(!r.goTo().isAncestorOf(focus), qPrintable(focus->objectName()));
+        QVERIFY(!r.goTo().isVisible());
+        if (how == "click") QCOMPARE(focus, r.page(1));
+        // Nothing was asked for: the spread is the one it was.
+        QCOMPARE(r.book().CurrentPage(), 3);
+        r.page(0)->setFocus();
+        press(r.page(0), "Ctrl+G");
+        QVERIFY(r.goTo().isVisible());
+        QCOMPARE(QApplication::focusWidget(), r.goTo().pageBox());
+        QCOMPARE(r.goTo().pageBox()->selectedText(), QString("12"));
+        QTest::keyClick(r.goTo().pageBox(), Qt::Key_Return);
+        QCOMPARE(r.book().CurrentPage(), 11);
+        QVERIFY(!r.goTo().isVisible());
     }
 
 private:

@@ -1,7 +1,7 @@
 #include "ui/contents/contents_form.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,14 +55,20 @@ ContentsForm::ContentsForm(const OpenBook& book, const QString& storeDir, Reader
         // Turned on: the chapter on display is named at the next spread of another chapter.
         m_named = m_shown;
     });
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    buttons->button(QDialogButtonBox::Close)->setAutoDefault(false);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::hide);
+    // The button stands in a row of the form's own layout, not in a box of buttons: a screen
+    // reader meets it as the form's, not inside a panel without a name.
+    auto* close = new QPushButton(QStringLiteral("Close"), this);
+    close->setObjectName(QStringLiteral("ContentsClose"));
+    close->setAutoDefault(false);
+    connect(close, &QPushButton::clicked, this, &QDialog::hide);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(close);
     layout->addWidget(m_heading);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_none);
     layout->addWidget(m_nameChapter);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     resize(420, 480);
 
     // Enter (the list's own activation key) or a double click goes to the chapter.

@@ -126,12 +126,11 @@ void FindBar::buildUi() {
     m_count->setAccessibleName(QStringLiteral("Matches found"));
 
     m_model = new MatchListModel(this);
-    m_list = new QListView(this);
+    m_list = new MatchListView(this);
     m_list->setObjectName(QStringLiteral("FindMatches"));
     m_list->setAccessibleName(QStringLiteral("Matches"));
     m_list->setModel(m_model);
     m_list->setItemDelegate(new MatchDelegate(m_list));
-    m_list->setUniformItemSizes(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

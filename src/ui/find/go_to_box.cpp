@@ -37,6 +37,12 @@ GoToBox::GoToBox(const OpenBook& book, QWidget& window, QWidget& pageFocus)
     grid->addWidget(m_box, 0, 1);
     grid->addWidget(m_answer, 1, 0, 1, 2);
     connect(m_box, &QLineEdit::textEdited, m_answer, &QLabel::clear);
+    // A box for one number, not a panel that stays: the focus gone to the pages or any other control
+    // (Tab, a click, a key that opens a form) closes it where the focus went. The window losing the
+    // desktop's focus leaves no widget focused, and the box waits for it to come back.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (isVisible() && now && now != this && !isAncestorOf(now)) hide();
+    });
     hide();
 }
 

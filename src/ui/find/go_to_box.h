@@ -13,7 +13,8 @@ class OpenBook;
 
 // Go to a page (Ctrl+G): a small box over the main window for a page number or a share of the book
 // ("40%"). Enter shows the spread of that page and closes the box; a number of no page says the
-// range, and the box stays. Escape closes it and gives the focus back to the pages.
+// range, and the box stays. Escape closes it and gives the focus back to the pages; the focus moved
+// elsewhere (Tab, a click on the pages) closes it too.
 class GoToBox : public QFrame {
     Q_OBJECT
 public:

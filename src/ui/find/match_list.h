@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <QListView>
 #include <QStyledItemDelegate>
+#include <utility>
 #include <vector>
 
 #include "core/find/book_search.h"
@@ -55,6 +57,47 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The list of matches: a list view whose rows all have one height, laid out by arithmetic. A list
+// view of its own lays every row out, one by one, each time rows are added, so that a match chosen a
+// million rows on cost the window a twentieth of a second; here the place of a row is its number
+// times the height of a row, and nothing walks the rows. It is a list view still: the keys, the
+// selection and what a screen reader is told are those of one.
+class MatchListView : public QListView {
+    Q_OBJECT
+public:
+    explicit MatchListView(QWidget* parent = nullptr);
+
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void doItemsLayout() override;
+    // The height of every row, in pixels.
+    int rowHeight() const;
+
+protected:
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    int horizontalOffset() const override;
+    int verticalOffset() const override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
+    void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    QSize viewportSizeHint() const override;
+    // What a screen reader is told of the row made current or selected: its number.
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    int rows() const;
+    void setScrollRange();
+    // The rows a band of the viewport from `top` to `bottom` (viewport pixels) shows, clamped.
+    std::pair<int, int> rowsIn(int top, int bottom) const;
+    mutable int m_rowHeight = 0;
 };
 
 }  // namespace tomelet
