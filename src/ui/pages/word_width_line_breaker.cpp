@@ -68,17 +68,18 @@ WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, c
                                            qreal documentMargin)
     : WordWidthLineBreaker(font, lineWidth, option, documentMargin,
                            std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin),
-                           std::make_shared<Shared>()) {}
+                           std::make_shared<Shared>(), false) {}
 
 WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
                                            qreal documentMargin, std::unique_ptr<LineBreaker> fallback,
-                                           std::shared_ptr<Shared> shared)
+                                           std::shared_ptr<Shared> shared, bool loadInTurn)
     : m_font(font),
       m_option(option),
       m_lineWidth(lineWidth),
       m_documentMargin(documentMargin),
       m_fallback(std::move(fallback)),
       m_shared(std::move(shared)),
+      m_loadInTurn(loadInTurn),
       m_emptyLineRoom(m_fallback->emptyLineRoom()),
       m_words(m_shared->words) {
     // The width as a line keeps it; a width that is not a whole number of 1/64 pixel could be kept
@@ -98,7 +99,12 @@ qreal WordWidthLineBreaker::emptyLineRoom() const { return m_emptyLineRoom; }
 std::unique_ptr<LineBreaker> WordWidthLineBreaker::copy() const {
     return std::unique_ptr<LineBreaker>(new WordWidthLineBreaker(TextLayoutLineBreaker::fontOfItsOwn(m_font),
                                                                  m_lineWidth, m_option, m_documentMargin,
-                                                                 m_fallback->copy(), m_shared));
+                                                                 m_fallback->copy(), m_shared, true));
+}
+
+std::unique_ptr<LineBreaker> WordWidthLineBreaker::copyForThisThread() const {
+    return std::unique_ptr<LineBreaker>(new WordWidthLineBreaker(
+        m_font, m_lineWidth, m_option, m_documentMargin, m_fallback->copyForThisThread(), m_shared, false));
 }
 
 void WordWidthLineBreaker::start(const QString& paragraph) {
@@ -449,7 +455,18 @@ void WordWidthLineBreaker::PairTable::insert(quint32 pair, const PairFit& fit) {
 
 bool WordWidthLineBreaker::loaded() {
     if (!m_metrics) {
-        // Loaded here, on the thread that breaks with this breaker, not where it was made.
+        // Loaded here, on the thread that breaks with this breaker, not where it was made; a copy
+        // for another thread also lays a word out, so that the engines of its first layouts (and
+        // its fallback's, which finds them in this thread's font cache) are loaded in its turn.
+        static std::mutex turn;
+        std::unique_lock lock(turn, std::defer_lock);
+        if (m_loadInTurn) {
+            lock.lock();
+            QTextLayout layout(QStringLiteral("a"), m_font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+        }
         m_metrics = std::make_unique<QFontMetricsF>(m_font);
         m_raw = QRawFont::fromFont(m_font);
         m_kinds.assign(0x10000, Unknown);

@@ -55,6 +55,8 @@ public:
     void finish() override;
     qreal emptyLineRoom() const override;
     std::unique_ptr<LineBreaker> copy() const override;
+    // Lays out in this breaker's own font, whose engines this thread has loaded.
+    std::unique_ptr<LineBreaker> copyForThisThread() const override;
 
     // The text option the lines are broken with.
     const QTextOption& textOption() const { return m_option; }
@@ -119,7 +121,8 @@ public:
 
 private:
     WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
-                         std::unique_ptr<LineBreaker> fallback, std::shared_ptr<Shared> shared);
+                         std::unique_ptr<LineBreaker> fallback, std::shared_ptr<Shared> shared,
+                         bool loadInTurn);
 
     enum CharKind : unsigned char { Unknown, Word, Letter, Blank, Other };
     CharKind kindOf(char16_t c);
@@ -180,6 +183,10 @@ private:
     qreal m_documentMargin;
     std::unique_ptr<LineBreaker> m_fallback;
     std::shared_ptr<Shared> m_shared;
+    // Whether this breaker, made for another thread, loads its fonts there in turn with the other
+    // copies: Qt's font database is locked while a thread loads a font, and the caller's own
+    // layout, which needs it for every paragraph, would otherwise wait for many threads at once.
+    bool m_loadInTurn = false;
     // Whether paragraphs may be broken from advances at all in this font, option and width.
     bool m_enabled = false;
     qint32 m_width = 0;
