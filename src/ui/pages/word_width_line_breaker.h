@@ -138,9 +138,14 @@ private:
     // The advances of m_paragraphWords into m_widths, learning those this breaker does not know.
     void lookUpWords(const char16_t* base);
     // The line starts, counted from `from`, of the paragraph there whose words are m_paragraphWords
-    // [firstWord, endWord), added to `lines`; false when QTextLayout must lay it out.
-    bool greedyBreak(const char16_t* base, qsizetype from, size_t firstWord, size_t endWord,
-                     std::vector<qsizetype>& lines);
+    // [firstWord, endWord), added to `lines`: Done, or LaidOut when QTextLayout must lay it out, or
+    // Wanting when it needs whether the last two characters of a word near the end of a line are
+    // one ligature, a pair not met yet: added to m_wantedPairs, `lines` left as it was.
+    enum class Greedy { Done, LaidOut, Wanting };
+    Greedy greedyBreak(const char16_t* base, qsizetype from, size_t firstWord, size_t endWord,
+                       std::vector<qsizetype>& lines);
+    // Learns m_wantedPairs (and empties it).
+    void learnWantedPairs(const char16_t* base);
     // Where the paragraph's lines may break into m_breaks: for text of letters, digits and plain
     // signs only after its blanks, else as QTextLayout finds it.
     void findBreaks(QStringView paragraph);
@@ -204,6 +209,13 @@ private:
     WordTable& m_words;
     std::vector<const WordTable::Entry*> m_recentWords;
     PairTable m_pairs;
+    // The advances of single characters, each measured alone once by this breaker: the pairs are
+    // judged by them.
+    struct SingleAdvance {
+        qint32 whole = 0;
+        bool usable = false;
+    };
+    QHash<char16_t, SingleAdvance> m_singles;
 
     // The words of the paragraph (or of the paragraphs prepared) and the pairs of characters their
     // advances depend on; buffers kept from one paragraph to the next.
@@ -214,6 +226,7 @@ private:
     std::vector<quint32> m_missingPairs;
     std::vector<QStringView> m_unknownWords;
     std::vector<quint32> m_unknownPairs;
+    std::vector<quint32> m_wantedPairs;
 
     // Paragraphs broken by prepare(), taken by start() in order.
     struct Prepared {
