@@ -507,15 +507,26 @@ void wordWidthReport(const QString& path, int rounds) {
         TextLayoutBox::Breaking breaking;
         int threads;
         std::vector<double> wall, cpu;
+        // Time to the first two pages, and the caller's longest stretch between two event runs.
+        std::vector<double> firstTwo, longestGap;
         int pages = 0;
         std::vector<QString> firstPages;
         LineBreakStats stats{};
     };
     Variant variants[] = {
-        {"every line, 1 thread", TextLayoutBox::Breaking::EveryLine, 1, {}, {}, 0, {}, {}},
-        {"every line, threaded (before)", TextLayoutBox::Breaking::EveryLine, before, {}, {}, 0, {}, {}},
-        {"word widths, 1 thread", TextLayoutBox::Breaking::WordWidths, 1, {}, {}, 0, {}, {}},
-        {"word widths, threaded", TextLayoutBox::Breaking::WordWidths, now, {}, {}, 0, {}, {}}};
+        {"every line, 1 thread", TextLayoutBox::Breaking::EveryLine, 1, {}, {}, {}, {}, 0, {}, {}},
+        {"every line, threaded (before)",
+         TextLayoutBox::Breaking::EveryLine,
+         before,
+         {},
+         {},
+         {},
+         {},
+         0,
+         {},
+         {}},
+        {"word widths, 1 thread", TextLayoutBox::Breaking::WordWidths, 1, {}, {}, {}, {}, 0, {}, {}},
+        {"word widths, threaded", TextLayoutBox::Breaking::WordWidths, now, {}, {}, {}, {}, 0, {}, {}}};
     std::printf("Word widths: %s, %d threads before, %d now\n", qPrintable(path.section(u'/', -1)), before,
                 now);
     for (int round = 0; round <= rounds; ++round) {
@@ -542,6 +553,8 @@ void wordWidthReport(const QString& path, int rounds) {
             if (round > 0) {
                 v.wall.push_back(wall);
                 v.cpu.push_back(cpu);
+                v.firstTwo.push_back(hooks.firstTwoPages);
+                v.longestGap.push_back(hooks.longestGap);
             }
             v.pages = pageCount;
             pages.resize(static_cast<size_t>(pageCount));
@@ -554,6 +567,8 @@ void wordWidthReport(const QString& path, int rounds) {
                     median(v.wall), median(v.wall) / median(reference.wall), median(v.cpu),
                     median(v.cpu) / median(reference.cpu), v.pages,
                     v.firstPages == variants[0].firstPages ? "" : "  PAGES DIFFER");
+        std::printf("  %-30s first two pages %.3f ms, longest stretch between event runs %.2f ms\n", "",
+                    median(v.firstTwo), median(v.longestGap));
         // Where a threaded layout's caller lost time: chunks it broke itself, and its stays with
         // chunks a worker was still breaking (in the last round).
         if (v.threads > 1)

@@ -52,11 +52,14 @@ void settle(BookMain& main) {
     }
 }
 
-void measure(const char* name, BookMain& main, const QString& text, int rounds) {
+// The ratio of the window to the engine it lays out with, the median of the rounds' own.
+double measure(const char* name, BookMain& main, const QString& text, int rounds) {
     settle(main);
     parts(main).SizeAndPosition();
     QCoreApplication::processEvents();
-    std::vector<double> window, engineThreaded, engineSingle;
+    // The engine alone breaks its lines as the window does (word widths); the engine that lays out
+    // every line is timed beside them for comparison.
+    std::vector<double> window, engineThreaded, engineSingle, everyLineThreaded;
     int pages = 0;
     // The page size and font of the window, for the engine alone.
     parts(main).RTFPage().setText(text);
@@ -76,8 +79,8 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         parts(main).pages().LoadPageArray();
         window.push_back(clock.nsecsElapsed() / 1e6);
     };
-    const auto alone = [&](int threads) {
-        TextLayoutBox box = pageMeasuringBox(*page2, *page0);
+    const auto alone = [&](int threads, TextLayoutBox::Breaking breaking) {
+        TextLayoutBox box = pageMeasuringBox(*page2, *page0, breaking);
         std::vector<QString> out;
         int count = 0;
         ThreadedPageLayoutEngine engine(box, out, count, threads);
@@ -86,34 +89,42 @@ void measure(const char* name, BookMain& main, const QString& text, int rounds) 
         QElapsedTimer clock;
         clock.start();
         engine.run(copy, lines, spaces, 0, hooks);
-        (threads == 1 ? engineSingle : engineThreaded).push_back(clock.nsecsElapsed() / 1e6);
+        std::vector<double>& times = breaking == TextLayoutBox::Breaking::EveryLine ? everyLineThreaded
+                                     : threads == 1                                 ? engineSingle
+                                                                                    : engineThreaded;
+        times.push_back(clock.nsecsElapsed() / 1e6);
     };
     // Each goes first in every other round, so that neither gains from what the other left warm.
     // The two of a round run within a fraction of a second of each other, so their ratio is little
     // moved by what else the machine does, which changes from round to round.
     std::vector<double> roundRatios;
     for (int r = 0; r < rounds; ++r) {
+        constexpr TextLayoutBox::Breaking kWindowsOwn = TextLayoutBox::Breaking::WordWidths;
         if (r % 2 == 0) {
             inWindow();
-            alone(layoutThreadCount());
+            alone(layoutThreadCount(), kWindowsOwn);
         } else {
-            alone(layoutThreadCount());
+            alone(layoutThreadCount(), kWindowsOwn);
             inWindow();
         }
         if (engineThreaded.back() > 0) roundRatios.push_back(window.back() / engineThreaded.back());
-        alone(1);
+        alone(1, kWindowsOwn);
+        alone(layoutThreadCount(), TextLayoutBox::Breaking::EveryLine);
     }
     pages = parts(main).book().PageCount();
     if (roundRatios.empty()) roundRatios.push_back(0);
-    const double w = median(window), t = median(engineThreaded), s = median(engineSingle);
+    const double w = median(window), t = median(engineThreaded), s = median(engineSingle),
+                 e = median(everyLineThreaded);
     auto* left = main.findChild<QPlainTextEdit*>(QStringLiteral("Page0"));
     std::printf(
         "%-14s window %4d x %-4d page %3d x %-3d %5d pages  window %8.1f ms  engine (%d threads) %8.1f ms  "
         "ratio %.2f (of the rounds' own: median %.2f, %.2f to %.2f)"
-        "  (single-thread engine %8.1f ms, ratio %.2f)\n",
+        "  (single-thread engine %8.1f ms, ratio %.2f; every-line engine threaded %8.1f ms, ratio %.2f)\n",
         name, main.width(), main.height(), left->width(), left->height(), pages, w, layoutThreadCount(), t,
         t > 0 ? w / t : 0, median(roundRatios), *std::min_element(roundRatios.begin(), roundRatios.end()),
-        *std::max_element(roundRatios.begin(), roundRatios.end()), s, s > 0 ? w / s : 0);
+        *std::max_element(roundRatios.begin(), roundRatios.end()), s, s > 0 ? w / s : 0, e,
+        e > 0 ? w / e : 0);
+    return median(roundRatios);
 }
 
 }  // namespace
@@ -130,12 +141,16 @@ void windowLayoutReport(const QString& bookPath, int rounds) {
     SilentPrompts prompts;
     BookMain main(prompts);
     bench::showMaximised(main);
-    measure("maximised", main, text, rounds);
+    const double open = measure("maximised", main, text, rounds);
     main.showNormal();
     main.resize(toPixels(kDesignWidth), toPixels(kDesignHeight));
     for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    measure("designed size", main, text, rounds);
+    const double unmaximise = measure("designed size", main, text, rounds);
     main.hide();
+    std::printf(
+        "re-layout in the real window / the engine it lays out with (word widths, %d threads), median of the "
+        "rounds: open (maximised) %.2f, unmaximise (designed size) %.2f (goal 1.3 or less)\n",
+        layoutThreadCount(), open, unmaximise);
 }
 
 }  // namespace tomelet::bench

@@ -279,6 +279,49 @@ private slots:
         QCOMPARE(breaker.paragraphsFromWidths(), qint64(1));
     }
 
+    // A copy for the same thread, used beside the original (as the caller's helper is), breaks as
+    // the original does, for either breaker, and the word widths' copy shares the words learnt.
+    void copiesForThisThreadBreakAlike_data() {
+        QTest::addColumn<bool>("wordWidths");
+        QTest::addColumn<int>("width");
+        QTest::newRow("word widths, narrow") << true << 90;
+        QTest::newRow("word widths, wide") << true << 260;
+        QTest::newRow("every line, narrow") << false << 90;
+        QTest::newRow("every line, wide") << false << 260;
+    }
+    void copiesForThisThreadBreakAlike() {
+        QFETCH(bool, wordWidths);
+        QFETCH(int, width);
+        const QFont font = italicFont(designFamily(), 8.25);
+        const QTextOption option = TextLayoutLineBreaker::plainTextOption();
+        TextLayoutLineBreaker reference(font, width, option, TextLayoutLineBreaker::kPlainTextMargin);
+        std::unique_ptr<LineBreaker> original;
+        if (wordWidths)
+            original = std::make_unique<WordWidthLineBreaker>(font, width, option,
+                                                              TextLayoutLineBreaker::kPlainTextMargin);
+        else
+            original = std::make_unique<TextLayoutLineBreaker>(font, width, option,
+                                                               TextLayoutLineBreaker::kPlainTextMargin);
+        const QString first = QStringLiteral("The quick brown fox jumps over the lazy dog again and again.");
+        const QString second =
+            QStringLiteral("Again the lazy dog, and the quick fox over it: \u201Cagain!\u201D said he.");
+        QVERIFY(linesOf(*original, first) == linesOf(reference, first));
+        std::unique_ptr<LineBreaker> copy = original->copyForThisThread();
+        QCOMPARE(copy->emptyLineRoom(), original->emptyLineRoom());
+        for (const QString& paragraph : {first, second}) {
+            const auto expected = linesOf(reference, paragraph);
+            QVERIFY(expected.size() > 1);
+            const auto copied = linesOf(*copy, paragraph);
+            QVERIFY2(copied == expected,
+                     qPrintable(describe(copied) + QStringLiteral(", reference ") + describe(expected)));
+            QVERIFY(linesOf(*original, paragraph) == expected);
+        }
+        if (wordWidths) {
+            const auto& words = static_cast<const WordWidthLineBreaker&>(*copy);
+            QCOMPARE(words.paragraphsFromWidths(), qint64(2));
+        }
+    }
+
     // Copies on many threads at once, learning words from one another as they go: each breaks every
     // paragraph as QTextLayout does.
     void copiesLearnTogetherInThreads() {

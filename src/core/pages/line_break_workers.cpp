@@ -21,7 +21,7 @@ LineBreakWorkers::LineBreakWorkers(const QString& text, const LineBreaker& break
     m_planCursor = m_callerPart;
     m_cursorAtParagraph = m_planCursor == 0;
     for (int i = 0; i < workers; ++i) m_breakers.push_back(breaker.copy());
-    if (workers > 0) m_helper = breaker.copy();
+    if (workers > 0) m_helper = breaker.copyForThisThread();
 }
 
 LineBreakWorkers::~LineBreakWorkers() { stop(); }

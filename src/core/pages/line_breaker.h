@@ -36,6 +36,9 @@ public:
     // A breaker that breaks every paragraph exactly as this one does and shares nothing with it, so
     // that it can be used on another thread while this one goes on here. Made on this one's thread.
     virtual std::unique_ptr<LineBreaker> copy() const = 0;
+    // A breaker that breaks every paragraph exactly as this one does, for this same thread, used
+    // alongside this one: it may share what this thread has loaded for this one (its fonts).
+    virtual std::unique_ptr<LineBreaker> copyForThisThread() const { return copy(); }
 };
 
 }  // namespace tomelet

@@ -106,4 +106,9 @@ std::unique_ptr<LineBreaker> TextLayoutLineBreaker::copy() const {
         ownCopy(m_font), m_givenWidth, m_option, m_documentMargin, m_lineSpacing, m_emptyLineRoom));
 }
 
+std::unique_ptr<LineBreaker> TextLayoutLineBreaker::copyForThisThread() const {
+    return std::unique_ptr<LineBreaker>(new TextLayoutLineBreaker(
+        m_font, m_givenWidth, m_option, m_documentMargin, m_lineSpacing, m_emptyLineRoom));
+}
+
 }  // namespace tomelet

@@ -36,6 +36,8 @@ public:
     // font engines a font has used with its private data, and those belong to the thread that
     // loaded them.
     std::unique_ptr<LineBreaker> copy() const override;
+    // Lays out in this breaker's own font, whose engines this thread has loaded.
+    std::unique_ptr<LineBreaker> copyForThisThread() const override;
 
     // The text option a QPlainTextEdit's document lays its blocks out with (wrapping at word
     // boundaries, or anywhere inside a word wider than a line).

@@ -68,17 +68,18 @@ WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, c
                                            qreal documentMargin)
     : WordWidthLineBreaker(font, lineWidth, option, documentMargin,
                            std::make_unique<TextLayoutLineBreaker>(font, lineWidth, option, documentMargin),
-                           std::make_shared<Shared>()) {}
+                           std::make_shared<Shared>(), false) {}
 
 WordWidthLineBreaker::WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option,
                                            qreal documentMargin, std::unique_ptr<LineBreaker> fallback,
-                                           std::shared_ptr<Shared> shared)
+                                           std::shared_ptr<Shared> shared, bool loadInTurn)
     : m_font(font),
       m_option(option),
       m_lineWidth(lineWidth),
       m_documentMargin(documentMargin),
       m_fallback(std::move(fallback)),
       m_shared(std::move(shared)),
+      m_loadInTurn(loadInTurn),
       m_emptyLineRoom(m_fallback->emptyLineRoom()),
       m_words(m_shared->words) {
     // The width as a line keeps it; a width that is not a whole number of 1/64 pixel could be kept
@@ -98,7 +99,12 @@ qreal WordWidthLineBreaker::emptyLineRoom() const { return m_emptyLineRoom; }
 std::unique_ptr<LineBreaker> WordWidthLineBreaker::copy() const {
     return std::unique_ptr<LineBreaker>(new WordWidthLineBreaker(TextLayoutLineBreaker::fontOfItsOwn(m_font),
                                                                  m_lineWidth, m_option, m_documentMargin,
-                                                                 m_fallback->copy(), m_shared));
+                                                                 m_fallback->copy(), m_shared, true));
+}
+
+std::unique_ptr<LineBreaker> WordWidthLineBreaker::copyForThisThread() const {
+    return std::unique_ptr<LineBreaker>(new WordWidthLineBreaker(
+        m_font, m_lineWidth, m_option, m_documentMargin, m_fallback->copyForThisThread(), m_shared, false));
 }
 
 void WordWidthLineBreaker::start(const QString& paragraph) {
@@ -449,7 +455,18 @@ void WordWidthLineBreaker::PairTable::insert(quint32 pair, const PairFit& fit) {
 
 bool WordWidthLineBreaker::loaded() {
     if (!m_metrics) {
-        // Loaded here, on the thread that breaks with this breaker, not where it was made.
+        // Loaded here, on the thread that breaks with this breaker, not where it was made; a copy
+        // for another thread also lays a word out, so that the engines of its first layouts (and
+        // its fallback's, which finds them in this thread's font cache) are loaded in its turn.
+        static std::mutex turn;
+        std::unique_lock lock(turn, std::defer_lock);
+        if (m_loadInTurn) {
+            lock.lock();
+            QTextLayout layout(QStringLiteral("a"), m_font);
+            layout.beginLayout();
+            layout.createLine();
+            layout.endLayout();
+        }
         m_metrics = std::make_unique<QFontMetricsF>(m_font);
         m_raw = QRawFont::fromFont(m_font);
         m_kinds.assign(0x10000, Unknown);
@@ -485,15 +502,11 @@ bool WordWidthLineBreaker::splitWords(const char16_t* base, qsizetype from, qsiz
         m_paragraphWords.push_back({from + at, from + wordEnd, from + end, hash});
         at = end;
     }
-    // The pairs of characters that meet between two words, and the last two of each word.
+    // The pairs of characters that meet between two words (the last two of a word are learnt when
+    // it comes near the end of a line).
     for (size_t i = first; i + 1 < m_paragraphWords.size(); ++i)
         m_paragraphPairs.push_back(
             pairKey(base[m_paragraphWords[i].end - 1], base[m_paragraphWords[i + 1].start]));
-    for (size_t i = first; i < m_paragraphWords.size(); ++i) {
-        const WordSpan& w = m_paragraphWords[i];
-        if (w.wordEnd - w.start >= 2)
-            m_paragraphPairs.push_back(pairKey(base[w.wordEnd - 2], base[w.wordEnd - 1]));
-    }
     return true;
 }
 
@@ -535,7 +548,21 @@ bool WordWidthLineBreaker::breakFromWidths(const QString& paragraph) {
     lookUpWords(text);
     m_lines.clear();
     m_nextLine = 0;
-    return greedyBreak(text, 0, 0, m_paragraphWords.size(), m_lines);
+    while (true) {
+        const Greedy result = greedyBreak(text, 0, 0, m_paragraphWords.size(), m_lines);
+        if (result != Greedy::Wanting) return result == Greedy::Done;
+        learnWantedPairs(text);
+    }
+}
+
+void WordWidthLineBreaker::learnWantedPairs(const char16_t* base) {
+    std::sort(m_wantedPairs.begin(), m_wantedPairs.end());
+    m_wantedPairs.erase(std::unique(m_wantedPairs.begin(), m_wantedPairs.end()), m_wantedPairs.end());
+    m_missingWords.clear();
+    m_missingPairs.swap(m_wantedPairs);
+    m_wantedPairs.clear();
+    learnMissing(base);
+    m_missingPairs.clear();
 }
 
 void WordWidthLineBreaker::prepare(QStringView paragraphs) {
@@ -563,18 +590,33 @@ void WordWidthLineBreaker::prepare(QStringView paragraphs) {
         at = end + 1;
     }
     lookUpWords(base);
-    for (Prepared& paragraph : m_prepared) {
-        if (!paragraph.fast) continue;
-        paragraph.firstLine = m_preparedLines.size();
-        paragraph.fast =
-            greedyBreak(base, paragraph.text - base, paragraph.firstWord, paragraph.endWord, m_preparedLines);
-        if (!paragraph.fast) m_preparedLines.resize(paragraph.firstLine);
-        paragraph.endLine = m_preparedLines.size();
+    // The paragraphs that want pairs not met yet are broken again once those have been learnt
+    // together; they keep their places, their lines go after the others'.
+    std::vector<size_t> wanting;
+    for (size_t i = 0; i < m_prepared.size(); ++i) {
+        if (m_prepared[i].fast) wanting.push_back(i);
+    }
+    while (!wanting.empty()) {
+        std::vector<size_t> again;
+        for (const size_t i : wanting) {
+            Prepared& paragraph = m_prepared[i];
+            paragraph.firstLine = m_preparedLines.size();
+            const Greedy result = greedyBreak(base, paragraph.text - base, paragraph.firstWord,
+                                              paragraph.endWord, m_preparedLines);
+            if (result != Greedy::Done) m_preparedLines.resize(paragraph.firstLine);
+            paragraph.fast = result == Greedy::Done;
+            paragraph.endLine = m_preparedLines.size();
+            if (result == Greedy::Wanting) again.push_back(i);
+        }
+        if (!again.empty()) learnWantedPairs(base);
+        wanting.swap(again);
     }
 }
 
-bool WordWidthLineBreaker::greedyBreak(const char16_t* base, qsizetype from, size_t firstWord, size_t endWord,
-                                       std::vector<qsizetype>& lines) {
+WordWidthLineBreaker::Greedy WordWidthLineBreaker::greedyBreak(const char16_t* base, qsizetype from,
+                                                               size_t firstWord, size_t endWord,
+                                                               std::vector<qsizetype>& lines) {
+    const size_t linesBefore = lines.size();
     const auto fitOf = [&](quint32 pair) { return *m_pairs.find(pair); };
     // The greedy wrap of QTextLayout, from the advances.
     lines.push_back(0);
@@ -584,18 +626,50 @@ bool WordWidthLineBreaker::greedyBreak(const char16_t* base, qsizetype from, siz
     for (size_t i = firstWord; i < endWord; ++i) {
         const WordSpan& w = m_paragraphWords[i];
         const WordWidth& width = *m_widths[i];
-        if (!width.usable || width.blanks > m_width) return false;
-        if (i > firstWord && !fitOf(pairKey(base[m_paragraphWords[i - 1].end - 1], base[w.start])).plain)
-            return false;
-        // The overhang of the word's last glyph is that of its character unless it ends in a ligature.
-        const bool overhangKnown =
-            w.wordEnd - w.start < 2 || fitOf(pairKey(base[w.wordEnd - 2], base[w.wordEnd - 1])).notLigated;
+        if (!width.usable || width.blanks > m_width) {
+            lines.resize(linesBefore);
+            return Greedy::LaidOut;
+        }
+        if (i > firstWord && !fitOf(pairKey(base[m_paragraphWords[i - 1].end - 1], base[w.start])).plain) {
+            lines.resize(linesBefore);
+            return Greedy::LaidOut;
+        }
+        // The overhang of the word's last glyph is that of its character unless it ends in a
+        // ligature: asked only of a word near the end of a line, whose last pair may not have been
+        // met yet.
+        int overhangKnown = -1;
+        bool wanting = false;
+        const auto knowsOverhang = [&] {
+            if (overhangKnown < 0) {
+                if (w.wordEnd - w.start < 2) {
+                    overhangKnown = 1;
+                } else {
+                    const quint32 pair = pairKey(base[w.wordEnd - 2], base[w.wordEnd - 1]);
+                    if (const PairFit* fit = m_pairs.find(pair)) {
+                        overhangKnown = fit->notLigated ? 1 : 0;
+                    } else {
+                        m_wantedPairs.push_back(pair);
+                        wanting = true;
+                        overhangKnown = 0;
+                    }
+                }
+            }
+            return overhangKnown == 1;
+        };
         qint64 reach = committed + blanks + width.word;
         const bool nearEdge = reach + m_mostOverhang > m_width;
         if (!lineEmpty) {
             bool fits = reach <= m_width;
             if (fits && nearEdge) {
-                if (!overhangKnown) return false;
+                const bool known = knowsOverhang();
+                if (wanting) {
+                    lines.resize(linesBefore);
+                    return Greedy::Wanting;
+                }
+                if (!known) {
+                    lines.resize(linesBefore);
+                    return Greedy::LaidOut;
+                }
                 fits = reach + width.overhang <= m_width;
             }
             if (!fits) {
@@ -608,13 +682,26 @@ bool WordWidthLineBreaker::greedyBreak(const char16_t* base, qsizetype from, siz
         // A word that stays must fit with its overhang, or the layout breaks the line anywhere (a
         // word wider than the line) or otherwise than told (a font whose largest overhang is too
         // small).
-        if (reach + width.overhang > m_width || (reach + m_mostOverhang > m_width && !overhangKnown))
-            return false;
+        if (reach + width.overhang > m_width) {
+            lines.resize(linesBefore);
+            return Greedy::LaidOut;
+        }
+        if (reach + m_mostOverhang > m_width) {
+            const bool known = knowsOverhang();
+            if (wanting) {
+                lines.resize(linesBefore);
+                return Greedy::Wanting;
+            }
+            if (!known) {
+                lines.resize(linesBefore);
+                return Greedy::LaidOut;
+            }
+        }
         committed = reach;
         blanks = width.blanks;
         lineEmpty = false;
     }
-    return true;
+    return Greedy::Done;
 }
 
 void WordWidthLineBreaker::learnMissing(const char16_t* text) {
@@ -640,6 +727,16 @@ void WordWidthLineBreaker::learnMissing(const char16_t* text) {
     m_unknownWords.erase(std::unique(m_unknownWords.begin(), m_unknownWords.end()), m_unknownWords.end());
     std::sort(m_unknownPairs.begin(), m_unknownPairs.end());
     m_unknownPairs.erase(std::unique(m_unknownPairs.begin(), m_unknownPairs.end()), m_unknownPairs.end());
+    // The pairs first: whether a blank before a word leaves its first character alone decides
+    // whether the word can be measured side by side with others (quicker) or must be alone.
+    std::vector<PairFit> fits;
+    if (!m_unknownPairs.empty()) {
+        std::vector<WordWidth> none;
+        measure({}, m_unknownPairs, none, fits);
+        for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_pairs.insert(m_unknownPairs[i], fits[i]);
+        std::lock_guard lock(m_shared->pairMutex);
+        for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_shared->pairs.insert(m_unknownPairs[i], fits[i]);
+    }
     // Words that end in a blank and begin with a character whose advance a blank before it leaves
     // alone are measured side by side in one run, as in a paragraph; the others each alone.
     std::vector<QStringView> together, alone;
@@ -655,8 +752,8 @@ void WordWidthLineBreaker::learnMissing(const char16_t* text) {
     measureTogether(together, togetherWidths, notApart);
     alone.insert(alone.end(), notApart.begin(), notApart.end());
     std::vector<WordWidth> aloneWidths;
-    std::vector<PairFit> fits;
-    measure(alone, m_unknownPairs, aloneWidths, fits);
+    std::vector<PairFit> noFits;
+    if (!alone.empty()) measure(alone, {}, aloneWidths, noFits);
     m_unknownWords.clear();
     std::vector<WordWidth> widths;
     for (size_t i = 0; i < together.size(); ++i) {
@@ -670,11 +767,6 @@ void WordWidthLineBreaker::learnMissing(const char16_t* text) {
     }
     for (size_t i = 0; i < m_unknownWords.size(); ++i)
         m_words.insert(m_unknownWords[i], qHash(m_unknownWords[i]), widths[i]);
-    for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_pairs.insert(m_unknownPairs[i], fits[i]);
-    if (!m_unknownPairs.empty()) {
-        std::lock_guard lock(m_shared->pairMutex);
-        for (size_t i = 0; i < m_unknownPairs.size(); ++i) m_shared->pairs.insert(m_unknownPairs[i], fits[i]);
-    }
 }
 
 void WordWidthLineBreaker::measureTogether(const std::vector<QStringView>& words,
@@ -767,21 +859,18 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
         while (wordLength > 0 && word[wordLength - 1] == u' ') --wordLength;
         add(word, wordLength);
     }
-    // Each pair, then each of their characters once.
+    // Each pair, then each of their characters not measured yet, once.
     std::vector<char16_t> singles;
     for (const quint32 pair : pairs) {
         const QChar both[2] = {QChar(char16_t(pair >> 16)), QChar(char16_t(pair & 0xFFFF))};
         add(QStringView(both, 2), 2);
-        singles.push_back(char16_t(pair >> 16));
-        singles.push_back(char16_t(pair & 0xFFFF));
+        for (const char16_t c : {char16_t(pair >> 16), char16_t(pair & 0xFFFF)})
+            if (!m_singles.contains(c)) singles.push_back(c);
     }
     std::sort(singles.begin(), singles.end());
     singles.erase(std::unique(singles.begin(), singles.end()), singles.end());
     for (const char16_t& single : singles) add(QStringView(&single, 1), 1);
     const size_t firstSingle = words.size() + pairs.size();
-    const auto singleEntry = [&](char16_t c) {
-        return firstSingle + size_t(std::lower_bound(singles.begin(), singles.end(), c) - singles.begin());
-    };
     text += QChar(kLineSeparator);
 
     QTextLayout layout(text, m_font);
@@ -835,11 +924,13 @@ void WordWidthLineBreaker::measure(const std::vector<QStringView>& words, const 
                 static_cast<qint32>(std::max<qint64>(0, -std::lround(m_metrics->rightBearing(last) * 64)));
         }
     }
+    for (size_t i = 0; i < singles.size(); ++i)
+        m_singles.insert(singles[i], {measured[firstSingle + i].whole, measured[firstSingle + i].usable});
     fits.assign(pairs.size(), PairFit());
     for (size_t p = 0; p < pairs.size(); ++p) {
         const Measured& both = measured[words.size() + p];
-        const Measured& first = measured[singleEntry(char16_t(pairs[p] >> 16))];
-        const Measured& second = measured[singleEntry(char16_t(pairs[p] & 0xFFFF))];
+        const SingleAdvance first = m_singles.value(char16_t(pairs[p] >> 16));
+        const SingleAdvance second = m_singles.value(char16_t(pairs[p] & 0xFFFF));
         PairFit& fit = fits[p];
         if (both.usable && first.usable && second.usable) {
             fit.notLigated = both.whole - both.first == second.whole;

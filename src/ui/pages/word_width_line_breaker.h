@@ -55,6 +55,8 @@ public:
     void finish() override;
     qreal emptyLineRoom() const override;
     std::unique_ptr<LineBreaker> copy() const override;
+    // Lays out in this breaker's own font, whose engines this thread has loaded.
+    std::unique_ptr<LineBreaker> copyForThisThread() const override;
 
     // The text option the lines are broken with.
     const QTextOption& textOption() const { return m_option; }
@@ -119,7 +121,8 @@ public:
 
 private:
     WordWidthLineBreaker(const QFont& font, qreal lineWidth, const QTextOption& option, qreal documentMargin,
-                         std::unique_ptr<LineBreaker> fallback, std::shared_ptr<Shared> shared);
+                         std::unique_ptr<LineBreaker> fallback, std::shared_ptr<Shared> shared,
+                         bool loadInTurn);
 
     enum CharKind : unsigned char { Unknown, Word, Letter, Blank, Other };
     CharKind kindOf(char16_t c);
@@ -135,9 +138,14 @@ private:
     // The advances of m_paragraphWords into m_widths, learning those this breaker does not know.
     void lookUpWords(const char16_t* base);
     // The line starts, counted from `from`, of the paragraph there whose words are m_paragraphWords
-    // [firstWord, endWord), added to `lines`; false when QTextLayout must lay it out.
-    bool greedyBreak(const char16_t* base, qsizetype from, size_t firstWord, size_t endWord,
-                     std::vector<qsizetype>& lines);
+    // [firstWord, endWord), added to `lines`: Done, or LaidOut when QTextLayout must lay it out, or
+    // Wanting when it needs whether the last two characters of a word near the end of a line are
+    // one ligature, a pair not met yet: added to m_wantedPairs, `lines` left as it was.
+    enum class Greedy { Done, LaidOut, Wanting };
+    Greedy greedyBreak(const char16_t* base, qsizetype from, size_t firstWord, size_t endWord,
+                       std::vector<qsizetype>& lines);
+    // Learns m_wantedPairs (and empties it).
+    void learnWantedPairs(const char16_t* base);
     // Where the paragraph's lines may break into m_breaks: for text of letters, digits and plain
     // signs only after its blanks, else as QTextLayout finds it.
     void findBreaks(QStringView paragraph);
@@ -180,6 +188,10 @@ private:
     qreal m_documentMargin;
     std::unique_ptr<LineBreaker> m_fallback;
     std::shared_ptr<Shared> m_shared;
+    // Whether this breaker, made for another thread, loads its fonts there in turn with the other
+    // copies: Qt's font database is locked while a thread loads a font, and the caller's own
+    // layout, which needs it for every paragraph, would otherwise wait for many threads at once.
+    bool m_loadInTurn = false;
     // Whether paragraphs may be broken from advances at all in this font, option and width.
     bool m_enabled = false;
     qint32 m_width = 0;
@@ -197,6 +209,13 @@ private:
     WordTable& m_words;
     std::vector<const WordTable::Entry*> m_recentWords;
     PairTable m_pairs;
+    // The advances of single characters, each measured alone once by this breaker: the pairs are
+    // judged by them.
+    struct SingleAdvance {
+        qint32 whole = 0;
+        bool usable = false;
+    };
+    QHash<char16_t, SingleAdvance> m_singles;
 
     // The words of the paragraph (or of the paragraphs prepared) and the pairs of characters their
     // advances depend on; buffers kept from one paragraph to the next.
@@ -207,6 +226,7 @@ private:
     std::vector<quint32> m_missingPairs;
     std::vector<QStringView> m_unknownWords;
     std::vector<quint32> m_unknownPairs;
+    std::vector<quint32> m_wantedPairs;
 
     // Paragraphs broken by prepare(), taken by start() in order.
     struct Prepared {
