@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/shell/code_pages.h"
 
 namespace tomelet {
@@ -404,6 +408,69 @@ bool isValidUtf8(const char* data, qsizetype size) {
     return true;
 }
 
+void TextBytesCount::count(const char* data, qsizetype available, bool last) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    // Until the last block is in, a sequence is only counted when every byte that can bear on it is
+    // there: its own (at most four) and the one after it (the LF of a CR LF).
+    const qsizetype end = last ? available : available - 8;
+    qsizetype i = m_counted;
+    while (i < end) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time: their units, line breaks and NULs from masks of them.
+        if (i + 16 <= available && (last || i + 16 < available)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                m_units += 16;
+                const unsigned controls = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x0E))));
+                if (controls != 0) {
+                    const unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+                    const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                    const unsigned nul = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+                    const bool lfAfter = i + 16 < available && bytes[i + 16] == '\n';
+                    const bool crBefore = i > 0 && bytes[i - 1] == '\r';
+                    const unsigned lfNext = (lf >> 1) | (unsigned(lfAfter) << 15);
+                    const unsigned crPrevious = ((cr << 1) | unsigned(crBefore)) & 0xFFFFu;
+                    m_loneBreaks += __builtin_popcount(cr & ~lfNext) + __builtin_popcount(lf & ~crPrevious);
+                    const unsigned even = (i % 2 == 0) ? 0x5555u : 0xAAAAu;
+                    m_nulEven += __builtin_popcount(nul & even);
+                    m_nulOdd += __builtin_popcount(nul & ~even & 0xFFFFu);
+                }
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        // Eight ASCII bytes that hold no control below 0x0E (no CR, LF or NUL) count eight units.
+        if (i + 8 <= available) {
+            if (const std::uint64_t word = eightBytesAt(bytes + i);
+                asciiWord(word) && !mayHoldLineBreak(word)) {
+                m_units += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++m_units;
+            if (lead == 0) ++((i % 2 == 0) ? m_nulEven : m_nulOdd);
+            m_loneBreaks += loneBreakAt(bytes, i, available);
+            ++i;
+            continue;
+        }
+        const int length = utf8Sequence(bytes, i, available);
+        if (length < 0) {
+            ++m_badSequences;
+            ++m_units;
+            i -= length;
+        } else {
+            ++m_multiByteCharacters;
+            m_units += length == 4 ? 2 : 1;
+            i += length;
+        }
+    }
+    m_counted = i;
+}
+
 void normaliseLineBreaks(QString& text) {
     // Most books already use CR LF throughout (or have no line break at all): leave those untouched.
     const qsizetype size = text.size();
@@ -520,38 +587,54 @@ QString decodeTextInSteps(const QByteArray& bytes) {
 }
 
 QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop, const TextBeginning* beginning) {
+    TextBytesCount counted;
+    return decodeText(bytes, counted, stop, beginning);
+}
+
+QString decodeText(const QByteArray& bytes, TextBytesCount& counted, const std::atomic<bool>* stop,
+                   const TextBeginning* beginning) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
     // The encoding is chosen as decodeTextInSteps chooses it; the text is then decoded with its line
-    // breaks as CR LF in one pass into a string of its exact size, counted while choosing.
+    // breaks as CR LF in one pass into a string of its exact size, counted while the bytes came in.
     // Only a text longer than its beginning has one to tell.
     const auto toTell = [&](qsizetype units) {
         return beginning && beginning->told && beginning->units < units ? beginning : nullptr;
     };
-    const auto utf8 = [&](const char* from, const Utf8Count& count) {
-        const qsizetype units = count.units + count.loneBreaks;
+    const auto utf8 = [&](qsizetype from, qsizetype units) {
         return writtenText(units, [&](char16_t* out) {
-            return decodeUtf8Into(from, data + size - from, out, stop, toTell(units));
+            return decodeUtf8Into(data + from, size - from, out, stop, toTell(units));
         });
     };
-    if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-        const Utf8Count count = countUtf8(data + 3, size - 3);
-        if (count.badSequences == 0) return utf8(data + 3, count);
+    const bool utf8Mark = size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF;
+    const bool utf16Mark =
+        size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF));
+    // A UTF-16 text is counted again by units; every other needs the counts to its end.
+    if (!utf16Mark) counted.count(data, size, true);
+    if (utf8Mark) {
+        // Read from the first byte, the mark was one well-formed character of one unit, and the
+        // rest was counted as it is read from behind the mark.
+        if (counted.m_badSequences == 0) return utf8(3, counted.m_units - 1 + counted.m_loneBreaks);
         // Damage in a marked UTF-8 file is replaced as Qt's decoder replaces it.
         QString text = fromUtf8(data + 3, size - 3);
         normaliseLineBreaks(text);
         return text;
     }
-    if (size >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
-        return decodeUtf16Normalised(data + 2, size - 2, true, stop);
-    if (size >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
-        return decodeUtf16Normalised(data + 2, size - 2, false, stop);
-    if (bool littleEndian = false; looksLikeUtf16(data, size, littleEndian))
-        return decodeUtf16Normalised(data, size, littleEndian, stop);
+    if (utf16Mark) return decodeUtf16Normalised(data + 2, size - 2, byteAt(0) == 0xFF, stop);
+    // UTF-16 without a mark, as looksLikeUtf16 tells it: a NUL in one byte of most units and hardly
+    // ever in the other.
+    if (size >= 2 && size % 2 == 0) {
+        const qsizetype units = size / 2;
+        const qsizetype low = counted.m_nulEven;
+        const qsizetype high = counted.m_nulOdd;
+        if (high * 2 >= units && low * 10 < high) return decodeUtf16Normalised(data, size, true, stop);
+        if (low * 2 >= units && high * 10 < low) return decodeUtf16Normalised(data, size, false, stop);
+    }
     if (stopped(stop)) return {};
-    const Utf8Count count = countUtf8(data, size);
-    if (count.badSequences == 0 || isMostlyUtf8(count, size)) return utf8(data, count);
+    const Utf8Count count{counted.m_badSequences, counted.m_multiByteCharacters, counted.m_units,
+                          counted.m_loneBreaks};
+    if (count.badSequences == 0 || isMostlyUtf8(count, size)) return utf8(0, count.units + count.loneBreaks);
     // CR and LF are the same bytes in CP1252, so the lone ones counted are its own.
     return writtenText(size + count.loneBreaks, [&](char16_t* out) {
         return decodeCp1252Into(data, size, out, stop, toTell(size + count.loneBreaks));

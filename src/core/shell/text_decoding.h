@@ -32,6 +32,34 @@ struct TextBeginning {
 QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop = nullptr,
                    const TextBeginning* beginning = nullptr);
 
+// What the choice of a text's encoding and the exact size of its text rest on, counted as its bytes
+// come in: a file is counted block by block while it is read, each block while it is fresh in the
+// cache, so that the decoding can start as soon as the last block is in.
+class TextBytesCount {
+public:
+    // The first `available` bytes of the text are at `data` (the same bytes as before, and more):
+    // counts what can be counted of them. `data` may have moved since the last call.
+    void bytesArrived(const char* data, qsizetype available) { count(data, available, false); }
+
+private:
+    friend QString decodeText(const QByteArray&, TextBytesCount&, const std::atomic<bool>*,
+                              const TextBeginning*);
+    // Counts the bytes not counted yet; with `last`, up to the end.
+    void count(const char* data, qsizetype available, bool last);
+
+    qsizetype m_counted = 0;       // bytes counted: the next sequence starts there
+    qsizetype m_badSequences = 0;  // read as UTF-8 from the first byte
+    qsizetype m_multiByteCharacters = 0;
+    qsizetype m_units = 0;       // UTF-16 units of the text read as UTF-8
+    qsizetype m_loneBreaks = 0;  // lone CR and lone LF bytes
+    qsizetype m_nulEven = 0;     // NUL bytes at even offsets
+    qsizetype m_nulOdd = 0;      // and at odd ones
+};
+
+// decodeText of `bytes`, whose first bytes `counted` has counted so far (bytesArrived).
+QString decodeText(const QByteArray& bytes, TextBytesCount& counted, const std::atomic<bool>* stop = nullptr,
+                   const TextBeginning* beginning = nullptr);
+
 // The same text as decodeText, decoded in steps: first the whole text, then its line breaks
 // rewritten (normaliseLineBreaks). The one-pass decoding is checked against it.
 QString decodeTextInSteps(const QByteArray& bytes);

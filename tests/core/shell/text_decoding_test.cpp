@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
 #include <string_view>
 #include <vector>
@@ -388,13 +389,15 @@ QByteArray framed(Frame frame, const QByteArray& body, qsizetype before, qsizety
 // The one pass gives the very text of the decoding in steps (the whole text, then its line breaks),
 // wherever a case falls against the eight-byte words and the blocks between looks at the stop flag:
 // line breaks split over those borders, marks, damaged UTF-8 read as CP1252 or with U+FFFD.
-TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
+struct OnePassCase {
+    const char* what;
+    Frame frame;
+    QByteArray body;
+};
+
+std::vector<OnePassCase> onePassCases() {
     const QByteArray e9 = QByteArray("\xc3\xa9").repeated(200);
-    const struct {
-        const char* what;
-        Frame frame;
-        QByteArray body;
-    } cases[] = {
+    return {
         {"CR LF", Frame::Unmarked, "a\r\nb"},
         {"lone CR", Frame::Unmarked, "a\rb"},
         {"lone LF", Frame::Unmarked, "a\nb"},
@@ -419,6 +422,10 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
         {"UTF-16 BE breaks", Frame::Utf16BeMark, QByteArray("\0\r\0\n\0\n\0\r\0\r", 10)},
         {"unmarked UTF-16", Frame::Utf16LeUnmarked, QByteArray("a\0\r\0\n\0\n\0b\0\r\0", 12)},
     };
+}
+
+TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
+    const std::vector<OnePassCase> cases = onePassCases();
     // Around the first word borders, and around the end of the first block (1 MiB of bytes).
     constexpr qsizetype kBlock = qsizetype(1) << 20;
     for (const auto& c : cases) {
@@ -438,6 +445,35 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
                 ASSERT_TRUE(text == expected)
                     << c.what << ", " << before << " before, " << after
                     << " after: " << escaped(text.right(40)) << " for " << escaped(expected.right(40));
+            }
+        }
+    }
+}
+
+// Counted block by block as a file is read, the bytes give the same text as counted whole: line
+// breaks, sequences and NULs split between blocks, and every place against the sixteen-byte runs.
+TEST(DecodeTextInOnePass, CountedBlockByBlockAsTheyArrive) {
+    std::vector<OnePassCase> cases = onePassCases();
+    cases.push_back({"unmarked UTF-16 BE, or bytes with NULs", Frame::Unmarked,
+                     QByteArray("\0a\0\r\0\n\0b\0\n\0\r", 12).repeated(8)});
+    cases.push_back({"unmarked UTF-16 LE", Frame::Unmarked, QByteArray("a\0\r\0\n\0\r\0", 8).repeated(8)});
+    cases.push_back({"breaks on every border of a run", Frame::Unmarked,
+                     QByteArray("0123456789abcde\r\n123456789abcde\n\r\r23456789abcdef\r").repeated(3)});
+    cases.push_back({"UTF-8 between runs of ASCII", Frame::Unmarked,
+                     QByteArray("0123456789abcdef\xc3\xa9\r0123456789abcde\xe2\x82\xac\n").repeated(3)});
+    for (const auto& c : cases) {
+        for (qsizetype before = 0; before <= 17; ++before) {
+            const QByteArray bytes = framed(c.frame, c.body, before, 3);
+            const QString expected = decodeTextInSteps(bytes);
+            for (const qsizetype block : {1, 2, 3, 9, 16, 17, 40}) {
+                TextBytesCount counted;
+                for (qsizetype available = std::min(block, bytes.size()); available < bytes.size();
+                     available = std::min(available + block, bytes.size()))
+                    counted.bytesArrived(bytes.constData(), available);
+                const QString text = decodeText(bytes, counted);
+                ASSERT_TRUE(text == expected)
+                    << c.what << ", " << before << " before, blocks of " << block << ": "
+                    << escaped(text.right(40)) << " for " << escaped(expected.right(40));
             }
         }
     }
