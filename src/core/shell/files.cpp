@@ -202,15 +202,7 @@ std::optional<QByteArray> readRegularFileStart(const QString& path, qsizetype li
 
 WholeFileRead readWholeFile(const QString& path) { return readWholeFileStart(path, -1); }
 
-namespace {
-
-// Bytes of a file taken in by one read: the count of a block runs while the block is in the cache.
-constexpr qsizetype kReadBlock = qsizetype(1) << 20;
-
-// readWholeFileStart, telling `arrived` the bytes read so far (the start of the buffer, and how many)
-// after each block; when `arrived` answers false the reading ends, as if the file failed to read.
-template <typename Arrived>
-WholeFileRead readFileInBlocks(const QString& path, qsizetype limit, Arrived arrived) {
+WholeFileRead readWholeFileStart(const QString& path, qsizetype limit) {
     WholeFileRead read;
     FileState state = FileState::Unreadable;
     int error = 0;
@@ -235,34 +227,29 @@ WholeFileRead readFileInBlocks(const QString& path, qsizetype limit, Arrived arr
             // The file grew while it was read.
             bytes.resize(limit >= 0 ? std::min(bytes.size() * 2, limit) : bytes.size() * 2);
         }
-        const ssize_t n =
-            readSome(fd.get(), bytes.data() + used, size_t(std::min(kReadBlock, bytes.size() - used)));
+        const ssize_t n = readSome(fd.get(), bytes.data() + used, size_t(bytes.size() - used));
         if (n < 0) return fail(errno);
         if (n == 0) break;
         used += n;
-        if (!arrived(bytes.constData(), used)) return fail(ECANCELED);
     }
     bytes.resize(used);
     read.bytes = std::move(bytes);
     return read;
 }
 
-}  // namespace
-
-WholeFileRead readWholeFileStart(const QString& path, qsizetype limit) {
-    return readFileInBlocks(path, limit, [](const char*, qsizetype) { return true; });
-}
-
 std::optional<QString> readTextFile(const QString& path, const std::atomic<bool>* stop,
                                     const TextBeginning* beginning) {
-    TextBytesCount counted;
-    const WholeFileRead read = readFileInBlocks(path, -1, [&](const char* data, qsizetype available) {
-        if (stop && stop->load(std::memory_order_relaxed)) return false;
-        counted.bytesArrived(data, available);
-        return true;
-    });
-    if (!read.bytes) return std::nullopt;
-    return decodeText(*read.bytes, counted, stop, beginning);
+    FileState state = FileState::Unreadable;
+    int error = 0;
+    const Descriptor fd(openRegularFile(path, state, error));
+    if (fd.get() < 0) return std::nullopt;
+    // Read twice, block by block (see decodeTextFrom): the bytes are never all in memory at once.
+    const TextByteSource source{[&](char* into, qsizetype room) -> qsizetype {
+                                    const ssize_t n = readSome(fd.get(), into, size_t(room));
+                                    return n < 0 ? -1 : qsizetype(n);
+                                },
+                                [&] { return ::lseek(fd.get(), 0, SEEK_SET) == 0; }};
+    return decodeTextFrom(source, stop, beginning);
 }
 
 std::optional<QStringList> readTextLines(const QString& path) {

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -477,6 +479,94 @@ TEST(DecodeTextInOnePass, CountedBlockByBlockAsTheyArrive) {
             }
         }
     }
+}
+
+// Bytes given in reads of at most `most` bytes; `restarted` are given once the source restarts.
+struct ReadsOf {
+    QByteArray bytes;
+    qsizetype most;
+    std::optional<QByteArray> restarted = std::nullopt;
+    qsizetype at = 0;
+    TextByteSource source() {
+        return {[this](char* into, qsizetype room) {
+                    const qsizetype n = std::min({room, most, bytes.size() - at});
+                    std::memcpy(into, bytes.constData() + at, std::size_t(n));
+                    at += n;
+                    return n;
+                },
+                [this] {
+                    if (restarted) bytes = *restarted;
+                    at = 0;
+                    return true;
+                }};
+    }
+};
+
+// Read from a source twice, in reads of any size, the bytes give the text decodeText gives them.
+TEST(DecodeTextInOnePass, ReadTwiceInBlocksFromASource) {
+    for (const auto& c : onePassCases()) {
+        for (qsizetype before = 0; before <= 17; before += 3) {
+            const QByteArray bytes = framed(c.frame, c.body, before, 2);
+            const QString expected = decodeTextInSteps(bytes);
+            for (const qsizetype most : {1, 2, 5, 16, 33, 1 << 20}) {
+                ReadsOf reads{bytes, most};
+                const std::optional<QString> text = decodeTextFrom(reads.source());
+                ASSERT_TRUE(text.has_value()) << c.what;
+                ASSERT_TRUE(*text == expected)
+                    << c.what << ", " << before << " before, reads of " << most << ": "
+                    << escaped(text->right(40)) << " for " << escaped(expected.right(40));
+            }
+        }
+    }
+    // Over many blocks, the beginning told on the way.
+    const QByteArray line = "A line of a book,\nthen caf\xc3\xa9 cr\xc3\xa8me\r";
+    const QByteArray book = line.repeated((3 << 20) / line.size());
+    for (const QByteArray& bytes : {book, "\xEF\xBB\xBF" + book, book + "\xe2\x82" + book}) {
+        ReadsOf reads{bytes, 100000};
+        std::vector<QString> told;
+        const TextBeginning beginning{240000, [&](QString start) { told.push_back(std::move(start)); }};
+        const std::optional<QString> text = decodeTextFrom(reads.source(), nullptr, &beginning);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(*text == decodeTextInSteps(bytes));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told.front() == text->left(240000));
+    }
+}
+
+// Bytes that change between the two readings never write past the text counted in the first, and
+// the beginning told is the start of the text given; a failed read or restart gives no text.
+TEST(DecodeTextInOnePass, ASourceThatChangesOrFailsBetweenItsReadings) {
+    const QByteArray ascii = QByteArray("abc\r\n").repeated(100000);
+    const QByteArray wide = QByteArray("\xf0\x9f\x98\x80\n").repeated(100000);
+    const struct {
+        const char* what;
+        QByteArray first, second;
+    } cases[] = {
+        {"grown", ascii, ascii + ascii},
+        {"wider characters", ascii, wide},
+        {"shrunk", wide, wide.left(1000)},
+        {"lone line feeds where there were none", ascii, QByteArray("\n").repeated(ascii.size())},
+    };
+    for (const auto& c : cases) {
+        ReadsOf reads{c.first, 4096, c.second};
+        std::vector<QString> told;
+        const TextBeginning beginning{1000, [&](QString start) { told.push_back(std::move(start)); }};
+        const std::optional<QString> text = decodeTextFrom(reads.source(), nullptr, &beginning);
+        ASSERT_TRUE(text.has_value()) << c.what;
+        EXPECT_LE(text->size(), decodeText(c.first).size()) << c.what;
+        EXPECT_TRUE(decodeText(c.second).startsWith(*text)) << c.what;
+        if (!told.empty()) {
+            EXPECT_TRUE(text->startsWith(told.front())) << c.what;
+        }
+    }
+    TextByteSource failing{[](char*, qsizetype) { return qsizetype(-1); }, [] { return true; }};
+    EXPECT_FALSE(decodeTextFrom(failing).has_value());
+    ReadsOf reads{ascii, 4096};
+    TextByteSource noRestart = reads.source();
+    noRestart.restart = [] { return false; };
+    EXPECT_FALSE(decodeTextFrom(noRestart).has_value());
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(decodeTextFrom(ReadsOf{ascii, 4096}.source(), &stop).has_value());
 }
 
 TEST(DecodeTextInOnePass, StopsWhenAskedTo) {
