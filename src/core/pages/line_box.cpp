@@ -7,11 +7,6 @@
 
 namespace tomelet {
 
-bool isParagraphBreak(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
-}
-
 LineBox::LineBox(std::unique_ptr<LineBreaker> breaker) : m_breaker(std::move(breaker)) {
     if (const qreal room = m_breaker->emptyLineRoom(); room > 0) m_lineHeight = room;
 }

@@ -11,8 +11,14 @@
 namespace tomelet {
 
 // The characters at which a plain text edit's setPlainText starts a new block (CR LF together is one
-// break): the line breaks that end a paragraph.
-bool isParagraphBreak(QChar c);
+// break): the line breaks that end a paragraph. Asked of every character of a book as it is laid
+// out, so it is inline.
+inline bool isParagraphBreak(QChar c) {
+    const char16_t u = c.unicode();
+    // Every one of them is below U+2029 or at least U+FDD0: one comparison passes over most letters.
+    if (u > u'\r' && u < 0x2029) return false;
+    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
 
 // A measuring box that keeps the lines of its text, each paragraph (the text between two line
 // breaks) broken into lines by its LineBreaker.

@@ -705,6 +705,7 @@ std::optional<QString> decodeTextFrom(const TextByteSource& source, const std::a
     if (!utf8) {
         // UTF-16, CP1252 and damaged marked UTF-8 are rare in books this long: read whole.
         QByteArray bytes;
+        bytes.reserve(size);
         for (;;) {
             if (stopped(stop)) return std::nullopt;
             const qsizetype n = nextBlock(offset + length);
