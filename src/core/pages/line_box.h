@@ -50,6 +50,7 @@ public:
     bool hasMoreLinesThan(int lines) override;
     qsizetype lineStart(int line) override;
     QString takeFront(qsizetype count) override;
+    void takeFrontInto(qsizetype count, QString& into) override;
 
     // Where the box's text begins in the text poured in since the box was last cleared: how many
     // characters have been taken off its front.
@@ -60,6 +61,8 @@ public:
     void setPrecomputedLines(PrecomputedLines* source) { m_source = source; }
 
 private:
+    // Takes the first `count` characters (0 < count, at most what the box holds) off the box.
+    void removeFront(qsizetype count);
     // The number of empty lines' room that lines of `height` in all take up.
     qsizetype linesFor(qreal height) const;
     // Lines of the box known so far, counted by their room.
