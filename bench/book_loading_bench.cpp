@@ -14,6 +14,7 @@
 
 #include "bench_window.h"
 #include "core/pages/open_book.h"
+#include "core/pages/page_layout.h"
 #include "core/shell/files.h"
 #include "core/shell/text_decoding.h"
 #include "silent_prompts.h"
@@ -165,8 +166,19 @@ void bookLoadingReport(const QString& bookPath, const std::vector<int>& megabyte
             text = QString();
             clock.restart();
             text = decodeText(bytes);
-            std::printf("%5d MB read %.1f ms, decoded in steps %.1f ms, in one pass %.1f ms\n", mb, readMs,
-                        stepsMs, clock.nsecsElapsed() / 1e6);
+            const double onePassMs = clock.nsecsElapsed() / 1e6;
+            text = QString();
+            // Read and decoded as a book is opened: counted while read, its beginning told on the way.
+            double toldMs = 0;
+            const TextBeginning beginning{kTextBeginning,
+                                          [&](QString) { toldMs = clock.nsecsElapsed() / 1e6; }};
+            clock.restart();
+            text = readTextFile(file.fileName(), nullptr, &beginning).value_or(QString());
+            std::printf(
+                "%5d MB read %.1f ms, decoded in steps %.1f ms, in one pass %.1f ms; read and decoded %.1f "
+                "ms, "
+                "the beginning told at %.1f ms\n",
+                mb, readMs, stepsMs, onePassMs, clock.nsecsElapsed() / 1e6, toldMs);
         }
         for (const bool before : {true, false}) {
             const Opening o = open(main, file.fileName(), before);

@@ -9,11 +9,13 @@
 //   longer than the text, and leaves a text without "&" as it is.
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/opening/markup_conversion.h"
 #include "core/shell/files.h"
@@ -157,6 +159,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 8192) return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     const QString decoded = decodeText(bytes);
+    // Read from a file in blocks (of a size the input picks) the bytes decode alike, and in steps.
+    const qsizetype most = size > 0 ? 1 + data[0] % 64 : 1;
+    qsizetype at = 0;
+    const TextByteSource source{[&](char* into, qsizetype room) {
+                                    const qsizetype n = std::min({room, most, bytes.size() - at});
+                                    std::memcpy(into, bytes.constData() + at, std::size_t(n));
+                                    at += n;
+                                    return n;
+                                },
+                                [&] {
+                                    at = 0;
+                                    return true;
+                                }};
+    if (decodeTextFrom(source) != decoded) fail("the decoding read in blocks differs");
+    if (decodeTextInSteps(bytes) != decoded) fail("the decoding in one pass differs from the one in steps");
     checkReferences(decoded);
     checkConversion(splitTextLines(decoded));
     return 0;

@@ -194,17 +194,15 @@ BookTextRead readBookText(const QString& path, FileKindValue kind, const std::at
         return read;
     }
     // Only a regular file is read: a FIFO would block the window, a device would never end.
-    const std::optional<QByteArray> bytes = readRegularFile(path);
-    if (!bytes || (stop && stop->load())) return read;
     if (kind == PlainTextKind) {
-        read.text = decodeText(*bytes, stop, beginning);
-        if (stop && stop->load()) {
-            read.text.clear();
-            return read;
-        }
+        std::optional<QString> text = readTextFile(path, stop, beginning);
+        if (!text || (stop && stop->load())) return read;
+        read.text = std::move(*text);
         read.outcome = BookTextRead::Outcome::Loaded;
         return read;
     }
+    const std::optional<QByteArray> bytes = readRegularFile(path);
+    if (!bytes || (stop && stop->load())) return read;
     // An editor that saved the document with a UTF-8 byte-order mark still wrote RTF.
     const bool bom = bytes->startsWith("\xEF\xBB\xBF");
     if (rtfToPlainText(bom ? bytes->mid(3) : *bytes, read.text))

@@ -7,11 +7,6 @@
 
 namespace tomelet {
 
-bool isParagraphBreak(QChar c) {
-    const char16_t u = c.unicode();
-    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
-}
-
 LineBox::LineBox(std::unique_ptr<LineBreaker> breaker) : m_breaker(std::move(breaker)) {
     if (const qreal room = m_breaker->emptyLineRoom(); room > 0) m_lineHeight = room;
 }
@@ -75,15 +70,26 @@ qsizetype LineBox::lineStart(int line) {
 QString LineBox::takeFront(qsizetype count) {
     count = std::clamp<qsizetype>(count, 0, m_text.size() - m_front);
     QString front = m_text.mid(m_front, count);
-    if (count == 0) return front;
+    if (count > 0) removeFront(count);
+    return front;
+}
+
+void LineBox::takeFrontInto(qsizetype count, QString& into) {
+    count = std::clamp<qsizetype>(count, 0, m_text.size() - m_front);
+    into.append(QStringView(m_text).mid(m_front, count));
+    if (count > 0) removeFront(count);
+}
+
+void LineBox::removeFront(qsizetype count) {
     const qsizetype newFront = m_front + count;
     if (newFront == m_text.size()) {
         // Everything is taken; what comes next still counts on from here.
+        const bool endsParagraph = isParagraphBreak(m_text[newFront - 1]);
         const qsizetype poured = m_textStart + m_text.size();
         clear();
         m_textStart = poured;
-        m_paraWhole = isParagraphBreak(front.back());
-        return front;
+        m_paraWhole = endsParagraph;
+        return;
     }
     m_front = newFront;
     const auto first = m_starts.begin() + m_firstLine;
@@ -91,7 +97,7 @@ QString LineBox::takeFront(qsizetype count) {
     if (it == m_starts.end() || *it != newFront) {
         // Not a line start that is known: lay the rest out afresh.
         resetLayout(newFront, isParagraphBreak(m_text[newFront - 1]));
-        return front;
+        return;
     }
     m_firstLine = it - m_starts.begin();
     // Cut inside the current paragraph: it goes on from its new first line.
@@ -100,7 +106,6 @@ QString LineBox::takeFront(qsizetype count) {
         m_paraStart = newFront;
         m_paraFirstLine = m_firstLine;
     }
-    return front;
 }
 
 qsizetype LineBox::linesFor(qreal height) const {

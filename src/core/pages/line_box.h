@@ -11,8 +11,14 @@
 namespace tomelet {
 
 // The characters at which a plain text edit's setPlainText starts a new block (CR LF together is one
-// break): the line breaks that end a paragraph.
-bool isParagraphBreak(QChar c);
+// break): the line breaks that end a paragraph. Asked of every character of a book as it is laid
+// out, so it is inline.
+inline bool isParagraphBreak(QChar c) {
+    const char16_t u = c.unicode();
+    // Every one of them is below U+2029 or at least U+FDD0: one comparison passes over most letters.
+    if (u > u'\r' && u < 0x2029) return false;
+    return u == u'\n' || u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
 
 // A measuring box that keeps the lines of its text, each paragraph (the text between two line
 // breaks) broken into lines by its LineBreaker.
@@ -44,6 +50,7 @@ public:
     bool hasMoreLinesThan(int lines) override;
     qsizetype lineStart(int line) override;
     QString takeFront(qsizetype count) override;
+    void takeFrontInto(qsizetype count, QString& into) override;
 
     // Where the box's text begins in the text poured in since the box was last cleared: how many
     // characters have been taken off its front.
@@ -54,6 +61,8 @@ public:
     void setPrecomputedLines(PrecomputedLines* source) { m_source = source; }
 
 private:
+    // Takes the first `count` characters (0 < count, at most what the box holds) off the box.
+    void removeFront(qsizetype count);
     // The number of empty lines' room that lines of `height` in all take up.
     qsizetype linesFor(qreal height) const;
     // Lines of the box known so far, counted by their room.

@@ -28,6 +28,8 @@ public:
     virtual qsizetype lineStart(int line) = 0;
     // Removes the first `count` characters and returns them. `count` is always the start of a line.
     virtual QString takeFront(qsizetype count) = 0;
+    // The same, appending them to `into`: a box may spare the copy in between.
+    virtual void takeFrontInto(qsizetype count, QString& into) { into += takeFront(count); }
 };
 
 }  // namespace tomelet

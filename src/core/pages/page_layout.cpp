@@ -107,7 +107,17 @@ void PageLayoutEngine::storePage(QString page, qsizetype textLength) {
 
 void PageLayoutEngine::GetAndRemoveLines(int pageNumber, int takeLines, const QString& spaceString) {
     const qsizetype k = m_box.lineStart(takeLines - 1);
-    storePage(makePage(m_box.takeFront(k), spaceString, pageNumber + 1), k);
+    // The page makePage makes, its body taken straight out of the box into it.
+    const QString number = QString::number(pageNumber + 1);
+    QString page;
+    page.reserve(k + spaceString.size() + number.size() + 6);
+    page += kLineBreak;
+    m_box.takeFrontInto(k, page);
+    page += kLineBreak;
+    page += kLineBreak;
+    page += spaceString;
+    page += number;
+    storePage(std::move(page), k);
 }
 
 bool PageLayoutEngine::cutPages(int linesPerPage, const QString& spaces, PageLayoutHooks& hooks) {

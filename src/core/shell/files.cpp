@@ -237,6 +237,21 @@ WholeFileRead readWholeFileStart(const QString& path, qsizetype limit) {
     return read;
 }
 
+std::optional<QString> readTextFile(const QString& path, const std::atomic<bool>* stop,
+                                    const TextBeginning* beginning) {
+    FileState state = FileState::Unreadable;
+    int error = 0;
+    const Descriptor fd(openRegularFile(path, state, error));
+    if (fd.get() < 0) return std::nullopt;
+    // Read twice, block by block (see decodeTextFrom): the bytes are never all in memory at once.
+    const TextByteSource source{[&](char* into, qsizetype room) -> qsizetype {
+                                    const ssize_t n = readSome(fd.get(), into, size_t(room));
+                                    return n < 0 ? -1 : qsizetype(n);
+                                },
+                                [&] { return ::lseek(fd.get(), 0, SEEK_SET) == 0; }};
+    return decodeTextFrom(source, stop, beginning);
+}
+
 std::optional<QStringList> readTextLines(const QString& path) {
     const auto bytes = readRegularFile(path);
     if (!bytes) return std::nullopt;

@@ -3,8 +3,10 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <optional>
 
+#include "core/shell/text_decoding.h"
 #include "core/shell/text_lines.h"
 
 namespace tomelet {
@@ -48,6 +50,13 @@ WholeFileRead readWholeFile(const QString& path);
 // The first `limit` bytes of a regular file (all of it when it is shorter), read as readWholeFile
 // reads; a negative limit reads it all.
 WholeFileRead readWholeFileStart(const QString& path, qsizetype limit);
+
+// The text of a plain-text book file, read as readRegularFile reads it and decoded as decodeText
+// decodes its bytes (`stop` and `beginning` as there). The bytes are counted for the choice of their
+// encoding block by block as they are read, so the decoding begins as soon as the last block is in.
+// nullopt when the file cannot be read, or `stop` turned true while it was read.
+std::optional<QString> readTextFile(const QString& path, const std::atomic<bool>* stop = nullptr,
+                                    const TextBeginning* beginning = nullptr);
 
 // readWholeFile and readWholeFileStart without the reason: nullopt for anything that cannot be read.
 std::optional<QByteArray> readRegularFile(const QString& path);

@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/shell/code_pages.h"
 
@@ -184,8 +189,66 @@ void tellBeginning(const char16_t* start, const char16_t* out, const TextBeginni
     beginning = nullptr;
 }
 
-// UTF-8 (each bad sequence, see utf8Sequence, as one U+FFFD; a U+FEFF kept wherever it stands) with
-// every line break as CR LF, in one pass into `out`, which has room for `count.units +
+// Decodes UTF-8 (each bad sequence, see utf8Sequence, as one U+FFFD; a U+FEFF kept wherever it
+// stands) with every line break as CR LF into `out`: the sequences that start at `bytes[from]` up to
+// `end`, of the `available` bytes there (a sequence or a CR LF may run past `end`). Gives where the
+// next sequence starts, or -1 once `out` has passed `outLimit` (it writes at most 16 units past it:
+// eight line breaks).
+qsizetype decodeUtf8Window(const unsigned char* bytes, qsizetype available, qsizetype from, qsizetype end,
+                           char16_t*& out, const char16_t* outLimit) {
+    qsizetype i = from;
+    while (i < end) {
+        if (outLimit && out > outLimit) return -1;
+        if (i + 8 <= available) {
+            if (const std::uint64_t word = eightBytesAt(bytes + i); asciiWord(word)) {
+                if (!mayHoldLineBreak(word)) {
+                    for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
+                    out += 8;
+                    i += 8;
+                    continue;
+                }
+                // The LF of a CR LF may lie past the word: then the word ends a byte later.
+                for (const qsizetype wordEnd = i + 8; i < wordEnd;) {
+                    if (bytes[i] == '\r' || bytes[i] == '\n') {
+                        writeLineBreak(bytes, i, available, out);
+                    } else {
+                        *out++ = bytes[i];
+                        ++i;
+                    }
+                }
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            if (lead == '\r' || lead == '\n') {
+                writeLineBreak(bytes, i, available, out);
+            } else {
+                *out++ = lead;
+                ++i;
+            }
+            continue;
+        }
+        const int length = utf8Sequence(bytes, i, available);
+        if (length < 0) {
+            *out++ = kReplacement;
+            i -= length;
+            continue;
+        }
+        char32_t c = length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
+        for (int k = 1; k < length; ++k) c = (c << 6) | (bytes[i + k] & 0x3F);
+        if (c >= 0x10000) {
+            *out++ = QChar::highSurrogate(c);
+            *out++ = QChar::lowSurrogate(c);
+        } else {
+            *out++ = static_cast<char16_t>(c);
+        }
+        i += length;
+    }
+    return i;
+}
+
+// UTF-8 as decodeUtf8Window decodes it, in one pass into `out`, which has room for `count.units +
 // count.loneBreaks` units. False when `stop` turned true first. `beginning` is told the text's
 // start as soon as it is written (see decodeText).
 bool decodeUtf8Into(const char* data, qsizetype size, char16_t* out, const std::atomic<bool>* stop,
@@ -196,54 +259,7 @@ bool decodeUtf8Into(const char* data, qsizetype size, char16_t* out, const std::
     while (i < size) {
         tellBeginning(start, out, beginning);
         if (stopped(stop)) return false;
-        const qsizetype blockEnd = std::min(size, i + kStopCheckBytes);
-        while (i < blockEnd) {
-            if (i + 8 <= size) {
-                if (const std::uint64_t word = eightBytesAt(bytes + i); asciiWord(word)) {
-                    if (!mayHoldLineBreak(word)) {
-                        for (int k = 0; k < 8; ++k) out[k] = bytes[i + k];
-                        out += 8;
-                        i += 8;
-                        continue;
-                    }
-                    // The LF of a CR LF may lie past the word: then the word ends a byte later.
-                    for (const qsizetype end = i + 8; i < end;) {
-                        if (bytes[i] == '\r' || bytes[i] == '\n') {
-                            writeLineBreak(bytes, i, size, out);
-                        } else {
-                            *out++ = bytes[i];
-                            ++i;
-                        }
-                    }
-                    continue;
-                }
-            }
-            const unsigned char lead = bytes[i];
-            if (lead < 0x80) {
-                if (lead == '\r' || lead == '\n') {
-                    writeLineBreak(bytes, i, size, out);
-                } else {
-                    *out++ = lead;
-                    ++i;
-                }
-                continue;
-            }
-            const int length = utf8Sequence(bytes, i, size);
-            if (length < 0) {
-                *out++ = kReplacement;
-                i -= length;
-                continue;
-            }
-            char32_t c = length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-            for (int k = 1; k < length; ++k) c = (c << 6) | (bytes[i + k] & 0x3F);
-            if (c >= 0x10000) {
-                *out++ = QChar::highSurrogate(c);
-                *out++ = QChar::lowSurrogate(c);
-            } else {
-                *out++ = static_cast<char16_t>(c);
-            }
-            i += length;
-        }
+        i = decodeUtf8Window(bytes, size, i, std::min(size, i + kStopCheckBytes), out, nullptr);
     }
     tellBeginning(start, out, beginning);
     return true;
@@ -404,6 +420,69 @@ bool isValidUtf8(const char* data, qsizetype size) {
     return true;
 }
 
+void TextBytesCount::count(const char* window, qsizetype available, qsizetype offset, bool last) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(window);
+    // Until the last block is in, a sequence is only counted when every byte that can bear on it is
+    // there: its own (at most four) and the one after it (the LF of a CR LF).
+    const qsizetype end = last ? available : available - 8;
+    qsizetype i = m_counted - offset;
+    while (i < end) {
+#if defined(__SSE2__)
+        // Sixteen ASCII bytes at a time: their units, line breaks and NULs from masks of them.
+        if (i + 16 <= available && (last || i + 16 < available)) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+            if (_mm_movemask_epi8(v) == 0) {
+                m_units += 16;
+                const unsigned controls = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x0E))));
+                if (controls != 0) {
+                    const unsigned cr = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r'))));
+                    const unsigned lf = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+                    const unsigned nul = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())));
+                    const bool lfAfter = i + 16 < available && bytes[i + 16] == '\n';
+                    const bool crBefore = i > 0 && bytes[i - 1] == '\r';
+                    const unsigned lfNext = (lf >> 1) | (unsigned(lfAfter) << 15);
+                    const unsigned crPrevious = ((cr << 1) | unsigned(crBefore)) & 0xFFFFu;
+                    m_loneBreaks += __builtin_popcount(cr & ~lfNext) + __builtin_popcount(lf & ~crPrevious);
+                    const unsigned even = ((offset + i) % 2 == 0) ? 0x5555u : 0xAAAAu;
+                    m_nulEven += __builtin_popcount(nul & even);
+                    m_nulOdd += __builtin_popcount(nul & ~even & 0xFFFFu);
+                }
+                i += 16;
+                continue;
+            }
+        }
+#endif
+        // Eight ASCII bytes that hold no control below 0x0E (no CR, LF or NUL) count eight units.
+        if (i + 8 <= available) {
+            if (const std::uint64_t word = eightBytesAt(bytes + i);
+                asciiWord(word) && !mayHoldLineBreak(word)) {
+                m_units += 8;
+                i += 8;
+                continue;
+            }
+        }
+        const unsigned char lead = bytes[i];
+        if (lead < 0x80) {
+            ++m_units;
+            if (lead == 0) ++(((offset + i) % 2 == 0) ? m_nulEven : m_nulOdd);
+            m_loneBreaks += loneBreakAt(bytes, i, available);
+            ++i;
+            continue;
+        }
+        const int length = utf8Sequence(bytes, i, available);
+        if (length < 0) {
+            ++m_badSequences;
+            ++m_units;
+            i -= length;
+        } else {
+            ++m_multiByteCharacters;
+            m_units += length == 4 ? 2 : 1;
+            i += length;
+        }
+    }
+    m_counted = offset + i;
+}
+
 void normaliseLineBreaks(QString& text) {
     // Most books already use CR LF throughout (or have no line break at all): leave those untouched.
     const qsizetype size = text.size();
@@ -520,42 +599,150 @@ QString decodeTextInSteps(const QByteArray& bytes) {
 }
 
 QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop, const TextBeginning* beginning) {
+    TextBytesCount counted;
+    return decodeText(bytes, counted, stop, beginning);
+}
+
+QString decodeText(const QByteArray& bytes, TextBytesCount& counted, const std::atomic<bool>* stop,
+                   const TextBeginning* beginning) {
     const char* data = bytes.constData();
     const qsizetype size = bytes.size();
     const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(data[i]); };
     // The encoding is chosen as decodeTextInSteps chooses it; the text is then decoded with its line
-    // breaks as CR LF in one pass into a string of its exact size, counted while choosing.
+    // breaks as CR LF in one pass into a string of its exact size, counted while the bytes came in.
     // Only a text longer than its beginning has one to tell.
     const auto toTell = [&](qsizetype units) {
         return beginning && beginning->told && beginning->units < units ? beginning : nullptr;
     };
-    const auto utf8 = [&](const char* from, const Utf8Count& count) {
-        const qsizetype units = count.units + count.loneBreaks;
+    const auto utf8 = [&](qsizetype from, qsizetype units) {
         return writtenText(units, [&](char16_t* out) {
-            return decodeUtf8Into(from, data + size - from, out, stop, toTell(units));
+            return decodeUtf8Into(data + from, size - from, out, stop, toTell(units));
         });
     };
-    if (size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF) {
-        const Utf8Count count = countUtf8(data + 3, size - 3);
-        if (count.badSequences == 0) return utf8(data + 3, count);
+    const bool utf8Mark = size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF;
+    const bool utf16Mark =
+        size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF));
+    // A UTF-16 text is counted again by units; every other needs the counts to its end.
+    if (!utf16Mark) counted.count(data, size, 0, true);
+    if (utf8Mark) {
+        // Read from the first byte, the mark was one well-formed character of one unit, and the
+        // rest was counted as it is read from behind the mark.
+        if (counted.m_badSequences == 0) return utf8(3, counted.m_units - 1 + counted.m_loneBreaks);
         // Damage in a marked UTF-8 file is replaced as Qt's decoder replaces it.
         QString text = fromUtf8(data + 3, size - 3);
         normaliseLineBreaks(text);
         return text;
     }
-    if (size >= 2 && byteAt(0) == 0xFF && byteAt(1) == 0xFE)
-        return decodeUtf16Normalised(data + 2, size - 2, true, stop);
-    if (size >= 2 && byteAt(0) == 0xFE && byteAt(1) == 0xFF)
-        return decodeUtf16Normalised(data + 2, size - 2, false, stop);
-    if (bool littleEndian = false; looksLikeUtf16(data, size, littleEndian))
-        return decodeUtf16Normalised(data, size, littleEndian, stop);
+    if (utf16Mark) return decodeUtf16Normalised(data + 2, size - 2, byteAt(0) == 0xFF, stop);
+    // UTF-16 without a mark, as looksLikeUtf16 tells it: a NUL in one byte of most units and hardly
+    // ever in the other.
+    if (size >= 2 && size % 2 == 0) {
+        const qsizetype units = size / 2;
+        const qsizetype low = counted.m_nulEven;
+        const qsizetype high = counted.m_nulOdd;
+        if (high * 2 >= units && low * 10 < high) return decodeUtf16Normalised(data, size, true, stop);
+        if (low * 2 >= units && high * 10 < low) return decodeUtf16Normalised(data, size, false, stop);
+    }
     if (stopped(stop)) return {};
-    const Utf8Count count = countUtf8(data, size);
-    if (count.badSequences == 0 || isMostlyUtf8(count, size)) return utf8(data, count);
+    const Utf8Count count{counted.m_badSequences, counted.m_multiByteCharacters, counted.m_units,
+                          counted.m_loneBreaks};
+    if (count.badSequences == 0 || isMostlyUtf8(count, size)) return utf8(0, count.units + count.loneBreaks);
     // CR and LF are the same bytes in CP1252, so the lone ones counted are its own.
     return writtenText(size + count.loneBreaks, [&](char16_t* out) {
         return decodeCp1252Into(data, size, out, stop, toTell(size + count.loneBreaks));
     });
+}
+
+std::optional<QString> decodeTextFrom(const TextByteSource& source, const std::atomic<bool>* stop,
+                                      const TextBeginning* beginning) {
+    // Bytes taken in by one read, and room kept before them for what the last block left.
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    constexpr qsizetype kKept = 16;
+    std::vector<char> buffer(std::size_t(kBlock + kKept));
+    char* const window = buffer.data();
+    // The window holds `length` bytes from byte `offset` of the text; `keepFrom` of the text on stays
+    // in it for the next block. Answers how many bytes came in, -1 for a failed read.
+    qsizetype offset = 0;
+    qsizetype length = 0;
+    const auto nextBlock = [&](qsizetype keepFrom) -> qsizetype {
+        const qsizetype kept = offset + length - keepFrom;
+        std::memmove(window, window + (keepFrom - offset), std::size_t(kept));
+        offset = keepFrom;
+        length = kept;
+        const qsizetype n = source.read(window + length, kBlock);
+        if (n > 0) length += n;
+        return n;
+    };
+
+    // The first reading: the counts, and the first bytes (the mark).
+    TextBytesCount counted;
+    char first[3] = {};
+    qsizetype size = 0;
+    for (;;) {
+        if (stopped(stop)) return std::nullopt;
+        const qsizetype n = nextBlock(std::max<qsizetype>(0, counted.m_counted - 1));
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        for (qsizetype k = size; k < 3 && k < size + n; ++k) first[k] = window[k - offset];
+        size += n;
+        counted.count(window, length, offset, false);
+    }
+    counted.count(window, length, offset, true);
+    const auto byteAt = [&](qsizetype i) { return static_cast<unsigned char>(first[i]); };
+    const bool utf8Mark = size >= 3 && byteAt(0) == 0xEF && byteAt(1) == 0xBB && byteAt(2) == 0xBF;
+    const bool utf16Mark =
+        size >= 2 && ((byteAt(0) == 0xFF && byteAt(1) == 0xFE) || (byteAt(0) == 0xFE && byteAt(1) == 0xFF));
+    const bool utf16 = !utf16Mark && size >= 2 && size % 2 == 0 &&
+                       ((counted.m_nulOdd * 2 >= size / 2 && counted.m_nulEven * 10 < counted.m_nulOdd) ||
+                        (counted.m_nulEven * 2 >= size / 2 && counted.m_nulOdd * 10 < counted.m_nulEven));
+    const Utf8Count count{counted.m_badSequences, counted.m_multiByteCharacters, counted.m_units,
+                          counted.m_loneBreaks};
+    const bool utf8 =
+        !utf16Mark && !utf16 && (count.badSequences == 0 || (!utf8Mark && isMostlyUtf8(count, size)));
+    if (!source.restart()) return std::nullopt;
+    offset = 0;
+    length = 0;
+    if (!utf8) {
+        // UTF-16, CP1252 and damaged marked UTF-8 are rare in books this long: read whole.
+        QByteArray bytes;
+        bytes.reserve(size);
+        for (;;) {
+            if (stopped(stop)) return std::nullopt;
+            const qsizetype n = nextBlock(offset + length);
+            if (n < 0) return std::nullopt;
+            if (n == 0) break;
+            bytes.append(window, n);
+        }
+        QString text = decodeText(bytes, stop, beginning);
+        if (stopped(stop)) return std::nullopt;
+        return text;
+    }
+
+    // The second reading: UTF-8 decoded block by block into a text of the size counted (the mark,
+    // read as UTF-8, was one unit).
+    const qsizetype units = count.units + count.loneBreaks - (utf8Mark ? 1 : 0);
+    const TextBeginning* toTell =
+        beginning && beginning->told && beginning->units < units ? beginning : nullptr;
+    // Room for more units than counted: bytes that changed since cannot write past the end.
+    QString text(units + 16, Qt::Uninitialized);
+    char16_t* const start = reinterpret_cast<char16_t*>(text.data());
+    char16_t* out = start;
+    qsizetype next = utf8Mark ? 3 : 0;  // where the next sequence starts
+    for (bool last = false; !last;) {
+        if (stopped(stop)) return std::nullopt;
+        const qsizetype n = nextBlock(std::min(next, offset + length));
+        if (n < 0) return std::nullopt;
+        last = n == 0;
+        const qsizetype end = last ? length : length - 8;
+        if (next - offset >= end) continue;
+        const qsizetype reached = decodeUtf8Window(reinterpret_cast<const unsigned char*>(window), length,
+                                                   next - offset, end, out, start + units);
+        if (reached < 0) break;
+        next = offset + reached;
+        tellBeginning(start, out, toTell);
+    }
+    text.resize(std::min<qsizetype>(out - start, units));
+    return text;
 }
 
 }  // namespace tomelet

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace tomelet {
 
@@ -30,6 +31,54 @@ struct TextBeginning {
     std::function<void(QString)> told;
 };
 QString decodeText(const QByteArray& bytes, const std::atomic<bool>* stop = nullptr,
+                   const TextBeginning* beginning = nullptr);
+
+// The bytes of a text, read from the first in blocks: `read` fills `into` with up to `room` bytes
+// and answers how many (0 at the end, -1 when the reading failed); `restart` goes back to the first
+// byte (false when it cannot).
+struct TextByteSource {
+    std::function<qsizetype(char* into, qsizetype room)> read;
+    std::function<bool()> restart;
+};
+class TextBytesCount;
+// The text decodeText gives of the bytes of `source`, read twice in blocks: once to count them for the
+// choice of their encoding and the size of their text, and once to decode them, so that the bytes
+// are never held whole next to their text. (A text that is not UTF-8 is read whole the second time.)
+// Should the bytes change between the two readings, the text is what the second reading decodes to in
+// the encoding the first chose, as long as the first counted, and the beginning told is its start.
+// nullopt when the reading failed or `stop` turned true.
+std::optional<QString> decodeTextFrom(const TextByteSource& source, const std::atomic<bool>* stop = nullptr,
+                                      const TextBeginning* beginning = nullptr);
+
+// What the choice of a text's encoding and the exact size of its text rest on, counted as its bytes
+// come in: a file is counted block by block while it is read, each block while it is fresh in the
+// cache, so that the decoding can start as soon as the last block is in.
+class TextBytesCount {
+public:
+    // The first `available` bytes of the text are at `data` (the same bytes as before, and more):
+    // counts what can be counted of them. `data` may have moved since the last call.
+    void bytesArrived(const char* data, qsizetype available) { count(data, available, 0, false); }
+
+private:
+    friend QString decodeText(const QByteArray&, TextBytesCount&, const std::atomic<bool>*,
+                              const TextBeginning*);
+    friend std::optional<QString> decodeTextFrom(const TextByteSource&, const std::atomic<bool>*,
+                                                 const TextBeginning*);
+    // Counts the bytes not counted yet of the `available` bytes at `window`, which starts at byte
+    // `offset` of the text and holds the byte before the first not counted; with `last`, up to the end.
+    void count(const char* window, qsizetype available, qsizetype offset, bool last);
+
+    qsizetype m_counted = 0;       // bytes counted: the next sequence starts there
+    qsizetype m_badSequences = 0;  // read as UTF-8 from the first byte
+    qsizetype m_multiByteCharacters = 0;
+    qsizetype m_units = 0;       // UTF-16 units of the text read as UTF-8
+    qsizetype m_loneBreaks = 0;  // lone CR and lone LF bytes
+    qsizetype m_nulEven = 0;     // NUL bytes at even offsets
+    qsizetype m_nulOdd = 0;      // and at odd ones
+};
+
+// decodeText of `bytes`, whose first bytes `counted` has counted so far (bytesArrived).
+QString decodeText(const QByteArray& bytes, TextBytesCount& counted, const std::atomic<bool>* stop = nullptr,
                    const TextBeginning* beginning = nullptr);
 
 // The same text as decodeText, decoded in steps: first the whole text, then its line breaks

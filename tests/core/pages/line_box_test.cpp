@@ -63,6 +63,40 @@ TEST(LineBox, PaginatesAsTheRecomputingBox) {
     }
 }
 
+// Taking the front into a page appends what takeFront gives and leaves the box as takeFront does:
+// cut at a paragraph's end, inside a paragraph, at no known line start, and everything.
+TEST(LineBox, TakesItsFrontIntoAPageAsItTakesItOut) {
+    const QString text = paragraphs(30, "\r\n", 25);
+    for (const int lines : {1, 2, 5, 9}) {
+        LineBox out(std::make_unique<GridLineBreaker>(13));
+        LineBox into(std::make_unique<GridLineBreaker>(13));
+        out.append(text);
+        into.append(text);
+        QString page = QStringLiteral("\r\n");
+        while (out.lineCount() > 1) {
+            const qsizetype count = out.lineStart(std::min(lines, out.lineCount() - 1));
+            ASSERT_EQ(into.lineStart(std::min(lines, into.lineCount() - 1)), count);
+            const QString taken = out.takeFront(count);
+            into.takeFrontInto(count, page);
+            ASSERT_EQ(page, "\r\n" + taken) << lines;
+            ASSERT_EQ(into.text(), out.text()) << lines;
+            ASSERT_EQ(into.lineCount(), out.lineCount()) << lines;
+            ASSERT_EQ(into.frontPosition(), out.frontPosition()) << lines;
+            page = QStringLiteral("\r\n");
+        }
+        // Not a line start, then the whole rest.
+        out.append(text);
+        into.append(text);
+        into.takeFrontInto(5, page);
+        ASSERT_EQ(page, "\r\n" + out.takeFront(5));
+        ASSERT_EQ(into.lineCount(), out.lineCount());
+        into.takeFrontInto(into.text().size(), page);
+        EXPECT_EQ(page, "\r\n" + text.left(5) + out.takeFront(out.text().size()));
+        EXPECT_EQ(into.text(), QString());
+        EXPECT_EQ(into.frontPosition(), out.frontPosition());
+    }
+}
+
 // Offers the grid's own lines and writes down what it was asked for.
 class RecordingSource : public PrecomputedLines {
 public:

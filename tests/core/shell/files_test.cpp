@@ -136,6 +136,33 @@ TEST_F(FileKinds, AFifoIsNeverOpenedForReading) {
     if (fd >= 0) ::close(fd);
 }
 
+// A book's text read from its file block by block is the text its bytes decode to: a line break
+// and a UTF-8 character split between two blocks, a file that is no file or not there, a stop.
+TEST_F(FileKinds, ATextFileIsReadAndDecodedAsItsBytes) {
+    constexpr qsizetype kBlock = qsizetype(1) << 20;
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"CR LF across a block", QByteArray(kBlock - 1, 'a') + "\r\nb\n"},
+        {"UTF-8 across a block", QByteArray(kBlock - 1, 'a') + "\xe2\x82\xac\r" + QByteArray(kBlock, 'b')},
+        {"CP1252 late in the file", QByteArray(2 * kBlock, 'a') + "caf\xe9\n"},
+        {"UTF-8 with its mark", "\xef\xbb\xbf\xc3\xa9\n" + QByteArray(kBlock, 'c')},
+        {"unmarked UTF-16", QByteArray("a\0\n\0", 4).repeated(kBlock / 2)},
+    };
+    for (const auto& c : cases) {
+        writeBytes(path("book"), c.bytes);
+        const std::optional<QString> text = readTextFile(path("book"));
+        ASSERT_TRUE(text.has_value()) << c.what;
+        EXPECT_TRUE(*text == decodeTextInSteps(c.bytes)) << c.what;
+    }
+    for (const char* name : {"fifo", "sub", "nowhere"})
+        EXPECT_FALSE(readTextFile(path(name)).has_value()) << name;
+    EXPECT_EQ(readTextFile(path("empty")), QString());
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(readTextFile(path("book"), &stop).has_value());
+}
+
 TEST(ReadTextLines, AcceptsEveryLineEnd) {
     QTemporaryDir dir;
     const QString p = dir.path() + "/f";

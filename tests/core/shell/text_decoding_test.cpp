@@ -4,7 +4,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -388,13 +391,15 @@ QByteArray framed(Frame frame, const QByteArray& body, qsizetype before, qsizety
 // The one pass gives the very text of the decoding in steps (the whole text, then its line breaks),
 // wherever a case falls against the eight-byte words and the blocks between looks at the stop flag:
 // line breaks split over those borders, marks, damaged UTF-8 read as CP1252 or with U+FFFD.
-TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
+struct OnePassCase {
+    const char* what;
+    Frame frame;
+    QByteArray body;
+};
+
+std::vector<OnePassCase> onePassCases() {
     const QByteArray e9 = QByteArray("\xc3\xa9").repeated(200);
-    const struct {
-        const char* what;
-        Frame frame;
-        QByteArray body;
-    } cases[] = {
+    return {
         {"CR LF", Frame::Unmarked, "a\r\nb"},
         {"lone CR", Frame::Unmarked, "a\rb"},
         {"lone LF", Frame::Unmarked, "a\nb"},
@@ -419,6 +424,10 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
         {"UTF-16 BE breaks", Frame::Utf16BeMark, QByteArray("\0\r\0\n\0\n\0\r\0\r", 10)},
         {"unmarked UTF-16", Frame::Utf16LeUnmarked, QByteArray("a\0\r\0\n\0\n\0b\0\r\0", 12)},
     };
+}
+
+TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
+    const std::vector<OnePassCase> cases = onePassCases();
     // Around the first word borders, and around the end of the first block (1 MiB of bytes).
     constexpr qsizetype kBlock = qsizetype(1) << 20;
     for (const auto& c : cases) {
@@ -441,6 +450,123 @@ TEST(DecodeTextInOnePass, GivesTheTextOfTheDecodingInSteps) {
             }
         }
     }
+}
+
+// Counted block by block as a file is read, the bytes give the same text as counted whole: line
+// breaks, sequences and NULs split between blocks, and every place against the sixteen-byte runs.
+TEST(DecodeTextInOnePass, CountedBlockByBlockAsTheyArrive) {
+    std::vector<OnePassCase> cases = onePassCases();
+    cases.push_back({"unmarked UTF-16 BE, or bytes with NULs", Frame::Unmarked,
+                     QByteArray("\0a\0\r\0\n\0b\0\n\0\r", 12).repeated(8)});
+    cases.push_back({"unmarked UTF-16 LE", Frame::Unmarked, QByteArray("a\0\r\0\n\0\r\0", 8).repeated(8)});
+    cases.push_back({"breaks on every border of a run", Frame::Unmarked,
+                     QByteArray("0123456789abcde\r\n123456789abcde\n\r\r23456789abcdef\r").repeated(3)});
+    cases.push_back({"UTF-8 between runs of ASCII", Frame::Unmarked,
+                     QByteArray("0123456789abcdef\xc3\xa9\r0123456789abcde\xe2\x82\xac\n").repeated(3)});
+    for (const auto& c : cases) {
+        for (qsizetype before = 0; before <= 17; ++before) {
+            const QByteArray bytes = framed(c.frame, c.body, before, 3);
+            const QString expected = decodeTextInSteps(bytes);
+            for (const qsizetype block : {1, 2, 3, 9, 16, 17, 40}) {
+                TextBytesCount counted;
+                for (qsizetype available = std::min(block, bytes.size()); available < bytes.size();
+                     available = std::min(available + block, bytes.size()))
+                    counted.bytesArrived(bytes.constData(), available);
+                const QString text = decodeText(bytes, counted);
+                ASSERT_TRUE(text == expected)
+                    << c.what << ", " << before << " before, blocks of " << block << ": "
+                    << escaped(text.right(40)) << " for " << escaped(expected.right(40));
+            }
+        }
+    }
+}
+
+// Bytes given in reads of at most `most` bytes; `restarted` are given once the source restarts.
+struct ReadsOf {
+    QByteArray bytes;
+    qsizetype most;
+    std::optional<QByteArray> restarted = std::nullopt;
+    qsizetype at = 0;
+    TextByteSource source() {
+        return {[this](char* into, qsizetype room) {
+                    const qsizetype n = std::min({room, most, bytes.size() - at});
+                    std::memcpy(into, bytes.constData() + at, std::size_t(n));
+                    at += n;
+                    return n;
+                },
+                [this] {
+                    if (restarted) bytes = *restarted;
+                    at = 0;
+                    return true;
+                }};
+    }
+};
+
+// Read from a source twice, in reads of any size, the bytes give the text decodeText gives them.
+TEST(DecodeTextInOnePass, ReadTwiceInBlocksFromASource) {
+    for (const auto& c : onePassCases()) {
+        for (qsizetype before = 0; before <= 17; before += 3) {
+            const QByteArray bytes = framed(c.frame, c.body, before, 2);
+            const QString expected = decodeTextInSteps(bytes);
+            for (const qsizetype most : {1, 2, 5, 16, 33, 1 << 20}) {
+                ReadsOf reads{bytes, most};
+                const std::optional<QString> text = decodeTextFrom(reads.source());
+                ASSERT_TRUE(text.has_value()) << c.what;
+                ASSERT_TRUE(*text == expected)
+                    << c.what << ", " << before << " before, reads of " << most << ": "
+                    << escaped(text->right(40)) << " for " << escaped(expected.right(40));
+            }
+        }
+    }
+    // Over many blocks, the beginning told on the way.
+    const QByteArray line = "A line of a book,\nthen caf\xc3\xa9 cr\xc3\xa8me\r";
+    const QByteArray book = line.repeated((3 << 20) / line.size());
+    for (const QByteArray& bytes : {book, "\xEF\xBB\xBF" + book, book + "\xe2\x82" + book}) {
+        ReadsOf reads{bytes, 100000};
+        std::vector<QString> told;
+        const TextBeginning beginning{240000, [&](QString start) { told.push_back(std::move(start)); }};
+        const std::optional<QString> text = decodeTextFrom(reads.source(), nullptr, &beginning);
+        ASSERT_TRUE(text.has_value());
+        EXPECT_TRUE(*text == decodeTextInSteps(bytes));
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_TRUE(told.front() == text->left(240000));
+    }
+}
+
+// Bytes that change between the two readings never write past the text counted in the first, and
+// the beginning told is the start of the text given; a failed read or restart gives no text.
+TEST(DecodeTextInOnePass, ASourceThatChangesOrFailsBetweenItsReadings) {
+    const QByteArray ascii = QByteArray("abc\r\n").repeated(100000);
+    const QByteArray wide = QByteArray("\xf0\x9f\x98\x80\n").repeated(100000);
+    const struct {
+        const char* what;
+        QByteArray first, second;
+    } cases[] = {
+        {"grown", ascii, ascii + ascii},
+        {"wider characters", ascii, wide},
+        {"shrunk", wide, wide.left(1000)},
+        {"lone line feeds where there were none", ascii, QByteArray("\n").repeated(ascii.size())},
+    };
+    for (const auto& c : cases) {
+        ReadsOf reads{c.first, 4096, c.second};
+        std::vector<QString> told;
+        const TextBeginning beginning{1000, [&](QString start) { told.push_back(std::move(start)); }};
+        const std::optional<QString> text = decodeTextFrom(reads.source(), nullptr, &beginning);
+        ASSERT_TRUE(text.has_value()) << c.what;
+        EXPECT_LE(text->size(), decodeText(c.first).size()) << c.what;
+        EXPECT_TRUE(decodeText(c.second).startsWith(*text)) << c.what;
+        if (!told.empty()) {
+            EXPECT_TRUE(text->startsWith(told.front())) << c.what;
+        }
+    }
+    TextByteSource failing{[](char*, qsizetype) { return qsizetype(-1); }, [] { return true; }};
+    EXPECT_FALSE(decodeTextFrom(failing).has_value());
+    ReadsOf reads{ascii, 4096};
+    TextByteSource noRestart = reads.source();
+    noRestart.restart = [] { return false; };
+    EXPECT_FALSE(decodeTextFrom(noRestart).has_value());
+    std::atomic<bool> stop{true};
+    EXPECT_FALSE(decodeTextFrom(ReadsOf{ascii, 4096}.source(), &stop).has_value());
 }
 
 TEST(DecodeTextInOnePass, StopsWhenAskedTo) {
