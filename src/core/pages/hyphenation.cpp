@@ -10,8 +10,10 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -284,7 +286,7 @@ struct Slice {
     // The indexes of `words` by the bucket of their hash: those of bucket b from bucketStart[b].
     std::vector<quint32> byBucket;
     std::vector<quint32> bucketStart;
-    std::vector<qsizetype> insertions;
+    qsizetype insertionCount = 0;
     qsizetype insertionsBefore = 0;
 };
 
@@ -362,6 +364,83 @@ private:
     std::atomic<bool> m_ready{false};
 };
 
+// Threads kept for hyphenating, started with the first text and then waiting for the next: starting
+// and ending a dozen threads for each text took about as long as a tenth of the hyphenating.
+class HelperThreads {
+public:
+    static HelperThreads& shared() {
+        static HelperThreads threads;
+        return threads;
+    }
+    ~HelperThreads() {
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+    // Runs `work` on the calling thread and on up to `helpers` kept threads at once; returns when
+    // every thread that took it is done. A helper that has not woken by the time the caller is done
+    // is not waited for: `work` must get done by however many threads take it (a Stage's work does).
+    // While another text is being hyphenated, this one gets threads of its own.
+    void run(int helpers, const std::function<void()>& work) {
+        std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            std::vector<std::thread> own;
+            for (int t = 0; t < helpers; ++t) own.emplace_back(work);
+            work();
+            for (std::thread& thread : own) thread.join();
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> guard(m_lock);
+            while (static_cast<int>(m_threads.size()) < helpers) m_threads.emplace_back([this] { serve(); });
+            m_work = &work;
+            m_wanted = helpers;
+            ++m_round;
+        }
+        m_wake.notify_all();
+        work();
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_wanted = 0;
+        m_work = nullptr;
+        m_done.wait(lock, [this] { return m_running == 0; });
+    }
+
+private:
+    HelperThreads() = default;
+
+    void serve() {
+        quint64 seen = 0;
+        std::unique_lock<std::mutex> lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [&] { return m_stop || (m_round != seen && m_wanted > 0); });
+            if (m_stop) return;
+            seen = m_round;
+            --m_wanted;
+            ++m_running;
+            const std::function<void()>* work = m_work;
+            lock.unlock();
+            (*work)();
+            lock.lock();
+            if (--m_running == 0) m_done.notify_all();
+        }
+    }
+
+    std::mutex m_busy;  // held by the caller whose text the threads help with
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_threads;
+    const std::function<void()>* m_work = nullptr;
+    quint64 m_round = 0;
+    int m_wanted = 0;   // helpers still to take the round's work
+    int m_running = 0;  // helpers doing it
+    bool m_stop = false;
+};
+
 }  // namespace
 
 HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) {
@@ -413,20 +492,19 @@ HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) 
                 }
         });
 
+        // How many soft hyphens each slice gets, and where its own start in the map and the text.
         placing.run(
             [&](int s) {
                 Slice& slice = slices[size_t(s)];
-                for (const auto& [start, word] : slice.occurrences) {
-                    const BreaksRef ref = slice.breaks[word];
-                    const quint8* breaks = pools[ref.bucket].data() + ref.offset;
-                    for (quint16 b = 0; b < ref.count; ++b) slice.insertions.push_back(start + breaks[b]);
-                }
+                qsizetype total = 0;
+                for (const auto& [start, word] : slice.occurrences) total += slice.breaks[word].count;
+                slice.insertionCount = total;
             },
             [&] {
                 qsizetype total = 0;
                 for (Slice& slice : slices) {
                     slice.insertionsBefore = total;
-                    total += static_cast<qsizetype>(slice.insertions.size());
+                    total += slice.insertionCount;
                 }
                 if (total == 0) return;
                 insertions.resize(static_cast<size_t>(total));
@@ -438,25 +516,25 @@ HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) 
         // Each slice of the hyphenated text, and its soft hyphens' places in the map.
         writing.run([&](int s) {
             const Slice& slice = slices[size_t(s)];
-            std::copy(slice.insertions.begin(), slice.insertions.end(),
-                      insertions.begin() + static_cast<std::ptrdiff_t>(slice.insertionsBefore));
+            qsizetype* placed = insertions.data() + slice.insertionsBefore;
             const char16_t* source = reinterpret_cast<const char16_t*>(text.constData());
             char16_t* to = out + slice.begin + slice.insertionsBefore;
             qsizetype from = slice.begin;
-            for (qsizetype at : slice.insertions) {
-                to = std::copy(source + from, source + at, to);
-                *to++ = kSoftHyphen;
-                from = at;
+            for (const auto& [start, word] : slice.occurrences) {
+                const BreaksRef ref = slice.breaks[word];
+                const quint8* breaks = pools[ref.bucket].data() + ref.offset;
+                for (quint16 b = 0; b < ref.count; ++b) {
+                    const qsizetype at = start + breaks[b];
+                    *placed++ = at;
+                    to = std::copy(source + from, source + at, to);
+                    *to++ = kSoftHyphen;
+                    from = at;
+                }
             }
             std::copy(source + from, source + slice.end, to);
         });
     };
-    {
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(work);
-        work();
-        for (std::thread& helper : helpers) helper.join();
-    }
+    HelperThreads::shared().run(std::min(threads, count) - 1, work);
     if (!out) return {text, {}};
     result.map = SoftHyphenMap(std::move(insertions));
     return result;
