@@ -282,11 +282,11 @@ struct Slice {
     std::vector<QStringView> words;
     std::vector<quint32> hashes;
     std::vector<std::pair<qsizetype, quint32>> occurrences;  // (start, index in words)
+    std::vector<quint32> uses;                               // occurrences of each of `words`
     std::vector<BreaksRef> breaks;                           // of each of `words`
     // The indexes of `words` by the bucket of their hash: those of bucket b from bucketStart[b].
     std::vector<quint32> byBucket;
     std::vector<quint32> bucketStart;
-    qsizetype insertionCount = 0;
     qsizetype insertionsBefore = 0;
 };
 
@@ -320,7 +320,10 @@ void collectWords(const QString& text, Slice& slice, quint32 buckets) {
         if ((start > 0 && blocksBreaks(data[start - 1])) || (i < text.size() && blocksBreaks(data[i])))
             continue;
         const QStringView word(data + start, i - start);
-        slice.occurrences.emplace_back(start, known.indexOf(word, hashEnd(hash), slice.words, slice.hashes));
+        const quint32 index = known.indexOf(word, hashEnd(hash), slice.words, slice.hashes);
+        if (index == slice.uses.size()) slice.uses.push_back(0);
+        ++slice.uses[index];
+        slice.occurrences.emplace_back(start, index);
     }
     slice.breaks.resize(slice.words.size());
     slice.bucketStart.assign(buckets + 1, 0);
@@ -465,46 +468,47 @@ HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) 
     std::vector<qsizetype> insertions;
     char16_t* out = nullptr;
 
+    // The soft hyphens that the words of bucket b put into slice s, at b * count + s.
+    std::vector<qsizetype> placed(size_t(count) * size_t(count));
+
     Stage collecting(count);
     Stage hyphenating(count);
-    Stage placing(count);
     Stage writing(count);
     const auto work = [&] {
         collecting.run([&](int s) { collectWords(text, slices[size_t(s)], buckets); });
 
-        hyphenating.run([&](int b) {
-            std::vector<quint8>& pool = pools[size_t(b)];
-            std::vector<QStringView> words;
-            std::vector<quint32> hashes;
-            std::vector<BreaksRef> refs;
-            WordTable known(slices.front().words.size());
-            std::array<quint8, Hyphenator::kLongestWord> at{};
-            for (Slice& slice : slices)
-                for (quint32 i = slice.bucketStart[size_t(b)]; i < slice.bucketStart[size_t(b) + 1]; ++i) {
-                    const quint32 w = slice.byBucket[i];
-                    const quint32 index = known.indexOf(slice.words[w], slice.hashes[w], words, hashes);
-                    if (index == refs.size()) {
-                        const int breaks = hyphenator.breaksOf(slice.words[w], at);
-                        refs.push_back({quint32(pool.size()), quint16(b), quint16(breaks)});
-                        pool.insert(pool.end(), at.begin(), at.begin() + breaks);
+        // Then how many soft hyphens each slice gets, and where its own start in the map and the text.
+        hyphenating.run(
+            [&](int b) {
+                std::vector<quint8>& pool = pools[size_t(b)];
+                std::vector<QStringView> words;
+                std::vector<quint32> hashes;
+                std::vector<BreaksRef> refs;
+                WordTable known(slices.front().words.size());
+                std::array<quint8, Hyphenator::kLongestWord> at{};
+                for (int s = 0; s < count; ++s) {
+                    Slice& slice = slices[size_t(s)];
+                    qsizetype inSlice = 0;
+                    for (quint32 i = slice.bucketStart[size_t(b)]; i < slice.bucketStart[size_t(b) + 1];
+                         ++i) {
+                        const quint32 w = slice.byBucket[i];
+                        const quint32 index = known.indexOf(slice.words[w], slice.hashes[w], words, hashes);
+                        if (index == refs.size()) {
+                            const int breaks = hyphenator.breaksOf(slice.words[w], at);
+                            refs.push_back({quint32(pool.size()), quint16(b), quint16(breaks)});
+                            pool.insert(pool.end(), at.begin(), at.begin() + breaks);
+                        }
+                        slice.breaks[w] = refs[index];
+                        inSlice += qsizetype(refs[index].count) * slice.uses[w];
                     }
-                    slice.breaks[w] = refs[index];
+                    placed[size_t(b) * size_t(count) + size_t(s)] = inSlice;
                 }
-        });
-
-        // How many soft hyphens each slice gets, and where its own start in the map and the text.
-        placing.run(
-            [&](int s) {
-                Slice& slice = slices[size_t(s)];
-                qsizetype total = 0;
-                for (const auto& [start, word] : slice.occurrences) total += slice.breaks[word].count;
-                slice.insertionCount = total;
             },
             [&] {
                 qsizetype total = 0;
-                for (Slice& slice : slices) {
-                    slice.insertionsBefore = total;
-                    total += slice.insertionCount;
+                for (int s = 0; s < count; ++s) {
+                    slices[size_t(s)].insertionsBefore = total;
+                    for (int b = 0; b < count; ++b) total += placed[size_t(b) * size_t(count) + size_t(s)];
                 }
                 if (total == 0) return;
                 insertions.resize(static_cast<size_t>(total));
