@@ -8,8 +8,8 @@
 #include "core/contents/book_chapters.h"
 #include "core/opening/epub_book.h"
 #include "core/opening/markup_conversion.h"
-#include "core/pages/hyphenation.h"
 #include "core/shell/text_decoding.h"
+#include "core/shell/text_language.h"
 
 namespace tomelet {
 
