@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -376,11 +375,9 @@ public:
         return threads;
     }
     ~HelperThreads() {
-        {
-            const std::lock_guard<std::mutex> guard(m_lock);
-            m_stop = true;
-        }
-        m_wake.notify_all();
+        m_stop.store(true);
+        m_round.fetch_add(1);
+        m_round.notify_all();
         for (std::thread& thread : m_threads) thread.join();
     }
 
@@ -397,19 +394,16 @@ public:
             for (std::thread& thread : own) thread.join();
             return;
         }
-        {
-            const std::lock_guard<std::mutex> guard(m_lock);
-            while (static_cast<int>(m_threads.size()) < helpers) m_threads.emplace_back([this] { serve(); });
-            m_work = &work;
-            m_wanted = helpers;
-            ++m_round;
-        }
-        m_wake.notify_all();
+        while (static_cast<int>(m_threads.size()) < helpers) m_threads.emplace_back([this] { serve(); });
+        // The helpers wake all at once, through the round's counter, not one after another through
+        // a lock.
+        m_work.store(&work);
+        m_wanted.store(helpers);
+        m_round.fetch_add(1);
+        m_round.notify_all();
         work();
-        std::unique_lock<std::mutex> lock(m_lock);
-        m_wanted = 0;
-        m_work = nullptr;
-        m_done.wait(lock, [this] { return m_running == 0; });
+        m_wanted.store(0);
+        for (int running; (running = m_running.load()) != 0;) m_running.wait(running);
     }
 
 private:
@@ -417,31 +411,25 @@ private:
 
     void serve() {
         quint64 seen = 0;
-        std::unique_lock<std::mutex> lock(m_lock);
         for (;;) {
-            m_wake.wait(lock, [&] { return m_stop || (m_round != seen && m_wanted > 0); });
-            if (m_stop) return;
-            seen = m_round;
-            --m_wanted;
-            ++m_running;
-            const std::function<void()>* work = m_work;
-            lock.unlock();
-            (*work)();
-            lock.lock();
-            if (--m_running == 0) m_done.notify_all();
+            m_round.wait(seen);
+            if (m_stop.load()) return;
+            seen = m_round.load();
+            // Counted as running before it takes a share, so that the caller, once it has taken
+            // the shares left back, waits for every helper that may have one.
+            m_running.fetch_add(1);
+            if (m_wanted.fetch_sub(1) > 0) (*m_work.load())();
+            if (m_running.fetch_sub(1) == 1) m_running.notify_all();
         }
     }
 
     std::mutex m_busy;  // held by the caller whose text the threads help with
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
     std::vector<std::thread> m_threads;
-    const std::function<void()>* m_work = nullptr;
-    quint64 m_round = 0;
-    int m_wanted = 0;   // helpers still to take the round's work
-    int m_running = 0;  // helpers doing it
-    bool m_stop = false;
+    std::atomic<const std::function<void()>*> m_work{nullptr};
+    std::atomic<quint64> m_round{0};
+    std::atomic<int> m_wanted{0};   // shares of the round's work still to take
+    std::atomic<int> m_running{0};  // helpers awake in a round
+    std::atomic<bool> m_stop{false};
 };
 
 }  // namespace
