@@ -633,8 +633,10 @@ void reportHyphenation(const QString& path, int rounds) {
     int pageCounts[2] = {0, 0};
     for (int round = 0; round < std::max(rounds, 3); ++round) {
         start = Clock::now();
-        hyphenated = hyphenateText(setup.text, *hyphenator);
+        HyphenatedText made = hyphenateText(setup.text, *hyphenator);
         hyphenating.push_back(millisecondsSince(start));
+        // The last round's text is let go of after the timing: freeing it is no part of hyphenating.
+        hyphenated = std::move(made);
         for (int side = 0; side < 2; ++side) {
             Setup run = setup;
             if (side == 1) run.text = hyphenated.text;

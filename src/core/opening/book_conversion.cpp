@@ -5,8 +5,11 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/contents/book_chapters.h"
 #include "core/opening/epub_book.h"
 #include "core/opening/markup_conversion.h"
+#include "core/shell/text_decoding.h"
+#include "core/shell/text_language.h"
 
 namespace tomelet {
 
@@ -39,6 +42,20 @@ QString sizeInWords(qint64 bytes) {
     return QStringLiteral("%1 bytes").arg(bytes);
 }
 
+namespace {
+
+// The language kept for a converted book: the one it declares, unless its own words clearly belong to
+// another. A converter that is told no language writes its default one: an FB2 book made of a French
+// text can declare English.
+QString keptLanguage(const QString& declared, const QStringList& lines) {
+    if (declared.isEmpty()) return {};
+    const QString guessed = guessedLanguage(lines.join(u'\n'));
+    const QString stated = declared.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
+    return guessed.isEmpty() || guessed == stated ? declared : QString();
+}
+
+}  // namespace
+
 WholeBookConversion convertBookFile(const QString& bookPath, const QString& newFileName,
                                     const std::function<BookText(const QByteArray&)>& toText) {
     WholeBookConversion result;
@@ -56,7 +73,8 @@ WholeBookConversion convertBookFile(const QString& bookPath, const QString& newF
     }
     const QStringList lines = std::move(result.text.lines);
     result.text.lines = QStringList();
-    const ConvertedTextFile written = writeConvertedText(lines, newFileName);
+    const QByteArray textBytes = encodeTextLines(lines);
+    const ConvertedTextFile written = writeConvertedTextBytes(textBytes, newFileName);
     result.textPath = written.textPath;
     if (written.write.failed) {
         result.text.outcome = BookOutcome::TextUnwritable;
@@ -64,6 +82,10 @@ WholeBookConversion convertBookFile(const QString& bookPath, const QString& newF
         return result;
     }
     result.textLines = lines.size();
+    // A language that cannot be kept costs only itself: the text is hyphenated in a guessed one.
+    const QString language = keptLanguage(result.text.language, lines);
+    if (!language.isEmpty())
+        storeChapters(chapterStoreDir(), result.textPath, chapterTextDigest(textBytes), {}, language);
     return result;
 }
 

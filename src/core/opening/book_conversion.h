@@ -42,6 +42,7 @@ struct BookText {
     QStringList damage;  // what could not be read of a converted book, in plain words ("the XML
                          // breaks off at line 12: Premature end of document")
     QString error;       // what went wrong, in plain words, for the outcomes but Converted
+    QString language;    // the language tag the book declares ("fr", "en-us"), "" for none
 };
 
 // The refusal of a book: `outcome` with `error` and no text.
@@ -62,7 +63,9 @@ struct WholeBookConversion {
 
 // Reads the book file `bookPath` whole, turns its bytes into text through `toText` and writes that as
 // the text file `newFileName` (or a free numbered name beside it, as writeConvertedText chooses;
-// textPath names it). Nothing is written unless its text was read.
+// textPath names it). Nothing is written unless its text was read. The language the book declares is
+// kept beside the text file, as an EPUB book's is (storeChapters), unless the text's own words clearly
+// belong to another (guessedLanguage).
 WholeBookConversion convertBookFile(const QString& bookPath, const QString& newFileName,
                                     const std::function<BookText(const QByteArray&)>& toText);
 

@@ -92,8 +92,32 @@ struct Fb2Reading {
     QStringList lines;
     QStringList notes;
     qsizetype bodies = 0;
-    QString fault;  // where and why the XML stops holding together
+    QString fault;     // where and why the XML stops holding together
+    QString language;  // the lang of the description's title-info, "" for none
 };
+
+// The longest language tag kept ("zh-Hant-TW" and the like are far shorter).
+constexpr qsizetype kLongestLanguage = 35;
+
+// Reads the description the reader stands at, up to its end: the language its title-info gives.
+QString languageOfDescription(QXmlStreamReader& reader) {
+    QString language;
+    while (reader.readNextStartElement()) {
+        if (reader.name() != u"title-info") {
+            reader.skipCurrentElement();
+            continue;
+        }
+        while (reader.readNextStartElement()) {
+            if (reader.name() == u"lang" && language.isEmpty())
+                language = reader.readElementText(QXmlStreamReader::SkipChildElements)
+                               .simplified()
+                               .left(kLongestLanguage);
+            else
+                reader.skipCurrentElement();
+        }
+    }
+    return language;
+}
 
 Fb2Reading readFb2(const QString& xml) {
     Fb2Reading reading;
@@ -124,8 +148,12 @@ Fb2Reading readFb2(const QString& xml) {
                         ++reading.bodies;
                         const QStringView bodyName = reader.attributes().value(QStringLiteral("name"));
                         notesBody = bodyName == u"notes" || bodyName == u"comments";
+                    } else if (name == u"description" && depth == 2 && reading.language.isEmpty()) {
+                        // Of the description only the language the book is written in is read.
+                        reading.language = languageOfDescription(reader);
+                        --depth;
                     } else if (depth > 1) {
-                        // The description, the binaries and anything else beside the bodies.
+                        // The binaries and anything else beside the bodies.
                         reader.skipCurrentElement();
                         --depth;
                     }
@@ -208,6 +236,7 @@ BookText fb2ToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
     BookText text;
     text.lines = std::move(reading.lines);
     text.lines.append(reading.notes);
+    text.language = reading.language;
     if (damaged) text.damage.append(QStringLiteral("Some of its characters are not valid in its encoding"));
     if (!reading.fault.isEmpty()) {
         QString fault = reading.fault;

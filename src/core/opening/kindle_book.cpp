@@ -2,11 +2,13 @@
 
 #include <mobi.h>
 
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringList>
 #include <QtEndian>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -279,6 +281,17 @@ QString decodePart(const MOBIData* m, const MOBIPart* part, bool* damaged) {
     return text;
 }
 
+// The language the book declares: its metadata's language, else the locale of its header ("en-us",
+// "fr"). "" for none, and for a locale that names no language ("neutral", the header's 0).
+QString declaredLanguage(const MOBIData* m) {
+    const std::unique_ptr<char, decltype(&std::free)> raw(mobi_meta_get_language(m), &std::free);
+    if (!raw) return {};
+    const QString tag = QString::fromUtf8(raw.get()).trimmed();
+    // A language tag: a language of two or three letters, then subtags of letters and digits.
+    static const QRegularExpression kTag(QStringLiteral("^[A-Za-z]{2,3}([-_][A-Za-z0-9]{1,8})*$"));
+    return tag.size() <= 35 && kTag.match(tag).hasMatch() ? tag : QString();
+}
+
 }  // namespace
 
 BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
@@ -295,6 +308,7 @@ BookText kindleToTextLines(const QByteArray& bytes, const ZipLimits& limits) {
         return refusedBook(BookOutcome::TooLarge, QStringLiteral("its text"));
 
     BookText text;
+    text.language = declaredLanguage(m.get());
     MobiRawml rawml;
     int damagedRecords = 0;
     if (DecompressedBook::takes(m.get())) {

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -213,8 +214,6 @@ inline quint8 classOf(QChar c) {
     return u < 0x80 ? kAsciiClasses[u] : classOfOther(c);
 }
 
-inline bool isWordChar(QChar c) { return classOf(c) & kWordChar; }
-
 inline bool blocksBreaks(QChar c) { return c.isDigit() || c == u'-' || c == QChar(kSoftHyphen) || c == u'_'; }
 
 // Where a word's breaks are found: the bucket it was hyphenated in, and its breaks in that bucket's pool.
@@ -280,11 +279,11 @@ struct Slice {
     std::vector<QStringView> words;
     std::vector<quint32> hashes;
     std::vector<std::pair<qsizetype, quint32>> occurrences;  // (start, index in words)
+    std::vector<quint32> uses;                               // occurrences of each of `words`
     std::vector<BreaksRef> breaks;                           // of each of `words`
     // The indexes of `words` by the bucket of their hash: those of bucket b from bucketStart[b].
     std::vector<quint32> byBucket;
     std::vector<quint32> bucketStart;
-    std::vector<qsizetype> insertions;
     qsizetype insertionsBefore = 0;
 };
 
@@ -295,7 +294,9 @@ quint32 bucketOf(quint32 hash, quint32 buckets) { return (hash >> 16) % buckets;
 // capitals, with no digit, hyphen or soft hyphen against them. Checked before any lookup.
 void collectWords(const QString& text, Slice& slice, quint32 buckets) {
     constexpr qsizetype kShortest = 5;
-    WordTable known(static_cast<size_t>(slice.end - slice.begin) / 64);
+    // Running text holds about one distinct word that may break in 30 characters of a slice: a
+    // table that size is not grown (and rehashed) on the way.
+    WordTable known(static_cast<size_t>(slice.end - slice.begin) / 24);
     slice.occurrences.reserve(static_cast<size_t>(slice.end - slice.begin) / 12);
     const QChar* data = text.constData();
     qsizetype i = slice.begin;
@@ -318,7 +319,10 @@ void collectWords(const QString& text, Slice& slice, quint32 buckets) {
         if ((start > 0 && blocksBreaks(data[start - 1])) || (i < text.size() && blocksBreaks(data[i])))
             continue;
         const QStringView word(data + start, i - start);
-        slice.occurrences.emplace_back(start, known.indexOf(word, hashEnd(hash), slice.words, slice.hashes));
+        const quint32 index = known.indexOf(word, hashEnd(hash), slice.words, slice.hashes);
+        if (index == slice.uses.size()) slice.uses.push_back(0);
+        ++slice.uses[index];
+        slice.occurrences.emplace_back(start, index);
     }
     slice.breaks.resize(slice.words.size());
     slice.bucketStart.assign(buckets + 1, 0);
@@ -362,6 +366,72 @@ private:
     std::atomic<bool> m_ready{false};
 };
 
+// Threads kept for hyphenating, started with the first text and then waiting for the next: starting
+// and ending a dozen threads for each text took about as long as a tenth of the hyphenating.
+class HelperThreads {
+public:
+    static HelperThreads& shared() {
+        static HelperThreads threads;
+        return threads;
+    }
+    ~HelperThreads() {
+        m_stop.store(true);
+        m_round.fetch_add(1);
+        m_round.notify_all();
+        for (std::thread& thread : m_threads) thread.join();
+    }
+
+    // Runs `work` on the calling thread and on up to `helpers` kept threads at once; returns when
+    // every thread that took it is done. A helper that has not woken by the time the caller is done
+    // is not waited for: `work` must get done by however many threads take it (a Stage's work does).
+    // While another text is being hyphenated, this one gets threads of its own.
+    void run(int helpers, const std::function<void()>& work) {
+        std::unique_lock<std::mutex> busy(m_busy, std::try_to_lock);
+        if (!busy.owns_lock()) {
+            std::vector<std::thread> own;
+            for (int t = 0; t < helpers; ++t) own.emplace_back(work);
+            work();
+            for (std::thread& thread : own) thread.join();
+            return;
+        }
+        while (static_cast<int>(m_threads.size()) < helpers) m_threads.emplace_back([this] { serve(); });
+        // The helpers wake all at once, through the round's counter, not one after another through
+        // a lock.
+        m_work.store(&work);
+        m_wanted.store(helpers);
+        m_round.fetch_add(1);
+        m_round.notify_all();
+        work();
+        m_wanted.store(0);
+        for (int running; (running = m_running.load()) != 0;) m_running.wait(running);
+    }
+
+private:
+    HelperThreads() = default;
+
+    void serve() {
+        quint64 seen = 0;
+        for (;;) {
+            m_round.wait(seen);
+            if (m_stop.load()) return;
+            seen = m_round.load();
+            // Counted as running before it takes a share, so that the caller, once it has taken
+            // the shares left back, waits for every helper that may have one.
+            m_running.fetch_add(1);
+            if (m_wanted.fetch_sub(1) > 0) (*m_work.load())();
+            if (m_running.fetch_sub(1) == 1) m_running.notify_all();
+        }
+    }
+
+    std::mutex m_busy;  // held by the caller whose text the threads help with
+    std::vector<std::thread> m_threads;
+    std::atomic<const std::function<void()>*> m_work{nullptr};
+    std::atomic<quint64> m_round{0};
+    std::atomic<int> m_wanted{0};   // shares of the round's work still to take
+    std::atomic<int> m_running{0};  // helpers awake in a round
+    std::atomic<bool> m_stop{false};
+};
+
 }  // namespace
 
 HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) {
@@ -386,47 +456,48 @@ HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) 
     std::vector<qsizetype> insertions;
     char16_t* out = nullptr;
 
+    // The soft hyphens that the words of bucket b put into slice s, at b * count + s.
+    std::vector<qsizetype> placed(size_t(count) * size_t(count));
+
     Stage collecting(count);
     Stage hyphenating(count);
-    Stage placing(count);
     Stage writing(count);
     const auto work = [&] {
         collecting.run([&](int s) { collectWords(text, slices[size_t(s)], buckets); });
 
-        hyphenating.run([&](int b) {
-            std::vector<quint8>& pool = pools[size_t(b)];
-            std::vector<QStringView> words;
-            std::vector<quint32> hashes;
-            std::vector<BreaksRef> refs;
-            WordTable known(slices.front().words.size());
-            std::array<quint8, Hyphenator::kLongestWord> at{};
-            for (Slice& slice : slices)
-                for (quint32 i = slice.bucketStart[size_t(b)]; i < slice.bucketStart[size_t(b) + 1]; ++i) {
-                    const quint32 w = slice.byBucket[i];
-                    const quint32 index = known.indexOf(slice.words[w], slice.hashes[w], words, hashes);
-                    if (index == refs.size()) {
-                        const int breaks = hyphenator.breaksOf(slice.words[w], at);
-                        refs.push_back({quint32(pool.size()), quint16(b), quint16(breaks)});
-                        pool.insert(pool.end(), at.begin(), at.begin() + breaks);
+        // Then how many soft hyphens each slice gets, and where its own start in the map and the text.
+        hyphenating.run(
+            [&](int b) {
+                std::vector<quint8>& pool = pools[size_t(b)];
+                std::vector<QStringView> words;
+                std::vector<quint32> hashes;
+                std::vector<BreaksRef> refs;
+                // A bucket holds about a bucket's share of a slice's distinct words.
+                WordTable known(slices.front().words.size() * 4 / buckets);
+                std::array<quint8, Hyphenator::kLongestWord> at{};
+                for (int s = 0; s < count; ++s) {
+                    Slice& slice = slices[size_t(s)];
+                    qsizetype inSlice = 0;
+                    for (quint32 i = slice.bucketStart[size_t(b)]; i < slice.bucketStart[size_t(b) + 1];
+                         ++i) {
+                        const quint32 w = slice.byBucket[i];
+                        const quint32 index = known.indexOf(slice.words[w], slice.hashes[w], words, hashes);
+                        if (index == refs.size()) {
+                            const int breaks = hyphenator.breaksOf(slice.words[w], at);
+                            refs.push_back({quint32(pool.size()), quint16(b), quint16(breaks)});
+                            pool.insert(pool.end(), at.begin(), at.begin() + breaks);
+                        }
+                        slice.breaks[w] = refs[index];
+                        inSlice += qsizetype(refs[index].count) * slice.uses[w];
                     }
-                    slice.breaks[w] = refs[index];
-                }
-        });
-
-        placing.run(
-            [&](int s) {
-                Slice& slice = slices[size_t(s)];
-                for (const auto& [start, word] : slice.occurrences) {
-                    const BreaksRef ref = slice.breaks[word];
-                    const quint8* breaks = pools[ref.bucket].data() + ref.offset;
-                    for (quint16 b = 0; b < ref.count; ++b) slice.insertions.push_back(start + breaks[b]);
+                    placed[size_t(b) * size_t(count) + size_t(s)] = inSlice;
                 }
             },
             [&] {
                 qsizetype total = 0;
-                for (Slice& slice : slices) {
-                    slice.insertionsBefore = total;
-                    total += static_cast<qsizetype>(slice.insertions.size());
+                for (int s = 0; s < count; ++s) {
+                    slices[size_t(s)].insertionsBefore = total;
+                    for (int b = 0; b < count; ++b) total += placed[size_t(b) * size_t(count) + size_t(s)];
                 }
                 if (total == 0) return;
                 insertions.resize(static_cast<size_t>(total));
@@ -438,25 +509,25 @@ HyphenatedText hyphenateText(const QString& text, const Hyphenator& hyphenator) 
         // Each slice of the hyphenated text, and its soft hyphens' places in the map.
         writing.run([&](int s) {
             const Slice& slice = slices[size_t(s)];
-            std::copy(slice.insertions.begin(), slice.insertions.end(),
-                      insertions.begin() + static_cast<std::ptrdiff_t>(slice.insertionsBefore));
+            qsizetype* placed = insertions.data() + slice.insertionsBefore;
             const char16_t* source = reinterpret_cast<const char16_t*>(text.constData());
             char16_t* to = out + slice.begin + slice.insertionsBefore;
             qsizetype from = slice.begin;
-            for (qsizetype at : slice.insertions) {
-                to = std::copy(source + from, source + at, to);
-                *to++ = kSoftHyphen;
-                from = at;
+            for (const auto& [start, word] : slice.occurrences) {
+                const BreaksRef ref = slice.breaks[word];
+                const quint8* breaks = pools[ref.bucket].data() + ref.offset;
+                for (quint16 b = 0; b < ref.count; ++b) {
+                    const qsizetype at = start + breaks[b];
+                    *placed++ = at;
+                    to = std::copy(source + from, source + at, to);
+                    *to++ = kSoftHyphen;
+                    from = at;
+                }
             }
             std::copy(source + from, source + slice.end, to);
         });
     };
-    {
-        std::vector<std::thread> helpers;
-        for (int t = 1; t < std::min(threads, count); ++t) helpers.emplace_back(work);
-        work();
-        for (std::thread& helper : helpers) helper.join();
-    }
+    HelperThreads::shared().run(std::min(threads, count) - 1, work);
     if (!out) return {text, {}};
     result.map = SoftHyphenMap(std::move(insertions));
     return result;
@@ -507,95 +578,6 @@ QString withoutSoftHyphens(const QString& text) {
 }
 
 // ---- the language ----
-
-namespace {
-
-struct CommonWords {
-    const char* language;
-    std::initializer_list<const char*> words;
-};
-
-// Words that are frequent in running text of each language and rare in the others'.
-const CommonWords kCommonWords[] = {
-    {"en", {"the", "and", "of", "to", "that", "was", "he", "his", "with", "is", "it", "for", "had", "you"}},
-    {"fr", {"le", "les", "et", "des", "est", "une", "il", "dans", "pas", "qui", "du", "au", "elle", "vous"}},
-    {"es", {"el", "los", "las", "y", "del", "que", "se", "por", "con", "su", "lo", "una", "como", "al"}},
-    {"de",
-     {"der", "die", "und", "das", "ist", "nicht", "ich", "sie", "zu", "den", "mit", "von", "ein", "sich"}},
-    {"it",
-     {"il", "di", "che", "è", "gli", "non", "per", "della", "una", "sono", "nel", "alla", "ha", "anche"}},
-    {"pt", {"o", "os", "do", "da", "em", "não", "um", "uma", "ao", "dos", "mais", "foi", "na", "ele"}},
-    {"nl", {"het", "een", "en", "van", "ik", "niet", "dat", "zijn", "op", "te", "er", "maar", "hij", "aan"}},
-};
-
-bool isCjk(char16_t c) {
-    return (c >= 0x3040 && c <= 0x30FF) ||  // kana
-           (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
-           (c >= 0xAC00 && c <= 0xD7A3);  // Hangul syllables
-}
-
-}  // namespace
-
-QString guessedLanguage(QStringView text) {
-    static const QHash<QString, std::vector<size_t>> table = [] {
-        QHash<QString, std::vector<size_t>> words;
-        for (size_t l = 0; l < std::size(kCommonWords); ++l)
-            for (const char* word : kCommonWords[l].words) words[QString::fromUtf8(word)].push_back(l);
-        return words;
-    }();
-    // Slices from all over the text: a front matter or licence in another language weighs little.
-    constexpr qsizetype kSlices = 64;
-    constexpr qsizetype kSlice = 4096;
-    std::array<qint64, std::size(kCommonWords)> score{};
-    qint64 letters = 0;
-    qint64 han = 0;
-    qint64 kana = 0;
-    qint64 hangul = 0;
-    const qsizetype step = std::max<qsizetype>(kSlice, text.size() / kSlices);
-    for (qsizetype begin = 0; begin < text.size(); begin += step) {
-        qsizetype i = begin;
-        // Starts at a word's start.
-        while (begin > 0 && i < text.size() && isWordChar(text[i])) ++i;
-        const qsizetype end = std::min(text.size(), begin + kSlice);
-        while (i < end) {
-            if (!isWordChar(text[i])) {
-                ++i;
-                continue;
-            }
-            const qsizetype start = i;
-            while (i < text.size() && isWordChar(text[i])) {
-                const char16_t c = text[i].unicode();
-                ++letters;
-                if (isCjk(c)) {
-                    if (c >= 0xAC00)
-                        ++hangul;
-                    else if (c <= 0x30FF)
-                        ++kana;
-                    else
-                        ++han;
-                }
-                ++i;
-            }
-            if (i - start > 6) continue;
-            const auto found = table.constFind(text.mid(start, i - start).toString().toLower());
-            if (found == table.constEnd()) continue;
-            for (size_t l : *found) ++score[l];
-        }
-    }
-    if (letters > 0 && (han + kana + hangul) * 3 > letters)
-        return hangul > han + kana ? QStringLiteral("ko")
-               : kana * 5 > han    ? QStringLiteral("ja")
-                                   : QStringLiteral("zh");
-    size_t best = 0;
-    for (size_t l = 1; l < score.size(); ++l)
-        if (score[l] > score[best]) best = l;
-    qint64 second = 0;
-    for (size_t l = 0; l < score.size(); ++l)
-        if (l != best) second = std::max(second, score[l]);
-    // Stands out: a good count of hits, clearly more than any other language's.
-    if (score[best] < 20 || score[best] * 2 < second * 3) return {};
-    return QString::fromLatin1(kCommonWords[best].language);
-}
 
 QString hyphenationLanguage(QStringView text, const QString& declared, const QLocale& locale) {
     const QString stated = languageAndRegion(declared).first;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "core/shell/text_language.h"
+
 // Hyphenation of the text a layout makes its pages of, for the option "Hyphenate Words": soft
 // hyphens (U+00AD) go between the syllables of long words, where the hyphenation patterns of the
 // book's language allow a break. The pages break a line at one of them when the word does not fit,
@@ -142,9 +144,5 @@ QString withoutSoftHyphens(const QString& text);
 // Chinese, Japanese or Korean characters, or a declared language of those.
 QString hyphenationLanguage(QStringView text, const QString& declared = QString(),
                             const QLocale& locale = QLocale());
-
-// The language guessed from the commonest words of `text` alone; "" when none stands out, or when
-// the text is mostly Chinese, Japanese or Korean ("zh" for those).
-QString guessedLanguage(QStringView text);
 
 }  // namespace tomelet

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include "core/contents/book_chapters.h"
 #include "core/shell/code_pages.h"
 #include "support/zip_writer.h"
 
@@ -134,6 +137,91 @@ INSTANTIATE_TEST_SUITE_P(
                                {},
                                "holds no FB2 book"}),
     [](const ::testing::TestParamInfo<Fb2Fault>& info) { return std::string(info.param.name); });
+
+// An FB2 book with `description` and one paragraph.
+QByteArray fb2Described(const QByteArray& description) {
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<FictionBook "
+           "xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\"><description>" +
+           description + "</description><body><p>The text.</p></body></FictionBook>";
+}
+
+TEST(Fb2Language, IsTheLangOfTheTitleInfo) {
+    const struct {
+        const char* name;
+        QByteArray description;
+        const char* language;
+    } cases[] = {
+        {"title_info", "<title-info><genre>prose</genre><lang>fr</lang></title-info>", "fr"},
+        {"blanks_around", "<title-info><lang>\n  de-AT </lang></title-info>", "de-AT"},
+        {"after_the_document_info",
+         "<document-info><lang>en</lang></document-info><title-info><book-title>T</book-title>"
+         "<lang>ru</lang></title-info>",
+         "ru"},
+        {"the_first_of_two", "<title-info><lang>es</lang><lang>en</lang></title-info>", "es"},
+        // The original's language is not the one the book is written in.
+        {"only_the_source",
+         "<title-info><src-lang>en</src-lang></title-info><src-title-info><lang>en</lang>"
+         "</src-title-info>",
+         ""},
+        {"none", "<title-info><book-title>T</book-title></title-info>", ""},
+        {"nested_deeper", "<title-info><annotation><lang>it</lang></annotation></title-info>", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const BookText text = fb2ToTextLines(fb2Described(c.description));
+        ASSERT_EQ(text.outcome, BookOutcome::Converted) << text.error.toStdString();
+        EXPECT_EQ(text.language, QString::fromUtf8(c.language));
+        // The description is still no text of the book.
+        EXPECT_EQ(text.lines, QStringList{"The text."});
+        EXPECT_TRUE(text.damage.isEmpty()) << text.damage.join("; ").toStdString();
+    }
+}
+
+// The language is kept beside the converted text, where the pages look it up (storedLanguageOf),
+// as an EPUB book's is; a book that declares none keeps nothing, and neither does one whose words
+// clearly belong to another language than it declares.
+TEST(Fb2Language, IsKeptBesideTheConvertedText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+    QByteArray english;
+    QByteArray french;
+    for (int p = 0; p < 30; ++p) {
+        english += "<p>The house of the old man was at the end of the road, and he had a dog with him.</p>";
+        french += "<p>Le chien est dans la maison, et il ne sait pas qui est au bout de la route.</p>";
+    }
+    const struct {
+        const char* name;
+        QByteArray description;
+        QByteArray body;
+        const char* language;
+    } cases[] = {
+        {"too_short_to_guess", "<title-info><lang>ru</lang></title-info>", "<p>Text.</p>", "ru"},
+        {"agrees_with_its_words", "<title-info><lang>en-GB</lang></title-info>", english, "en-GB"},
+        {"french_words_declared_english", "<title-info><lang>en</lang></title-info>", french, ""},
+        {"none", "<title-info><book-title>T</book-title></title-info>", english, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bookPath = dir.filePath(QString::fromUtf8(c.name) + ".fb2");
+        QFile book(bookPath);
+        ASSERT_TRUE(book.open(QIODevice::WriteOnly));
+        QByteArray bytes = fb2Described(c.description);
+        bytes.replace("<p>The text.</p>", c.body);
+        book.write(bytes);
+        book.close();
+        const WholeBookConversion conversion =
+            convertFb2File(bookPath, dir.filePath(QString::fromUtf8(c.name) + ".txt"));
+        ASSERT_TRUE(conversion.wroteText()) << conversion.text.error.toStdString();
+        EXPECT_EQ(storedLanguageOf(chapterStoreDir(), conversion.textPath), QString::fromUtf8(c.language));
+    }
+    EXPECT_TRUE(chapterStoreDir().startsWith(dir.path()));
+    if (previous.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", previous);
+}
 
 TEST(Fb2Message, NamesTheFileAndTheFault) {
     WholeBookConversion conversion;

@@ -30,7 +30,8 @@ struct TinyMobi {
     int version = 6;
     bool palmDoc = true;
     quint16 flags = 0;
-    int damaged = -1;  // the record (from 0) that starts with a copy from before its start (PalmDOC)
+    int damaged = -1;    // the record (from 0) that starts with a copy from before its start (PalmDOC)
+    quint32 locale = 9;  // of the MOBI header: English
 };
 
 // PalmDOC's LZ77 as a writer of it may use it: copies of 3 to 10 bytes from up to 2047 back, a
@@ -96,7 +97,7 @@ QByteArray tinyMobi(const QByteArray& text, const TinyMobi& book) {
     header += QByteArray(40, char(0xFF));         // the indexes of a dictionary: none
     header += be32(quint32(records.size() + 1));  // the first record that is not text
     header += be32(16 + 0xE8) + be32(quint32(name.size()));
-    header += be32(9) + be32(0) + be32(0) + be32(6);
+    header += be32(book.locale) + be32(0) + be32(0) + be32(6);
     header += be32(0xFFFFFFFF);  // first image record: none
     header = header.leftJustified(0xE8, '\0');
     header.replace(0xA8, 8, be32(0xFFFFFFFF) + be32(0));           // DRM: none
@@ -159,6 +160,26 @@ TEST(KindleBook, ReadsItsTextRecordsEachAlone) {
             EXPECT_TRUE(read.damage.isEmpty()) << read.damage.join("; ").toStdString();
         }
         EXPECT_EQ(read.lines, expected);
+    }
+}
+
+// The language of a book without metadata of its language is the locale of its header.
+TEST(KindleBook, DeclaresTheLanguageOfItsHeadersLocale) {
+    const QByteArray text = "<html><body><p>The only paragraph of the book.</p></body></html>";
+    const struct {
+        quint32 locale;
+        const char* language;
+    } cases[] = {
+        {9, "en"},   {0x40C, "fr-fr"}, {0x407, "de-de"}, {0x0A, "es"}, {0, ""},  // "neutral": no language
+        {0x3FF, ""},                                                             // no locale libmobi knows
+    };
+    for (const auto& c : cases) {
+        TinyMobi book;
+        book.locale = c.locale;
+        const BookText read = kindleToTextLines(tinyMobi(text, book));
+        ASSERT_EQ(read.outcome, BookOutcome::Converted) << read.error.toStdString();
+        EXPECT_EQ(read.language, QString::fromUtf8(c.language)) << c.locale;
+        EXPECT_EQ(read.lines, QStringList{"The only paragraph of the book."});
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <thread>
 
 #include "core/corpus.h"
 #include "core/pages/grid_line_breaker.h"
@@ -167,6 +168,36 @@ TEST(HyphenateText, EachWordOfALongTextBreaksAsItDoesAlone) {
         ++checked;
     }
     EXPECT_GT(checked, 40000);
+}
+
+TEST(HyphenateText, TextsHyphenatedOnSeveralThreadsAtOnceComeOutAsEachAlone) {
+    // The threads that help hyphenate a text are kept between texts, and a text hyphenated while
+    // they help with another gets threads of its own: neither may mix up the two.
+    const Hyphenator english("en");
+    const QString paragraphs[] = {
+        "Remarkable hyphenation of the wandering travellers together, considerably. ",
+        "Understanding the extraordinary circumstances, the ambassador hesitated. ",
+        "Nevertheless the regiment marched unwillingly through the countryside. ",
+        "Magnificent reflections glittered beautifully upon the Mediterranean. "};
+    std::vector<QString> texts;
+    std::vector<HyphenatedText> alone;
+    for (const QString& paragraph : paragraphs) {
+        texts.push_back(paragraph.repeated(4000));
+        alone.push_back(hyphenateText(texts.back(), english));
+        ASSERT_FALSE(alone.back().map.isIdentity());
+    }
+    std::vector<std::vector<HyphenatedText>> made(texts.size());
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < texts.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round) made[t].push_back(hyphenateText(texts[t], english));
+        });
+    for (std::thread& thread : threads) thread.join();
+    for (size_t t = 0; t < texts.size(); ++t)
+        for (const HyphenatedText& h : made[t]) {
+            EXPECT_EQ(h.text, alone[t].text) << t;
+            EXPECT_EQ(h.map.insertions(), alone[t].map.insertions()) << t;
+        }
 }
 
 // ---- the language ----
