@@ -141,10 +141,15 @@ QByteArray oldTextRecordByRecord(const MOBIData* m, qint64 most, int* damaged) {
     return text;
 }
 
+// How many bytes past its room the decoder below may write: it moves copies and runs of literal
+// bytes in whole words and leaves what lies past the text's end to be overwritten.
+constexpr qsizetype kInflateSlack = 16;
+
 // The text of one record compressed with PalmDOC's LZ77, written to `out`, which has room for
-// `room` bytes; its length, or -1 when the record is damaged: it ends inside a pair, copies from
-// before its own start, or would overflow the room. (libmobi's own decoder moves each copied byte
-// with a call of its own, which made it the better part of the conversion's cost.)
+// `room` bytes and kInflateSlack more that may be written over; its length, or -1 when the record
+// is damaged: it ends inside a pair, copies from before its own start, or would overflow the room.
+// (libmobi's own decoder moves each copied byte with a call of its own, which made it the better
+// part of the conversion's cost.)
 qsizetype inflatePalmDoc(const uchar* in, qsizetype size, char* out, qsizetype room) {
     qsizetype o = 0;
     for (qsizetype i = 0; i < size;) {
@@ -159,10 +164,20 @@ qsizetype inflatePalmDoc(const uchar* in, qsizetype size, char* out, qsizetype r
             const qsizetype distance = (pair >> 3) & 0x7FF;
             const qsizetype length = (pair & 7) + 3;
             if (distance == 0 || distance > o || room - o < length) return -1;
-            for (qsizetype k = 0; k < length; ++k, ++o) out[o] = out[o - distance];
+            if (distance >= 8) {
+                // Two words: the second reads no further than the first has written.
+                std::memcpy(out + o, out + o - distance, 8);
+                std::memcpy(out + o + 8, out + o + 8 - distance, 8);
+                o += length;
+            } else {
+                for (qsizetype k = 0; k < length; ++k, ++o) out[o] = out[o - distance];
+            }
         } else if (c >= 1 && c <= 8) {  // that many bytes as they are
             if (size - i < c || room - o < c) return -1;
-            std::memcpy(out + o, in + i, c);
+            if (size - i >= 8)
+                std::memcpy(out + o, in + i, 8);
+            else
+                std::memcpy(out + o, in + i, c);
             i += c;
             o += c;
         } else {  // one byte as it is
@@ -207,7 +222,7 @@ public:
         const qsizetype textLength = m->rh->text_length;
         const uint16_t flags = m->mh->extra_flags ? *m->mh->extra_flags : 0;
         const bool compressed = m->rh->compression_type == MOBI_COMPRESSION_PALMDOC;
-        m_text.resize(qsizetype(count) * room);
+        m_text.resize(qsizetype(count) * room + kInflateSlack);
         qsizetype used = 0;
         for (std::size_t i = 0; i < count; ++i) {
             MOBIPdbRecord& record = m_records[first + i];
