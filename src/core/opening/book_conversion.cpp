@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,13 +46,20 @@ QString sizeInWords(qint64 bytes) {
 namespace {
 
 // The language kept for a converted book: the one it declares, unless its own words clearly belong to
-// another. A converter that is told no language writes its default one: an FB2 book made of a French
-// text can declare English.
+// another (a converter that is told no language writes its default one: an FB2 book made of a French
+// text can declare English), or the guess from its words finds it again when the book is opened (so
+// the common book keeps nothing, and its conversion pays for no digest of its text).
 QString keptLanguage(const QString& declared, const QStringList& lines) {
     if (declared.isEmpty()) return {};
-    const QString guessed = guessedLanguage(lines.join(u'\n'));
+    // Lines from all over the book are enough for the guess; joining a whole long book is not.
+    constexpr qsizetype kSampleLines = 512;
+    const qsizetype step = std::max<qsizetype>(1, lines.size() / kSampleLines);
+    QString sample;
+    for (qsizetype i = 0; i < lines.size(); i += step) sample += lines[i] + u'\n';
+    const QString guessed = guessedLanguage(sample);
     const QString stated = declared.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
-    return guessed.isEmpty() || guessed == stated ? declared : QString();
+    if (guessed.isEmpty()) return declared;
+    return guessed == stated && declared.compare(stated, Qt::CaseInsensitive) != 0 ? declared : QString();
 }
 
 }  // namespace

@@ -199,6 +199,8 @@ TEST(Fb2Language, IsKeptBesideTheConvertedText) {
     } cases[] = {
         {"too_short_to_guess", "<title-info><lang>ru</lang></title-info>", "<p>Text.</p>", "ru"},
         {"agrees_with_its_words", "<title-info><lang>en-GB</lang></title-info>", english, "en-GB"},
+        // The guess at opening finds it again: nothing to keep.
+        {"found_again_from_its_words", "<title-info><lang>en</lang></title-info>", english, ""},
         {"french_words_declared_english", "<title-info><lang>en</lang></title-info>", french, ""},
         {"none", "<title-info><book-title>T</book-title></title-info>", english, ""},
     };
